@@ -1,0 +1,39 @@
+# The two commands: `make test` and `make play`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
+
+.PHONY: test play setup build build-asan build-fuzz unit asan fuzz clean
+
+setup:
+	@bash tools/setup.sh
+
+build: setup
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DZELT_WERROR=ON >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-asan: setup
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DZELT_SANITIZE=ON -DZELT_BENCH=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+
+build-fuzz: setup
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+unit: build
+	@cd build && ctest --output-on-failure -j $(JOBS)
+
+# The sanitizer build runs the unit tests and the short end-to-end smoke run.
+asan: build-asan
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -L 'unit|smoke'
+
+fuzz: build-fuzz
+	@bash tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+test: unit asan fuzz
+
+play: build
+	@bash tools/play.sh build
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,20 @@
+// The logbook error.txt: written only in debug mode, one open-append-close per line so
+// that nothing already logged is lost by a crash.
+#pragma once
+#include <functional>
+#include <string_view>
+
+// printf-style; writes one line (a newline is added) when debug mode is on.
+void LogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void SetDebugMode(bool on);
+bool DebugMode();
+
+// Deletes error.txt and starts it anew with the header lines; false when it cannot be written.
+bool LogbookCreate();
+
+// --log: copy every logbook line to standard error as well.
+void SetLogEcho(bool on);
+
+// Observer for tests: receives every formatted line, debug mode or not. Empty to remove.
+void SetLogObserver(std::function<void(std::string_view)> observer);

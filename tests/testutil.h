@@ -1,0 +1,44 @@
+// Helpers shared by the tests: scratch directories and the locations of test data.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace testutil {
+
+// A fresh empty directory, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Changes the working directory for the scope and restores it afterwards.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir);
+    ~ScopedCwd();
+
+private:
+    std::filesystem::path old_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The third-party corpus beside the checkout, or empty when it is not there.
+std::filesystem::path CorpusDir();
+
+}  // namespace testutil
+
+// Skips the current test, saying so, when the corpus is absent.
+#define REQUIRE_CORPUS()                                                              \
+    do {                                                                              \
+        if (testutil::CorpusDir().empty()) GTEST_SKIP() << "../shared/corpus absent"; \
+    } while (0)

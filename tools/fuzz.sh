@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target for a fixed time from its checked-in seed corpus.
+# Usage: tools/fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=$1
+seconds=$2
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in "$build"/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  seeds="$top/tests/fuzz/corpus/${name#fuzz_}"
+  mkdir -p "$work/$name"
+  echo "fuzz: $name for ${seconds}s"
+  # New inputs go to the scratch folder; the checked-in seeds are only read.
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$work/$name-" "$work/$name" "$seeds" >"$work/$name.log" 2>&1; then
+    tail -n 40 "$work/$name.log"
+    mkdir -p "$top/build-fuzz/findings" && cp "$work/$name"-* "$top/build-fuzz/findings/" 2>/dev/null || true
+    echo "fuzz: $name FAILED"
+    status=1
+  else
+    grep -E '^Done' "$work/$name.log" || true
+  fi
+done
+exit $status
