@@ -127,6 +127,25 @@ TEST(Lzhuf, EmptyOutputSucceedsWithoutInput) {
     EXPECT_TRUE(DecodeLzhuf(garbage, sizeof garbage, nullptr, 0));
 }
 
+TEST(Lzhuf, FirstMatchReadsTheInitialRing) {
+    // Hand-made streams: the initial tree's code of a 3-byte match (10001100), then the
+    // position's prefix code and 6 low bits. Before any output the ring holds 4036 spaces;
+    // its last 60 slots are written first and read as zeros before that.
+    struct Case {
+        Bytes stream;
+        Bytes expected;
+    } cases[] = {
+        {{0x8C, 0xFF, 0x0C}, {' ', ' ', ' '}},  // position 4035: 4036 back
+        {{0x8C, 0xFF, 0x10}, {0, ' ', ' '}},    // position 4036: one slot short of the spaces
+        {{0x8C, 0xFF, 0xFC}, {0, 0, 0}},        // position 4095: the write index itself
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(DecodeOrEmpty(c.stream, 3, &ok), c.expected);
+        EXPECT_TRUE(ok);
+    }
+}
+
 TEST(Lzhuf, MatchRunningPastTheOutputFails) {
     // Eight literals, then one match of eight bytes.
     const Bytes data = ToBytes("abcdefghabcdefgh");
