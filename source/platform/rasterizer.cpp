@@ -1,0 +1,537 @@
+#include "platform/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/render3d.h"
+
+namespace platform {
+
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
+constexpr int kSub = 1 << kSubBits;
+constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
+constexpr i32 kColourMax = 255 << 16;
+
+// 4x4 ordered dither thresholds.
+constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// Offsets added to value * 31 (or * 63) before dividing by 255. They span only the range
+// that maps every colour expanded from 5 (6) bits back onto itself, so blending a pixel with
+// itself never shifts it: expanding v and multiplying by 31 lands within 21 of 255 * v (45
+// for 63).
+struct DitherTables {
+    u16 d5[16], d6[16];
+    constexpr DitherTables() : d5(), d6() {
+        for (int i = 0; i < 16; ++i) {
+            d5[i] = u16(21 + (i * 212 + 7) / 15);
+            d6[i] = u16(45 + (i * 164 + 7) / 15);
+        }
+    }
+};
+constexpr DitherTables kDither;
+
+inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
+// round(a * b / 255) for a, b in 0..255.
+inline u32 MulRound(u32 a, u32 b) {
+    const u32 t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+// Texture modulation: exact for 0 and 255.
+inline u32 Mul8(u32 a, u32 b) { return (a * (b + 1)) >> 8; }
+
+// Floor of a float that was limited to the int range first (NaN gives the lower limit).
+inline int FloorToInt(float v, float limit) {
+    v = std::min(std::max(v, -limit), limit);
+    if (!(v == v)) v = 0.0f;
+    const int i = int(v);
+    return i - (v < float(i));
+}
+
+inline int AddressTexel(int i, int size, u32 mode) {
+    if (unsigned(i) < unsigned(size)) return i;
+    switch (mode) {
+    case D3DTADDRESS_WRAP: {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+    case D3DTADDRESS_MIRROR: {
+        const int period = 2 * size;
+        int m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    case D3DTADDRESS_BORDER: return -1;
+    default: return i < 0 ? 0 : size - 1;
+    }
+}
+
+inline u32 Texel(const RasterState& s, int iu, int iv) {
+    if ((iu | iv) < 0) return s.border;
+    return s.texels[size_t(iv) * size_t(s.texWidth) + size_t(iu)];
+}
+
+// Blends two ARGB texels with weight f/256 on the second, all four channels at once.
+inline u32 LerpArgb(u32 a, u32 b, u32 f) {
+    const u32 g = 256 - f;
+    const u32 rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const u32 ag = ((a >> 8 & 0x00FF00FFu) * g + (b >> 8 & 0x00FF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+template <bool LINEAR>
+inline u32 Sample(const RasterState& s, float u, float v) {
+    if (!LINEAR) {
+        const int iu = AddressTexel(FloorToInt(u * float(s.texWidth), 1.0e9f), s.texWidth, s.addressU);
+        const int iv = AddressTexel(FloorToInt(v * float(s.texHeight), 1.0e9f), s.texHeight, s.addressV);
+        return Texel(s, iu, iv);
+    }
+    const int fu = FloorToInt(u * float(s.texWidth * 256) - 128.0f, 2.0e9f);
+    const int fv = FloorToInt(v * float(s.texHeight * 256) - 128.0f, 2.0e9f);
+    const int u0 = AddressTexel(fu >> 8, s.texWidth, s.addressU);
+    const int u1 = AddressTexel((fu >> 8) + 1, s.texWidth, s.addressU);
+    const int v0 = AddressTexel(fv >> 8, s.texHeight, s.addressV);
+    const int v1 = AddressTexel((fv >> 8) + 1, s.texHeight, s.addressV);
+    const u32 top = LerpArgb(Texel(s, u0, v0), Texel(s, u1, v0), u32(fu & 255));
+    const u32 bottom = LerpArgb(Texel(s, u0, v1), Texel(s, u1, v1), u32(fu & 255));
+    return LerpArgb(top, bottom, u32(fv & 255));
+}
+
+inline u32 BlendFactor(u32 code, u32 src, u32 srcAlpha, u32 dest) {
+    switch (code) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_SRCCOLOR: return src;
+    case D3DBLEND_INVSRCCOLOR: return 255 - src;
+    case D3DBLEND_SRCALPHA: return srcAlpha;
+    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
+    case D3DBLEND_DESTALPHA: return 255;
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return dest;
+    case D3DBLEND_INVDESTCOLOR: return 255 - dest;
+    case D3DBLEND_SRCALPHASAT: return 0;
+    default: return 255;  // ONE
+    }
+}
+
+inline u32 DepthValue(const RasterState& s, float d) {
+    if (!(d > 0.0f)) return 0;
+    if (d > 1.0f) d = 1.0f;
+    switch (s.depthBits) {
+    case 16: return u32(d * 65535.0f);
+    case 24: return u32(d * 16777215.0f);
+    default: return u32(double(d) * 4294967295.0);
+    }
+}
+
+inline bool DepthPasses(u32 func, u32 value, u32 stored) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < stored;
+    case D3DCMP_EQUAL: return value == stored;
+    case D3DCMP_LESSEQUAL: return value <= stored;
+    case D3DCMP_GREATER: return value > stored;
+    case D3DCMP_NOTEQUAL: return value != stored;
+    case D3DCMP_GREATEREQUAL: return value >= stored;
+    default: return true;
+    }
+}
+
+// BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE, 3 any factors.
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD>
+void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+    u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
+    u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
+    const bool depthUsed = zrow && (s.zTest || s.zWrite);
+    float z = p.z, q = p.q, u = p.u, v = p.v;
+    i32 cr = p.c[0], cg = p.c[1], cb = p.c[2], ca = p.c[3], cf = p.c[4];
+    const u8* bayerRow = kBayer[y & 3];
+    const int greenBits = s.rgb565 ? 6 : 5;
+    const int redShift = s.rgb565 ? 11 : 10;
+    for (int i = 0; i < count; ++i, ++x, ++out) {
+        u32 depth = 0;
+        bool visible = true;
+        if (depthUsed) {
+            const float d = s.wBuffer ? s.wScale / q : z;
+            depth = DepthValue(s, d);
+            if (s.zTest) {
+                u32 stored;
+                if (s.depthBits == 16)
+                    stored = reinterpret_cast<const u16*>(zrow)[x];
+                else if (s.depthBits == 24)
+                    stored = reinterpret_cast<const u32*>(zrow)[x] >> 8;
+                else
+                    stored = reinterpret_cast<const u32*>(zrow)[x];
+                visible = DepthPasses(s.zFunc, depth, stored);
+            }
+        }
+        if (visible) {
+            u32 r, g, b, a;
+            if (GOURAUD) {
+                r = u32(cr) >> 16, g = u32(cg) >> 16, b = u32(cb) >> 16, a = u32(ca) >> 16;
+            } else {
+                r = p.flat >> 16 & 255, g = p.flat >> 8 & 255, b = p.flat & 255, a = p.flat >> 24;
+            }
+            if (TEX) {
+                float tu = u, tv = v;
+                if (PERSP) {
+                    const float w = 1.0f / q;
+                    tu *= w, tv *= w;
+                }
+                const u32 t = Sample<TEX == 2>(s, tu, tv);
+                r = Mul8(t >> 16 & 255, r);
+                g = Mul8(t >> 8 & 255, g);
+                b = Mul8(t & 255, b);
+                if (s.modulateAlpha)
+                    a = Mul8(t >> 24, a);
+                else if (s.texAlpha)
+                    a = t >> 24;
+            }
+            if (s.fog) {
+                const u32 f = u32(cf) >> 16;
+                r = MulRound(r, f) + MulRound(s.fogColour >> 16 & 255, 255 - f);
+                g = MulRound(g, f) + MulRound(s.fogColour >> 8 & 255, 255 - f);
+                b = MulRound(b, f) + MulRound(s.fogColour & 255, 255 - f);
+            }
+            if (BLEND) {
+                const u32 px = *out;
+                const u32 dr = ExpandChannel(px >> redShift & 31, 5);
+                const u32 dg = ExpandChannel(px >> 5 & ((1u << greenBits) - 1), greenBits);
+                const u32 db = ExpandChannel(px & 31, 5);
+                if (BLEND == 1) {
+                    r = MulRound(r, a) + MulRound(dr, 255 - a);
+                    g = MulRound(g, a) + MulRound(dg, 255 - a);
+                    b = MulRound(b, a) + MulRound(db, 255 - a);
+                } else if (BLEND == 2) {
+                    r = MulRound(r, a) + dr;
+                    g = MulRound(g, a) + dg;
+                    b = MulRound(b, a) + db;
+                } else {
+                    const u32 sr = r, sg = g, sb = b;
+                    r = MulRound(sr, BlendFactor(s.srcBlend, sr, a, dr)) +
+                        MulRound(dr, BlendFactor(s.destBlend, sr, a, dr));
+                    g = MulRound(sg, BlendFactor(s.srcBlend, sg, a, dg)) +
+                        MulRound(dg, BlendFactor(s.destBlend, sg, a, dg));
+                    b = MulRound(sb, BlendFactor(s.srcBlend, sb, a, db)) +
+                        MulRound(db, BlendFactor(s.destBlend, sb, a, db));
+                }
+                r = std::min(r, 255u), g = std::min(g, 255u), b = std::min(b, 255u);
+            }
+            u32 pr, pg, pb;
+            if (s.dither) {
+                const u32 k = bayerRow[x & 3];
+                pr = Div255(r * 31 + kDither.d5[k]);
+                pb = Div255(b * 31 + kDither.d5[k]);
+                pg = greenBits == 6 ? Div255(g * 63 + kDither.d6[k]) : Div255(g * 31 + kDither.d5[k]);
+            } else {
+                pr = r >> 3, pb = b >> 3, pg = g >> (8 - greenBits);
+            }
+            *out = u16(pr << redShift | pg << 5 | pb);
+            if (depthUsed && s.zWrite) {
+                if (s.depthBits == 16)
+                    reinterpret_cast<u16*>(zrow)[x] = u16(depth);
+                else if (s.depthBits == 24) {
+                    u32& w = reinterpret_cast<u32*>(zrow)[x];
+                    w = depth << 8 | (w & 255);
+                } else
+                    reinterpret_cast<u32*>(zrow)[x] = depth;
+            }
+        }
+        z += p.dz, q += p.dq, u += p.du, v += p.dv;
+        if (GOURAUD) cr += p.dc[0], cg += p.dc[1], cb += p.dc[2], ca += p.dc[3];
+        cf += p.dc[4];
+    }
+}
+
+template <int TEX, bool PERSP, int BLEND>
+SpanFunction ChooseShading(bool gouraud) {
+    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true> : &DrawSpan<TEX, PERSP, BLEND, false>;
+}
+
+template <int TEX, bool PERSP>
+SpanFunction ChooseBlend(int blend, bool gouraud) {
+    switch (blend) {
+    case 0: return ChooseShading<TEX, PERSP, 0>(gouraud);
+    case 1: return ChooseShading<TEX, PERSP, 1>(gouraud);
+    case 2: return ChooseShading<TEX, PERSP, 2>(gouraud);
+    default: return ChooseShading<TEX, PERSP, 3>(gouraud);
+    }
+}
+
+// Edge walker: x(row) = ceil(x where the edge crosses the row's centre line), stepped exactly.
+struct EdgeWalk {
+    i64 den, rem, remStep;
+    int x, xStep;
+
+    static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+    // Edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel; starts at `row`.
+    void Start(i32 xa, i32 ya, i32 xb, i32 yb, int row) {
+        const i64 dy = yb - ya, dx = xb - xa;
+        den = dy * kSub;
+        const i64 num = i64(xa) * dy + (i64(row) * kSub - ya) * dx;
+        const i64 q = -FloorDiv(-num, den);  // ceil
+        x = int(q);
+        rem = q * den - num;  // 0 <= rem < den
+        const i64 inc = dx * kSub;
+        const i64 s = FloorDiv(inc, den);
+        xStep = int(s);
+        remStep = inc - s * den;  // 0 <= remStep < den
+    }
+    void Next() {
+        x += xStep;
+        if (rem >= remStep) {
+            rem -= remStep;
+        } else {
+            rem += den - remStep;
+            x += 1;
+        }
+    }
+};
+
+inline i32 ToColourFixed(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 255.0f) return kColourMax;
+    return i32(value * 65536.0f);
+}
+
+// Keeps fixed-point colour steps inside 0..255 over the span.
+inline void LimitSteps(SpanSetup* p, int count) {
+    if (count < 2) return;
+    for (int k = 0; k < 5; ++k) {
+        const i64 end = i64(p->c[k]) + i64(p->dc[k]) * (count - 1);
+        if (end < 0)
+            p->dc[k] = i32(-i64(p->c[k]) / (count - 1));
+        else if (end > kColourMax)
+            p->dc[k] = i32((kColourMax - i64(p->c[k])) / (count - 1));
+    }
+}
+
+inline i32 ToColourStep(float step) {
+    step = std::min(std::max(step, -16777216.0f), 16777216.0f);
+    return i32(step * 65536.0f);
+}
+
+void DrawTriangleRows(const Primitive& t, int y0, int y1) {
+    const RasterState& s = *t.state;
+    const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
+    if (rowBegin >= rowEnd) return;
+    const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
+    EdgeWalk longEdge, shortEdge;
+    longEdge.Start(t.x[0], t.y[0], t.x[2], t.y[2], rowBegin);
+    bool upper = rowBegin < midRow;
+    if (upper)
+        shortEdge.Start(t.x[0], t.y[0], t.x[1], t.y[1], rowBegin);
+    else
+        shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], rowBegin);
+    SpanSetup p;
+    p.flat = t.flat;
+    i32 dc[5];
+    for (int k = 0; k < 5; ++k) dc[k] = ToColourStep(t.plane[kAttrR + k][1]);
+    for (int row = rowBegin; row < rowEnd; ++row) {
+        if (upper && row >= midRow) {
+            upper = false;
+            shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], row);
+        }
+        int xl = t.longLeft ? longEdge.x : shortEdge.x;
+        int xr = t.longLeft ? shortEdge.x : longEdge.x;
+        longEdge.Next();
+        shortEdge.Next();
+        xl = std::max(xl, s.clipX0);
+        xr = std::min(xr, s.clipX1);
+        if (xl >= xr) continue;
+        const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
+        auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
+        p.z = at(kAttrZ), p.dz = t.plane[kAttrZ][1];
+        p.q = at(kAttrQ), p.dq = t.plane[kAttrQ][1];
+        p.u = at(kAttrU), p.du = t.plane[kAttrU][1];
+        p.v = at(kAttrV), p.dv = t.plane[kAttrV][1];
+        for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k)), p.dc[k] = dc[k];
+        LimitSteps(&p, xr - xl);
+        s.span(s, p, xl, row, xr - xl);
+    }
+}
+
+// One pixel of a line or a point, with attributes at parameter t between the two ends.
+void DrawOnePixel(const Primitive& l, int x, int y, float t) {
+    const RasterState& s = *l.state;
+    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1) return;
+    auto at = [&](int a) { return l.plane[a][0] + (l.plane[a][1] - l.plane[a][0]) * t; };
+    SpanSetup p{};
+    p.flat = l.flat;
+    p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
+    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k));
+    s.span(s, p, x, y, 1);
+}
+
+inline int RoundToInt(float v) { return FloorToInt(v + 0.5f, 1.0e9f); }
+
+void DrawLineRows(const Primitive& l, int y0, int y1) {
+    const float dx = l.lx1 - l.lx0, dy = l.ly1 - l.ly0;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        if (dx == 0.0f) return;
+        const int c0 = RoundToInt(l.lx0), c1 = RoundToInt(l.lx1);
+        const int step = c1 > c0 ? 1 : -1;
+        for (int c = c0; c != c1; c += step) {
+            const float t = std::min(std::max((float(c) - l.lx0) / dx, 0.0f), 1.0f);
+            const int row = RoundToInt(l.ly0 + dy * t);
+            if (row >= y0 && row < y1) DrawOnePixel(l, c, row, t);
+        }
+    } else {
+        const int c0 = RoundToInt(l.ly0), c1 = RoundToInt(l.ly1);
+        const int step = c1 > c0 ? 1 : -1;
+        for (int c = c0; c != c1; c += step) {
+            if (c < y0 || c >= y1) continue;
+            const float t = std::min(std::max((float(c) - l.ly0) / dy, 0.0f), 1.0f);
+            DrawOnePixel(l, RoundToInt(l.lx0 + dx * t), c, t);
+        }
+    }
+}
+
+bool Finite(const TLVertex& v) {
+    return std::fabs(v.sx) < kMaxCoord && std::fabs(v.sy) < kMaxCoord;  // false for NaN
+}
+
+// Per-vertex attribute values; u and v carry rhw when perspective applies.
+void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCount]) {
+    const bool persp = s.perspective && s.texels;
+    out[kAttrZ] = v.sz;
+    out[kAttrQ] = v.rhw;
+    out[kAttrU] = persp ? v.tu * v.rhw : v.tu;
+    out[kAttrV] = persp ? v.tv * v.rhw : v.tv;
+    out[kAttrR] = float(v.diffuse >> 16 & 255);
+    out[kAttrG] = float(v.diffuse >> 8 & 255);
+    out[kAttrB] = float(v.diffuse & 255);
+    out[kAttrA] = float(v.diffuse >> 24);
+    out[kAttrFog] = float(v.specular >> 24);
+}
+
+// Winding on the screen (y down) after snapping: positive is clockwise, 0 degenerate.
+i64 Winding(const TLVertex& a, const TLVertex& b, const TLVertex& c, i32 X[3], i32 Y[3]) {
+    const TLVertex* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        X[i] = i32(std::lrint(v[i]->sx * kSub));
+        Y[i] = i32(std::lrint(v[i]->sy * kSub));
+    }
+    return i64(X[1] - X[0]) * (Y[2] - Y[0]) - i64(Y[1] - Y[0]) * (X[2] - X[0]);
+}
+
+bool Culled(const RasterState& s, i64 winding) {
+    return winding == 0 || (s.cull == D3DCULL_CW && winding > 0) || (s.cull == D3DCULL_CCW && winding < 0);
+}
+
+}  // namespace
+
+bool TriangleCulled(const RasterState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return true;
+    i32 X[3], Y[3];
+    return Culled(s, Winding(a, b, c, X, Y));
+}
+
+void ChooseSpan(RasterState* s) {
+    int blend = 0;
+    if (s->blend) {
+        if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_INVSRCALPHA)
+            blend = 1;
+        else if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_ONE)
+            blend = 2;
+        else
+            blend = 3;
+    }
+    const int tex = !s->texels ? 0 : s->linear ? 2 : 1;
+    const bool persp = s->perspective && tex;
+    switch (tex * 2 + persp) {
+    case 0: s->span = ChooseBlend<0, false>(blend, s->gouraud); break;
+    case 2: s->span = ChooseBlend<1, false>(blend, s->gouraud); break;
+    case 3: s->span = ChooseBlend<1, true>(blend, s->gouraud); break;
+    case 4: s->span = ChooseBlend<2, false>(blend, s->gouraud); break;
+    default: s->span = ChooseBlend<2, true>(blend, s->gouraud); break;
+    }
+}
+
+bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   Primitive* out) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
+    const TLVertex* v[3] = {&a, &b, &c};
+    i32 X[3], Y[3];
+    if (Culled(*s, Winding(a, b, c, X, Y))) return false;
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); });
+    Primitive& t = *out;
+    t.state = s;
+    t.kind = PrimitiveKind::Triangle;
+    for (int i = 0; i < 3; ++i) t.x[i] = X[order[i]], t.y[i] = Y[order[i]];
+    const i64 cross = i64(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - i64(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
+    t.longLeft = cross > 0;
+    t.rowBegin = std::max(i32(-EdgeWalk::FloorDiv(-t.y[0], kSub)), s->clipY0);
+    t.rowEnd = std::min(i32(-EdgeWalk::FloorDiv(-t.y[2], kSub)), s->clipY1);
+    if (t.rowBegin >= t.rowEnd) return false;
+    const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
+    if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;
+    t.flat = a.diffuse;
+    float attr[3][kAttrCount];
+    for (int i = 0; i < 3; ++i) VertexAttributes(*s, *v[order[i]], attr[i]);
+    const float x0 = float(t.x[0]) / kSub, y0 = float(t.y[0]) / kSub;
+    const float dx1 = float(t.x[1]) / kSub - x0, dy1 = float(t.y[1]) / kSub - y0;
+    const float dx2 = float(t.x[2]) / kSub - x0, dy2 = float(t.y[2]) / kSub - y0;
+    const float inv = 1.0f / (dx1 * dy2 - dx2 * dy1);
+    t.ox = x0, t.oy = y0;
+    for (int k = 0; k < kAttrCount; ++k) {
+        const float d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+        t.plane[k][0] = attr[0][k];
+        t.plane[k][1] = (d1 * dy2 - d2 * dy1) * inv;
+        t.plane[k][2] = (d2 * dx1 - d1 * dx2) * inv;
+    }
+    return true;
+}
+
+bool SetupLine(const RasterState* s, const TLVertex& a, const TLVertex& b, Primitive* out) {
+    if (!Finite(a) || !Finite(b)) return false;
+    Primitive& l = *out;
+    l.state = s;
+    l.kind = PrimitiveKind::Line;
+    l.lx0 = a.sx, l.ly0 = a.sy, l.lx1 = b.sx, l.ly1 = b.sy;
+    float fa[kAttrCount], fb[kAttrCount];
+    VertexAttributes(*s, a, fa);
+    VertexAttributes(*s, b, fb);
+    for (int k = 0; k < kAttrCount; ++k) l.plane[k][0] = fa[k], l.plane[k][1] = fb[k];
+    l.flat = a.diffuse;
+    l.rowBegin = std::max(std::min(RoundToInt(a.sy), RoundToInt(b.sy)), s->clipY0);
+    l.rowEnd = std::min(std::max(RoundToInt(a.sy), RoundToInt(b.sy)) + 1, s->clipY1);
+    return l.rowBegin < l.rowEnd;
+}
+
+bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
+    if (!Finite(a)) return false;
+    Primitive& p = *out;
+    p.state = s;
+    p.kind = PrimitiveKind::Point;
+    p.lx0 = p.lx1 = a.sx, p.ly0 = p.ly1 = a.sy;
+    float fa[kAttrCount];
+    VertexAttributes(*s, a, fa);
+    for (int k = 0; k < kAttrCount; ++k) p.plane[k][0] = p.plane[k][1] = fa[k];
+    p.flat = a.diffuse;
+    p.rowBegin = RoundToInt(a.sy);
+    p.rowEnd = p.rowBegin + 1;
+    return p.rowBegin >= s->clipY0 && p.rowBegin < s->clipY1;
+}
+
+void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
+    if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
+    switch (p.kind) {
+    case PrimitiveKind::Triangle: DrawTriangleRows(p, y0, y1); break;
+    case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
+    case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
+    }
+}
+
+u32 QuantizeChannel(u32 value, int bits, bool dither, int x, int y) {
+    if (!dither) return value >> (8 - bits);
+    const u32 k = kBayer[y & 3][x & 3];
+    return bits == 6 ? Div255(value * 63 + kDither.d6[k]) : Div255(value * 31 + kDither.d5[k]);
+}
+
+}  // namespace platform
