@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "platform/render3d.h"
 
 namespace platform {
@@ -36,14 +38,6 @@ struct DitherTables {
 constexpr DitherTables kDither;
 
 inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
-// round(a * b / 255) for a, b in 0..255.
-inline u32 MulRound(u32 a, u32 b) {
-    const u32 t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-// Texture modulation: exact for 0 and 255.
-inline u32 Mul8(u32 a, u32 b) { return (a * (b + 1)) >> 8; }
-
 // Floor of a float that was limited to the int range first (NaN gives the lower limit).
 inline int FloorToInt(float v, float limit) {
     v = std::min(std::max(v, -limit), limit);
@@ -75,20 +69,47 @@ inline u32 Texel(const RasterState& s, int iu, int iv) {
     return s.texels[size_t(iv) * size_t(s.texWidth) + size_t(iu)];
 }
 
-// Blends two ARGB texels with weight f/256 on the second, all four channels at once.
-inline u32 LerpArgb(u32 a, u32 b, u32 f) {
-    const u32 g = 256 - f;
-    const u32 rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    const u32 ag = ((a >> 8 & 0x00FF00FFu) * g + (b >> 8 & 0x00FF00FFu) * f) & 0xFF00FF00u;
-    return rb | ag;
+// Colours travel as eight 16-bit lanes; lanes 0..3 hold blue, green, red, alpha (the byte
+// order of an ARGB word in memory).
+using V = __m128i;
+
+inline V Unpack(u32 argb) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), _mm_setzero_si128()); }
+inline V Unpack2(u32 lo, u32 hi) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(lo)), _mm_cvtsi32_si128(int(hi))),
+                             _mm_setzero_si128());
+}
+inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))); }
+
+// Bilinear blend of texels t00 t01 (upper row) and t10 t11 with weights fu, fv (0..255) on
+// the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
+inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
+    const V r0 = Unpack2(t00, t01), r1 = Unpack2(t10, t11);
+    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_set1_epi16(short(256 - fv))),
+                                               _mm_mullo_epi16(r1, _mm_set1_epi16(short(fv)))),
+                                 8);
+    const short a = short(256 - fu), b = short(fu);
+    const V prod = _mm_mullo_epi16(col, _mm_set_epi16(b, b, b, b, a, a, a, a));
+    return _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
 }
 
+// (a * (b + 1)) >> 8 per lane.
+inline V Mul8V(V a, V b) { return _mm_srli_epi16(_mm_mullo_epi16(a, _mm_add_epi16(b, _mm_set1_epi16(1))), 8); }
+// round(a * b / 255) per lane.
+inline V MulRoundV(V a, V b) {
+    const V t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+inline V Div255V(V x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// General sampler: any size, any addressing.
 template <bool LINEAR>
-inline u32 Sample(const RasterState& s, float u, float v) {
+inline V Sample(const RasterState& s, float u, float v) {
     if (!LINEAR) {
         const int iu = AddressTexel(FloorToInt(u * float(s.texWidth), 1.0e9f), s.texWidth, s.addressU);
         const int iv = AddressTexel(FloorToInt(v * float(s.texHeight), 1.0e9f), s.texHeight, s.addressV);
-        return Texel(s, iu, iv);
+        return Unpack(Texel(s, iu, iv));
     }
     const int fu = FloorToInt(u * float(s.texWidth * 256) - 128.0f, 2.0e9f);
     const int fv = FloorToInt(v * float(s.texHeight * 256) - 128.0f, 2.0e9f);
@@ -96,24 +117,43 @@ inline u32 Sample(const RasterState& s, float u, float v) {
     const int u1 = AddressTexel((fu >> 8) + 1, s.texWidth, s.addressU);
     const int v0 = AddressTexel(fv >> 8, s.texHeight, s.addressV);
     const int v1 = AddressTexel((fv >> 8) + 1, s.texHeight, s.addressV);
-    const u32 top = LerpArgb(Texel(s, u0, v0), Texel(s, u1, v0), u32(fu & 255));
-    const u32 bottom = LerpArgb(Texel(s, u0, v1), Texel(s, u1, v1), u32(fu & 255));
-    return LerpArgb(top, bottom, u32(fv & 255));
+    return Bilinear(Texel(s, u0, v0), Texel(s, u1, v0), Texel(s, u0, v1), Texel(s, u1, v1), u32(fu & 255),
+                    u32(fv & 255));
 }
 
-inline u32 BlendFactor(u32 code, u32 src, u32 srcAlpha, u32 dest) {
+// Fast sampler for wrapped power-of-two textures: coordinates in 16.16 texels, taken modulo
+// 2^32 (a multiple of every texture size).
+template <bool LINEAR>
+inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
+    const u32 mu = u32(s.texWidth - 1), mv = u32(s.texHeight - 1);
+    const u32 iu = fu >> 16 & mu, iv = fv >> 16 & mv;
+    const u32* row0 = s.texels + (size_t(iv) << s.texShift);
+    if (!LINEAR) return Unpack(row0[iu]);
+    const u32* row1 = s.texels + (size_t((iv + 1) & mv) << s.texShift);
+    const u32 iu1 = (iu + 1) & mu;
+    return Bilinear(row0[iu], row0[iu1], row1[iu], row1[iu1], fu >> 8 & 255, fv >> 8 & 255);
+}
+
+// Texture coordinate (texels) to 16.16, modulo 2^32.
+inline u32 ToWrappedFixed(double texels) {
+    texels = std::min(std::max(texels * 65536.0, -4.0e18), 4.0e18);
+    if (!(texels == texels)) texels = 0.0;
+    return u32(std::uint64_t(std::int64_t(texels)));
+}
+
+inline V BlendFactorV(u32 code, V src, V srcAlpha, V dest) {
+    const V full = _mm_set1_epi16(255);
     switch (code) {
-    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ZERO:
+    case D3DBLEND_INVDESTALPHA:
+    case D3DBLEND_SRCALPHASAT: return _mm_setzero_si128();
     case D3DBLEND_SRCCOLOR: return src;
-    case D3DBLEND_INVSRCCOLOR: return 255 - src;
+    case D3DBLEND_INVSRCCOLOR: return _mm_sub_epi16(full, src);
     case D3DBLEND_SRCALPHA: return srcAlpha;
-    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
-    case D3DBLEND_DESTALPHA: return 255;
-    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_INVSRCALPHA: return _mm_sub_epi16(full, srcAlpha);
     case D3DBLEND_DESTCOLOR: return dest;
-    case D3DBLEND_INVDESTCOLOR: return 255 - dest;
-    case D3DBLEND_SRCALPHASAT: return 0;
-    default: return 255;  // ONE
+    case D3DBLEND_INVDESTCOLOR: return _mm_sub_epi16(full, dest);
+    default: return full;  // ONE, DESTALPHA (the target has no alpha: 255)
     }
 }
 
@@ -140,17 +180,55 @@ inline bool DepthPasses(u32 func, u32 value, u32 stored) {
     }
 }
 
-// BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE, 3 any factors.
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD>
+// Per-lane dither offsets for x & 3 of each row: (d5, d6 or d5, d5, 0).
+struct DitherVectors {
+    alignas(16) u16 lanes[2][4][4][8];  // [green 5 bits][y & 3][x & 3][lane]
+    constexpr DitherVectors() : lanes() {
+        for (int g5 = 0; g5 < 2; ++g5)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const int k = kBayer[y][x];
+                    u16* l = lanes[g5][y][x];
+                    l[0] = l[2] = kDither.d5[k];
+                    l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
+                }
+    }
+};
+constexpr DitherVectors kDitherV;
+
+// TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
+// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. PLAIN: no depth,
+// fog or dither.
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
 void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
-    const bool depthUsed = zrow && (s.zTest || s.zWrite);
+    const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
+    const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
     float z = p.z, q = p.q, u = p.u, v = p.v;
-    i32 cr = p.c[0], cg = p.c[1], cb = p.c[2], ca = p.c[3], cf = p.c[4];
-    const u8* bayerRow = kBayer[y & 3];
-    const int greenBits = s.rgb565 ? 6 : 5;
-    const int redShift = s.rgb565 ? 11 : 10;
+    i32 fog = p.c[4];
+    V colour = _mm_set_epi32(p.c[3], p.c[0], p.c[1], p.c[2]);
+    const V colourStep = _mm_set_epi32(p.dc[3], p.dc[0], p.dc[1], p.dc[2]);
+    const V flat = Unpack(p.flat);
+    const V zero = _mm_setzero_si128();
+    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
+    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0) : zero;
+    const V fogColour = Unpack(s.fogColour & 0xFFFFFF);
+    const V alphaLane = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+    const bool g5 = !s.rgb565;
+    const V unpackMul = _mm_set_epi16(0, 0, 0, 0, 0, short(g5 ? 2 : 1), 1, 2048);
+    const V unpackMask = _mm_set_epi16(0, 0, 0, 0, 0, short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800));
+    const V unpackScale = _mm_set_epi16(0, 0, 0, 0, 0, 264, short(g5 ? 16896 : 8320), 264);
+    const V quantMul = _mm_set_epi16(0, 0, 0, 0, 0, 31, short(g5 ? 31 : 63), 31);
+    const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
+    // Fixed-point texture stepping for the fast sampler without perspective.
+    const double scaleU = double(s.texWidth), scaleV = double(s.texHeight);
+    const double bias = TEX == 2 ? 0.5 : 0.0;
+    u32 fu = 0, fv = 0, dfu = 0, dfv = 0;
+    if (TEX && FAST && !PERSP) {
+        fu = ToWrappedFixed(double(u) * scaleU - bias), fv = ToWrappedFixed(double(v) * scaleV - bias);
+        dfu = ToWrappedFixed(double(p.du) * scaleU), dfv = ToWrappedFixed(double(p.dv) * scaleV);
+    }
     for (int i = 0; i < count; ++i, ++x, ++out) {
         u32 depth = 0;
         bool visible = true;
@@ -169,95 +247,91 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
             }
         }
         if (visible) {
-            u32 r, g, b, a;
-            if (GOURAUD) {
-                r = u32(cr) >> 16, g = u32(cg) >> 16, b = u32(cb) >> 16, a = u32(ca) >> 16;
-            } else {
-                r = p.flat >> 16 & 255, g = p.flat >> 8 & 255, b = p.flat & 255, a = p.flat >> 24;
-            }
+            V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero) : flat;
             if (TEX) {
-                float tu = u, tv = v;
-                if (PERSP) {
-                    const float w = 1.0f / q;
-                    tu *= w, tv *= w;
+                V t;
+                if (FAST && !PERSP) {
+                    t = SampleWrapped<TEX == 2>(s, fu, fv);
+                } else {
+                    float tu = u, tv = v;
+                    if (PERSP) {
+                        const float w = 1.0f / q;
+                        tu *= w, tv *= w;
+                    }
+                    if (FAST)
+                        t = SampleWrapped<TEX == 2>(s, ToWrappedFixed(double(tu) * scaleU - bias),
+                                                    ToWrappedFixed(double(tv) * scaleV - bias));
+                    else
+                        t = Sample<TEX == 2>(s, tu, tv);
                 }
-                const u32 t = Sample<TEX == 2>(s, tu, tv);
-                r = Mul8(t >> 16 & 255, r);
-                g = Mul8(t >> 8 & 255, g);
-                b = Mul8(t & 255, b);
-                if (s.modulateAlpha)
-                    a = Mul8(t >> 24, a);
-                else if (s.texAlpha)
-                    a = t >> 24;
+                c = Mul8V(t, _mm_or_si128(c, alphaFromTexture));
             }
-            if (s.fog) {
-                const u32 f = u32(cf) >> 16;
-                r = MulRound(r, f) + MulRound(s.fogColour >> 16 & 255, 255 - f);
-                g = MulRound(g, f) + MulRound(s.fogColour >> 8 & 255, 255 - f);
-                b = MulRound(b, f) + MulRound(s.fogColour & 255, 255 - f);
+            if (fogOn) {
+                const short f = short(u32(fog) >> 16);
+                const V keep = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_set1_epi16(f)),
+                                            _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+                c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(_mm_set1_epi16(255), keep)));
             }
             if (BLEND) {
-                const u32 px = *out;
-                const u32 dr = ExpandChannel(px >> redShift & 31, 5);
-                const u32 dg = ExpandChannel(px >> 5 & ((1u << greenBits) - 1), greenBits);
-                const u32 db = ExpandChannel(px & 31, 5);
-                if (BLEND == 1) {
-                    r = MulRound(r, a) + MulRound(dr, 255 - a);
-                    g = MulRound(g, a) + MulRound(dg, 255 - a);
-                    b = MulRound(b, a) + MulRound(db, 255 - a);
-                } else if (BLEND == 2) {
-                    r = MulRound(r, a) + dr;
-                    g = MulRound(g, a) + dg;
-                    b = MulRound(b, a) + db;
-                } else {
-                    const u32 sr = r, sg = g, sb = b;
-                    r = MulRound(sr, BlendFactor(s.srcBlend, sr, a, dr)) +
-                        MulRound(dr, BlendFactor(s.destBlend, sr, a, dr));
-                    g = MulRound(sg, BlendFactor(s.srcBlend, sg, a, dg)) +
-                        MulRound(dg, BlendFactor(s.destBlend, sg, a, dg));
-                    b = MulRound(sb, BlendFactor(s.srcBlend, sb, a, db)) +
-                        MulRound(db, BlendFactor(s.destBlend, sb, a, db));
-                }
-                r = std::min(r, 255u), g = std::min(g, 255u), b = std::min(b, 255u);
+                const V d = _mm_mulhi_epu16(
+                    _mm_and_si128(_mm_mullo_epi16(_mm_set1_epi16(short(*out)), unpackMul), unpackMask), unpackScale);
+                const V a = _mm_shufflelo_epi16(c, 0xFF);
+                if (BLEND == 1)
+                    c = _mm_add_epi16(MulRoundV(c, a), MulRoundV(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+                else if (BLEND == 2)
+                    c = _mm_add_epi16(MulRoundV(c, a), d);
+                else
+                    c = _mm_add_epi16(MulRoundV(c, BlendFactorV(s.srcBlend, c, a, d)),
+                                      MulRoundV(d, BlendFactorV(s.destBlend, c, a, d)));
+                c = _mm_min_epi16(c, _mm_set1_epi16(255));
             }
-            u32 pr, pg, pb;
-            if (s.dither) {
-                const u32 k = bayerRow[x & 3];
-                pr = Div255(r * 31 + kDither.d5[k]);
-                pb = Div255(b * 31 + kDither.d5[k]);
-                pg = greenBits == 6 ? Div255(g * 63 + kDither.d6[k]) : Div255(g * 31 + kDither.d5[k]);
+            u32 pixel;
+            if (ditherOn) {
+                const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
+                                                    _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
+                const u32 q8 = PackBytes(cut);
+                pixel = g5 ? (q8 >> 16 & 31) << 10 | (q8 >> 8 & 31) << 5 | (q8 & 31)
+                           : (q8 >> 16 & 31) << 11 | (q8 >> 8 & 63) << 5 | (q8 & 31);
             } else {
-                pr = r >> 3, pb = b >> 3, pg = g >> (8 - greenBits);
+                const u32 c8 = PackBytes(c);
+                pixel = g5 ? (c8 >> 9 & 0x7C00) | (c8 >> 6 & 0x03E0) | (c8 >> 3 & 0x1F)
+                           : (c8 >> 8 & 0xF800) | (c8 >> 5 & 0x07E0) | (c8 >> 3 & 0x1F);
             }
-            *out = u16(pr << redShift | pg << 5 | pb);
+            *out = u16(pixel);
             if (depthUsed && s.zWrite) {
-                if (s.depthBits == 16)
+                if (s.depthBits == 16) {
                     reinterpret_cast<u16*>(zrow)[x] = u16(depth);
-                else if (s.depthBits == 24) {
-                    u32& w = reinterpret_cast<u32*>(zrow)[x];
-                    w = depth << 8 | (w & 255);
-                } else
+                } else if (s.depthBits == 24) {
+                    u32& word = reinterpret_cast<u32*>(zrow)[x];
+                    word = depth << 8 | (word & 255);
+                } else {
                     reinterpret_cast<u32*>(zrow)[x] = depth;
+                }
             }
         }
-        z += p.dz, q += p.dq, u += p.du, v += p.dv;
-        if (GOURAUD) cr += p.dc[0], cg += p.dc[1], cb += p.dc[2], ca += p.dc[3];
-        cf += p.dc[4];
+        z += p.dz, q += p.dq;
+        if (TEX && FAST && !PERSP)
+            fu += dfu, fv += dfv;
+        else
+            u += p.du, v += p.dv;
+        if (GOURAUD) colour = _mm_add_epi32(colour, colourStep);
+        fog += p.dc[4];
     }
 }
 
-template <int TEX, bool PERSP, int BLEND>
-SpanFunction ChooseShading(bool gouraud) {
-    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true> : &DrawSpan<TEX, PERSP, BLEND, false>;
+template <int TEX, bool PERSP, int BLEND, bool FAST>
+SpanFunction ChooseShading(bool gouraud, bool plain) {
+    if (plain) return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, true> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, true>;
+    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, false> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, false>;
 }
 
-template <int TEX, bool PERSP>
-SpanFunction ChooseBlend(int blend, bool gouraud) {
+template <int TEX, bool PERSP, bool FAST>
+SpanFunction ChooseBlend(int blend, bool gouraud, bool plain) {
     switch (blend) {
-    case 0: return ChooseShading<TEX, PERSP, 0>(gouraud);
-    case 1: return ChooseShading<TEX, PERSP, 1>(gouraud);
-    case 2: return ChooseShading<TEX, PERSP, 2>(gouraud);
-    default: return ChooseShading<TEX, PERSP, 3>(gouraud);
+    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
+    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
+    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
+    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
     }
 }
 
@@ -443,12 +517,22 @@ void ChooseSpan(RasterState* s) {
     }
     const int tex = !s->texels ? 0 : s->linear ? 2 : 1;
     const bool persp = s->perspective && tex;
-    switch (tex * 2 + persp) {
-    case 0: s->span = ChooseBlend<0, false>(blend, s->gouraud); break;
-    case 2: s->span = ChooseBlend<1, false>(blend, s->gouraud); break;
-    case 3: s->span = ChooseBlend<1, true>(blend, s->gouraud); break;
-    case 4: s->span = ChooseBlend<2, false>(blend, s->gouraud); break;
-    default: s->span = ChooseBlend<2, true>(blend, s->gouraud); break;
+    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    const bool fast = tex && s->addressU == D3DTADDRESS_WRAP && s->addressV == D3DTADDRESS_WRAP &&
+                      pow2(s->texWidth) && pow2(s->texHeight);
+    s->texShift = 0;
+    while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
+    const bool plain = !s->fog && !s->dither && !(s->depthBits && (s->zTest || s->zWrite));
+    switch (tex * 4 + persp * 2 + fast) {
+    case 0: s->span = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
+    case 4: s->span = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
+    case 5: s->span = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
+    case 6: s->span = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
+    case 7: s->span = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
+    case 8: s->span = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
+    case 9: s->span = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
+    case 10: s->span = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
+    default: s->span = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
     }
 }
 

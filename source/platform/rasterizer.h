@@ -40,6 +40,7 @@ struct RasterState {
     u32 srcBlend = 2, destBlend = 1;
     const u32* texels = nullptr;  // 8-bit ARGB, null for no texture
     int texWidth = 0, texHeight = 0;
+    int texShift = 0;             // log2 of the width for power-of-two textures
     bool texAlpha = false, linear = false;
     u32 addressU = 1, addressV = 1, border = 0;
     bool modulateAlpha = false;
