@@ -23,6 +23,7 @@
 #include <GL/osmesa.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ struct Random {
         return float(state >> 8 & 0xFFFF) / 65535.0f;
     }
 };
+
+const char* const kNames[3] = {"mesh", "blend8", "additive"};
 
 struct Workload {
     std::vector<TLVertex> vertices;  // triangle list
@@ -139,6 +142,26 @@ std::vector<u16> MakeTexture() {
     return texels;
 }
 
+// With ZELT_BENCH_DUMP=DIR set, the last frame of each run is written there as a PPM so the
+// two renderers' pictures can be compared.
+void Dump(const std::string& name, const u16* pixels, int pitchPixels, bool bottomUp) {
+    const char* dir = std::getenv("ZELT_BENCH_DUMP");
+    if (!dir) return;
+    std::string path = std::string(dir) + "/" + name + ".ppm";
+    for (char& c : path)
+        if (c == '=') c = '_';
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const u16 p = pixels[(bottomUp ? kHeight - 1 - y : y) * pitchPixels + x];
+            const u8 rgb[3] = {u8((p >> 11) << 3), u8((p >> 5 & 63) << 2), u8((p & 31) << 3)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
 const Workload& GetWorkload(int index) {
     static const Workload workloads[3] = {MakeMesh(), MakeBlend8(), MakeAdditive()};
     return workloads[index];
@@ -184,6 +207,8 @@ void BM_Ours(benchmark::State& state, int index, int threads) {
             device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, w.vertices.data(), u32(w.vertices.size()));
         device.EndScene();
     }
+    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads), reinterpret_cast<const u16*>(target->Memory()),
+         target->Pitch() / 2, false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -263,12 +288,11 @@ void BM_Mesa(benchmark::State& state, int index) {
         for (int pass = 0; pass < w.passes; ++pass) glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         glFinish();
     }
+    Dump(std::string(kNames[index]) + "-llvmpipe", buffer.data(), kWidth, true);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     glDeleteTextures(1, &texture);
     OSMesaDestroyContext(context);
 }
-
-const char* kNames[3] = {"mesh", "blend8", "additive"};
 
 int Register() {
     const char* env = std::getenv("LP_NUM_THREADS");
