@@ -180,142 +180,180 @@ inline bool DepthPasses(u32 func, u32 value, u32 stored) {
     }
 }
 
-// Per-lane dither offsets for x & 3 of each row: (d5, d6 or d5, d5, 0).
+// Dither offsets for a pair of pixels starting at x & 3 of a row: lanes 0..3 for the first
+// pixel, 4..7 for the next, each (d5, d6 or d5, d5, 0).
 struct DitherVectors {
     alignas(16) u16 lanes[2][4][4][8];  // [green 5 bits][y & 3][x & 3][lane]
     constexpr DitherVectors() : lanes() {
         for (int g5 = 0; g5 < 2; ++g5)
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    const int k = kBayer[y][x];
-                    u16* l = lanes[g5][y][x];
-                    l[0] = l[2] = kDither.d5[k];
-                    l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
-                }
+                for (int x = 0; x < 4; ++x)
+                    for (int half = 0; half < 2; ++half) {
+                        const int k = kBayer[y][(x + half) & 3];
+                        u16* l = lanes[g5][y][x] + 4 * half;
+                        l[0] = l[2] = kDither.d5[k];
+                        l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
+                    }
     }
 };
 constexpr DitherVectors kDitherV;
 
+inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
+
+// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, in single
+// precision for the per-pixel perspective path (NaN gives the lower limit).
+inline u32 ToWrappedFixedF(float fixed) {
+    const float t = std::min(9.0e18f, std::max(-9.0e18f, fixed));
+    return u32(std::uint64_t(std::int64_t(t)));
+}
+
+// Per-pixel values a span steps through.
+struct Interpolants {
+    float z, q, u, v;
+    u32 fu, fv;  // fixed-point texel coordinates of the fast sampler
+    i32 fog;
+};
+
 // TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
 // 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. PLAIN: no depth,
-// fog or dither.
+// fog or dither. Pixels go through in pairs, one per half of the vector registers; each
+// lane computes exactly what it would alone.
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
 void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
     const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
     const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
-    float z = p.z, q = p.q, u = p.u, v = p.v;
-    i32 fog = p.c[4];
+    const bool g5 = !s.rgb565;
+    const V zero = _mm_setzero_si128();
+    const V full = _mm_set1_epi16(255);
     V colour = _mm_set_epi32(p.c[3], p.c[0], p.c[1], p.c[2]);
     const V colourStep = _mm_set_epi32(p.dc[3], p.dc[0], p.dc[1], p.dc[2]);
-    const V flat = Unpack(p.flat);
-    const V zero = _mm_setzero_si128();
+    const V flat = _mm_unpacklo_epi64(Unpack(p.flat), Unpack(p.flat));
     // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
-    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0) : zero;
-    const V fogColour = Unpack(s.fogColour & 0xFFFFFF);
-    const V alphaLane = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
-    const bool g5 = !s.rgb565;
-    const V unpackMul = _mm_set_epi16(0, 0, 0, 0, 0, short(g5 ? 2 : 1), 1, 2048);
-    const V unpackMask = _mm_set_epi16(0, 0, 0, 0, 0, short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800));
-    const V unpackScale = _mm_set_epi16(0, 0, 0, 0, 0, 264, short(g5 ? 16896 : 8320), 264);
-    const V quantMul = _mm_set_epi16(0, 0, 0, 0, 0, 31, short(g5 ? 31 : 63), 31);
+    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? Repeat4(0, 0, 0, 255) : zero;
+    const V fogColour = _mm_unpacklo_epi64(Unpack(s.fogColour & 0xFFFFFF), Unpack(s.fogColour & 0xFFFFFF));
+    const V alphaLanes = Repeat4(0, 0, 0, -1);
+    const V unpackMul = Repeat4(2048, 1, short(g5 ? 2 : 1), 0);
+    const V unpackMask = Repeat4(short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800), 0);
+    const V unpackScale = Repeat4(264, short(g5 ? 16896 : 8320), 264, 0);
+    const V quantMul = Repeat4(31, short(g5 ? 31 : 63), 31, 0);
     const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
-    // Fixed-point texture stepping for the fast sampler without perspective.
-    const double scaleU = double(s.texWidth), scaleV = double(s.texHeight);
-    const double bias = TEX == 2 ? 0.5 : 0.0;
-    u32 fu = 0, fv = 0, dfu = 0, dfv = 0;
+    const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
+    const float biasF = TEX == 2 ? 32768.0f : 0.0f;
+    Interpolants it{p.z, p.q, p.u, p.v, 0, 0, p.c[4]};
+    u32 dfu = 0, dfv = 0;
     if (TEX && FAST && !PERSP) {
-        fu = ToWrappedFixed(double(u) * scaleU - bias), fv = ToWrappedFixed(double(v) * scaleV - bias);
-        dfu = ToWrappedFixed(double(p.du) * scaleU), dfv = ToWrappedFixed(double(p.dv) * scaleV);
+        const double bias = TEX == 2 ? 0.5 : 0.0;
+        it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
+        dfu = ToWrappedFixed(double(p.du) * s.texWidth), dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     }
-    for (int i = 0; i < count; ++i, ++x, ++out) {
-        u32 depth = 0;
-        bool visible = true;
-        if (depthUsed) {
-            const float d = s.wBuffer ? s.wScale / q : z;
-            depth = DepthValue(s, d);
-            if (s.zTest) {
-                u32 stored;
-                if (s.depthBits == 16)
-                    stored = reinterpret_cast<const u16*>(zrow)[x];
-                else if (s.depthBits == 24)
-                    stored = reinterpret_cast<const u32*>(zrow)[x] >> 8;
-                else
-                    stored = reinterpret_cast<const u32*>(zrow)[x];
-                visible = DepthPasses(s.zFunc, depth, stored);
-            }
-        }
-        if (visible) {
-            V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero) : flat;
-            if (TEX) {
-                V t;
-                if (FAST && !PERSP) {
-                    t = SampleWrapped<TEX == 2>(s, fu, fv);
-                } else {
-                    float tu = u, tv = v;
-                    if (PERSP) {
-                        const float w = 1.0f / q;
-                        tu *= w, tv *= w;
-                    }
-                    if (FAST)
-                        t = SampleWrapped<TEX == 2>(s, ToWrappedFixed(double(tu) * scaleU - bias),
-                                                    ToWrappedFixed(double(tv) * scaleV - bias));
-                    else
-                        t = Sample<TEX == 2>(s, tu, tv);
-                }
-                c = Mul8V(t, _mm_or_si128(c, alphaFromTexture));
-            }
-            if (fogOn) {
-                const short f = short(u32(fog) >> 16);
-                const V keep = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_set1_epi16(f)),
-                                            _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
-                c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(_mm_set1_epi16(255), keep)));
-            }
-            if (BLEND) {
-                const V d = _mm_mulhi_epu16(
-                    _mm_and_si128(_mm_mullo_epi16(_mm_set1_epi16(short(*out)), unpackMul), unpackMask), unpackScale);
-                const V a = _mm_shufflelo_epi16(c, 0xFF);
-                if (BLEND == 1)
-                    c = _mm_add_epi16(MulRoundV(c, a), MulRoundV(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
-                else if (BLEND == 2)
-                    c = _mm_add_epi16(MulRoundV(c, a), d);
-                else
-                    c = _mm_add_epi16(MulRoundV(c, BlendFactorV(s.srcBlend, c, a, d)),
-                                      MulRoundV(d, BlendFactorV(s.destBlend, c, a, d)));
-                c = _mm_min_epi16(c, _mm_set1_epi16(255));
-            }
-            u32 pixel;
-            if (ditherOn) {
-                const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
-                                                    _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
-                const u32 q8 = PackBytes(cut);
-                pixel = g5 ? (q8 >> 16 & 31) << 10 | (q8 >> 8 & 31) << 5 | (q8 & 31)
-                           : (q8 >> 16 & 31) << 11 | (q8 >> 8 & 63) << 5 | (q8 & 31);
-            } else {
-                const u32 c8 = PackBytes(c);
-                pixel = g5 ? (c8 >> 9 & 0x7C00) | (c8 >> 6 & 0x03E0) | (c8 >> 3 & 0x1F)
-                           : (c8 >> 8 & 0xF800) | (c8 >> 5 & 0x07E0) | (c8 >> 3 & 0x1F);
-            }
-            *out = u16(pixel);
-            if (depthUsed && s.zWrite) {
-                if (s.depthBits == 16) {
-                    reinterpret_cast<u16*>(zrow)[x] = u16(depth);
-                } else if (s.depthBits == 24) {
-                    u32& word = reinterpret_cast<u32*>(zrow)[x];
-                    word = depth << 8 | (word & 255);
-                } else {
-                    reinterpret_cast<u32*>(zrow)[x] = depth;
-                }
-            }
-        }
-        z += p.dz, q += p.dq;
+    auto advance = [&] {
+        it.z += p.dz, it.q += p.dq;
         if (TEX && FAST && !PERSP)
-            fu += dfu, fv += dfv;
+            it.fu += dfu, it.fv += dfv;
         else
-            u += p.du, v += p.dv;
+            it.u += p.du, it.v += p.dv;
         if (GOURAUD) colour = _mm_add_epi32(colour, colourStep);
-        fog += p.dc[4];
+        it.fog += p.dc[4];
+    };
+    auto sample = [&](const Interpolants& at) -> V {
+        if (FAST && !PERSP) return SampleWrapped<TEX == 2>(s, at.fu, at.fv);
+        float tu = at.u, tv = at.v;
+        if (PERSP) {
+            const float w = 1.0f / at.q;
+            tu *= w, tv *= w;
+        }
+        if (FAST)
+            return SampleWrapped<TEX == 2>(s, ToWrappedFixedF(tu * scaleU - biasF), ToWrappedFixedF(tv * scaleV - biasF));
+        return Sample<TEX == 2>(s, tu, tv);
+    };
+    auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
+        *depth = DepthValue(s, s.wBuffer ? s.wScale / at.q : at.z);
+        if (!s.zTest) return true;
+        u32 stored;
+        if (s.depthBits == 16)
+            stored = reinterpret_cast<const u16*>(zrow)[px];
+        else if (s.depthBits == 24)
+            stored = reinterpret_cast<const u32*>(zrow)[px] >> 8;
+        else
+            stored = reinterpret_cast<const u32*>(zrow)[px];
+        return DepthPasses(s.zFunc, *depth, stored);
+    };
+    auto writeDepth = [&](int px, u32 depth) {
+        if (s.depthBits == 16) {
+            reinterpret_cast<u16*>(zrow)[px] = u16(depth);
+        } else if (s.depthBits == 24) {
+            u32& word = reinterpret_cast<u32*>(zrow)[px];
+            word = depth << 8 | (word & 255);
+        } else {
+            reinterpret_cast<u32*>(zrow)[px] = depth;
+        }
+    };
+    for (int i = 0; i < count; i += 2, x += 2, out += 2) {
+        const bool second = i + 1 < count;
+        const Interpolants a = it;
+        const V colourA = colour;
+        advance();
+        const Interpolants b = it;
+        const V colourB = colour;
+        if (second) advance();
+        u32 depthA = 0, depthB = 0;
+        bool showA = true, showB = second;
+        if (depthUsed) {
+            showA = depthOf(a, x, &depthA);
+            if (second) showB = depthOf(b, x + 1, &depthB);
+            if (!showA && !showB) continue;
+        }
+        V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)) : flat;
+        if (TEX) c = Mul8V(_mm_unpacklo_epi64(sample(a), sample(b)), _mm_or_si128(c, alphaFromTexture));
+        if (fogOn) {
+            const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
+            const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
+            c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(full, keep)));
+        }
+        if (BLEND) {
+            const u16 pa = out[0], pb = second ? out[1] : pa;
+            const V packed = _mm_unpacklo_epi64(_mm_set1_epi16(short(pa)), _mm_set1_epi16(short(pb)));
+            const V d = _mm_mulhi_epu16(_mm_and_si128(_mm_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+            const V alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+            if (BLEND == 1)
+                c = _mm_add_epi16(MulRoundV(c, alpha), MulRoundV(d, _mm_sub_epi16(full, alpha)));
+            else if (BLEND == 2)
+                c = _mm_add_epi16(MulRoundV(c, alpha), d);
+            else
+                c = _mm_add_epi16(MulRoundV(c, BlendFactorV(s.srcBlend, c, alpha, d)),
+                                  MulRoundV(d, BlendFactorV(s.destBlend, c, alpha, d)));
+            c = _mm_min_epi16(c, full);
+        }
+        u32 pixelA, pixelB;
+        if (ditherOn) {
+            const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
+                                                _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
+            const V bytes = _mm_packus_epi16(cut, cut);
+            const u32 qa = u32(_mm_cvtsi128_si32(bytes)), qb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            const int redShift = g5 ? 10 : 11;
+            pixelA = (qa >> 16 & 31) << redShift | (qa >> 8 & 63) << 5 | (qa & 31);
+            pixelB = (qb >> 16 & 31) << redShift | (qb >> 8 & 63) << 5 | (qb & 31);
+        } else {
+            const V bytes = _mm_packus_epi16(c, c);
+            const u32 ca = u32(_mm_cvtsi128_si32(bytes)), cb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            if (g5) {
+                pixelA = (ca >> 9 & 0x7C00) | (ca >> 6 & 0x03E0) | (ca >> 3 & 0x1F);
+                pixelB = (cb >> 9 & 0x7C00) | (cb >> 6 & 0x03E0) | (cb >> 3 & 0x1F);
+            } else {
+                pixelA = (ca >> 8 & 0xF800) | (ca >> 5 & 0x07E0) | (ca >> 3 & 0x1F);
+                pixelB = (cb >> 8 & 0xF800) | (cb >> 5 & 0x07E0) | (cb >> 3 & 0x1F);
+            }
+        }
+        if (showA) {
+            out[0] = u16(pixelA);
+            if (depthUsed && s.zWrite) writeDepth(x, depthA);
+        }
+        if (showB) {
+            out[1] = u16(pixelB);
+            if (depthUsed && s.zWrite) writeDepth(x + 1, depthB);
+        }
     }
 }
 
