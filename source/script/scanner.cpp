@@ -353,7 +353,8 @@ i32 cScanner::NextToken() {
                 continue;
             }
             for (const Keyword& k : kTokenTable)
-                if (k.kind >= kTokPipeline && std::strcmp(k.name, TokenText) == 0) return Token = k.kind;
+                if (k.kind >= kTokPipeline && k.name[0] == TokenText[0] && std::strcmp(k.name, TokenText) == 0)
+                    return Token = k.kind;
             TokenDefine = entry;
             return Token = kTokIdentifier;
         }
@@ -643,8 +644,9 @@ void cScanner::ExpandMacro(const _tDefine& entry, size_t start) {
 
 _tDefine* cScanner::FindDefine(const char* name) {
     if (!active || !name) return nullptr;
+    std::string_view wanted(name);
     for (const auto& entry : symbols)
-        if (entry->name == name) return entry.get();
+        if (entry->name == wanted) return entry.get();
     return nullptr;
 }
 

@@ -94,7 +94,7 @@ public:
     static constexpr int kMacroWorkSize = 4096;
     // Guards against text that keeps expanding itself (defines, macros, includes).
     static constexpr int kMaxExpansionDepth = 64;
-    static constexpr size_t kMaxInsertedBytes = 32u << 20;
+    static constexpr size_t kMaxInsertedBytes = 8u << 20;
     static constexpr int kMaxExpressionDepth = 256;
 
     cScanner() = default;
