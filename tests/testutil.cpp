@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,37 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+static std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+RunResult RunProgram(const std::vector<std::string>& command, const fs::path& cwd) {
+    TempDir scratch;
+    std::string line = "cd " + ShellQuote(cwd.string()) + " &&";
+    for (const std::string& part : command) line += " " + ShellQuote(part);
+    line += " </dev/null >" + ShellQuote((scratch.path() / "out").string()) + " 2>" +
+            ShellQuote((scratch.path() / "err").string());
+    int raw = std::system(line.c_str());
+    RunResult result;
+    if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+    result.out = ReadFile(scratch.path() / "out");
+    result.err = ReadFile(scratch.path() / "err");
+    return result;
+}
+
+std::string BuiltProgram(const std::string& name) {
+    for (const char* sub : {"", "tools/"}) {
+        fs::path candidate = fs::path(ZELT_BIN_DIR) / sub / name;
+        if (fs::exists(candidate)) return candidate.string();
+    }
+    return (fs::path(ZELT_BIN_DIR) / name).string();
 }
 
 fs::path CorpusDir() {

@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,17 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Runs a program with arguments in a directory and collects what it printed.
+struct RunResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+RunResult RunProgram(const std::vector<std::string>& command, const std::filesystem::path& cwd);
+
+// A program built by this build (zelt2view, deriv).
+std::string BuiltProgram(const std::string& name);
 
 // The third-party corpus beside the checkout, or empty when it is not there.
 std::filesystem::path CorpusDir();

@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "app/startup.h"
 
-int main() {
-    std::fputs("zelt2view: start-up is not built yet\n", stderr);
-    return 1;
-}
+int main(int argc, char** argv) { return ZeltMain(argc, argv); }

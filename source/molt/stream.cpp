@@ -1,5 +1,6 @@
 #include "molt/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -536,7 +537,7 @@ bool TArcFile::Open(int mode) {
 
 TStreamWindow::TStreamWindow(TStream* src, i32 firstByte, i32 lastByte)
     : source(src), first(firstByte), last(lastByte),
-      length(lastByte >= firstByte ? lastByte - firstByte + 1 : 0) {}
+      length(i32(std::clamp<long long>((long long)lastByte - firstByte + 1, 0, INT32_MAX))) {}
 
 bool TStreamWindow::Open(int) {
     position = 0;
@@ -567,8 +568,11 @@ int TStreamWindow::Read(void* buffer, int size, int count) {
     i32 n = std::min(wanted, length - position);
     i32 got = 0;
     if (n > 0) {
-        source->Seek(first + position, 0);
-        got = source->Read(buffer, 1, n);
+        long long start = (long long)first + position;
+        source->Seek(int(start), 0);
+        // A window that reaches past its source must not read from wherever the failed
+        // seek left the source.
+        if (start <= INT32_MAX && source->Tell() == start) got = source->Read(buffer, 1, n);
         source->Seek(remembered, 0);
         position += got;
     }

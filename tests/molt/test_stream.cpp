@@ -200,6 +200,17 @@ TEST(TStreamWindow, ReadsInPlace) {
 
     TStreamWindow empty(&source, 10, 5);
     EXPECT_EQ(empty.Size(), 0);
+
+    // Windows reaching past their source deliver what is there, then nothing.
+    TStreamWindow tail(&source, 250, 1000);
+    tail.Open(kOpenRead);
+    EXPECT_EQ(tail.Read(buf.data(), 1, 150), 50);
+    EXPECT_EQ(buf[0], 250);
+    EXPECT_EQ(tail.Read(buf.data(), 1, 150), 0);
+    TStreamWindow beyond(&source, 400, 500);
+    beyond.Open(kOpenRead);
+    EXPECT_EQ(beyond.Read(buf.data(), 1, 10), 0);
+    EXPECT_EQ(source.Tell(), 42);
 }
 
 TEST(TBufferedStream, WrapsAndReads) {

@@ -1,0 +1,28 @@
+// Application-wide state, set up by start-up and read by the main loop and the drawing code.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "molt/archive.h"
+
+struct AppState {
+    bool debugMode = false;
+    bool directLaunch = false;
+    bool fullscreen = true;
+    bool soundDisabledByDefault = false;
+    bool useWBuffer = true;
+    int screenWidth = 640;
+    int screenHeight = 480;
+    std::string moduleFileName;
+    ViewerOptions options;
+
+    // The executable archive is declared before the viewer archive read from it, so that it
+    // is destroyed after it.
+    std::unique_ptr<TDERIriv> dataArchive;
+    std::unique_ptr<TDERIrivEXE> exeArchive;
+    std::unique_ptr<TDERIriv> viewerArchive;
+};
+
+extern AppState g_app;

@@ -1,0 +1,153 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool ParseDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value) && value >= 0;
+}
+
+bool ParsePositive(const std::string& text, long& value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v <= 0 || v > 1000000000) return false;
+    value = long(v);
+    return true;
+}
+
+// "N" or "NUM/DEN".
+bool ParseRate(const std::string& text, long& num, long& den) {
+    size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        den = 1;
+        return ParsePositive(text, num);
+    }
+    return ParsePositive(text.substr(0, slash), num) && ParsePositive(text.substr(slash + 1), den);
+}
+
+bool ParsePress(const std::string& text, KeyPress& press) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    press.key = text.substr(colon + 1);
+    return ParseDouble(text.substr(0, colon), press.time);
+}
+
+}  // namespace
+
+bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std::string& error) {
+    for (int i = 1; i < argc; i++) o.arguments.emplace_back(argv[i]);
+
+    for (size_t i = 0; i < o.arguments.size(); i++) {
+        const std::string& arg = o.arguments[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            o.bareWords.push_back(arg);
+            continue;
+        }
+        // Flags without a value.
+        if (arg == "--headless") { o.headless = true; continue; }
+        if (arg == "--check") { o.check = true; continue; }
+        if (arg == "--rgb555") { o.rgb555 = true; continue; }
+        if (arg == "--log") { o.log = true; continue; }
+        if (arg == "--help") { o.help = true; continue; }
+        if (arg == "--version") { o.version = true; continue; }
+
+        static const char* const withValue[] = {"--fps", "--capture", "--video", "--wav", "--seconds",
+                                                "--frames", "--press", "--lose-at", "--datafile",
+                                                "--demo", "--scale"};
+        bool known = false;
+        for (const char* name : withValue) known = known || arg == name;
+        if (!known) {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 >= o.arguments.size()) {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        const std::string& value = o.arguments[++i];
+        bool ok = true;
+        if (arg == "--fps") {
+            ok = ParseRate(value, o.fpsNum, o.fpsDen);
+            o.fpsGiven = true;
+        } else if (arg == "--capture") {
+            o.captureDir = value;
+        } else if (arg == "--video") {
+            o.videoFile = value;
+        } else if (arg == "--wav") {
+            o.wavFile = value;
+        } else if (arg == "--seconds") {
+            double s;
+            ok = ParseDouble(value, s);
+            o.seconds = s;
+        } else if (arg == "--frames") {
+            long n;
+            ok = ParsePositive(value, n);
+            o.frames = n;
+        } else if (arg == "--press") {
+            KeyPress press;
+            ok = ParsePress(value, press);
+            o.presses.push_back(press);
+        } else if (arg == "--lose-at") {
+            double t;
+            ok = ParseDouble(value, t);
+            o.loseAt = t;
+        } else if (arg == "--datafile") {
+            o.datafile = value;
+        } else if (arg == "--demo") {
+            o.demo = value;
+        } else if (arg == "--scale") {
+            long n = 0;
+            if (value == "fit") {
+                o.scaleFit = true;
+            } else {
+                ok = ParsePositive(value, n) && n <= 16;
+                o.scale = int(n);
+            }
+        }
+        if (!ok || value.empty()) {
+            error = "bad value '" + value + "' for " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* ViewerUsage() {
+    return "usage: zelt2view [debugmode] [directlaunch] [windowed] [nosound] [zbuffer] [wbuffer]\n"
+           "                 [--options]\n"
+           "\n"
+           "  debugmode          write the logbook error.txt\n"
+           "  directlaunch       skip the setup dialog and play the demo at once\n"
+           "  windowed           play in a window instead of full screen\n"
+           "  nosound            preselect \"No Sound\"\n"
+           "  zbuffer, wbuffer   depth buffering by z or, where available, by w\n"
+           "\n"
+           "  --headless         no window and no audio device; fixed-step clock\n"
+           "  --fps N            fixed-step clock at N frames per second (N or NUM/DEN; 60 headless)\n"
+           "  --capture DIR      write every frame as DIR/frame-NNNNNN.png\n"
+           "  --video FILE       write a video through ffmpeg\n"
+           "  --wav FILE         write the audio mix as a 16-bit stereo WAV\n"
+           "  --seconds S        stop after S seconds of clock time\n"
+           "  --frames N         stop after N frames\n"
+           "  --press T:KEY      press KEY once at clock time T (may be repeated)\n"
+           "  --lose-at T        lose and restore the display surfaces at clock time T\n"
+           "  --check            load the collection and every demo, report errors, exit 0 or 2\n"
+           "  --datafile NAME    use NAME as the data file instead of searching\n"
+           "  --demo NAME        play the demo NAME instead of the default\n"
+           "  --scale N|fit      window scale factor\n"
+           "  --rgb555           offer 5-5-5 display modes instead of 5-6-5\n"
+           "  --log              copy every logbook line to standard error\n"
+           "  --help, --version  this text, the version\n"
+           "\n"
+           "exit status: 0 done, 1 start-up failed, 2 demo or music failed to load\n"
+           "(or --check found an error), 3 the demo failed while running\n";
+}

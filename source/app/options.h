@@ -1,0 +1,40 @@
+// The player's command line: the original bare-word options and our "--" options.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct KeyPress {
+    double time = 0;  // clock seconds
+    std::string key;  // a name of the script key table
+};
+
+struct ViewerOptions {
+    std::vector<std::string> arguments;  // every argument, for the raw line
+    std::vector<std::string> bareWords;  // arguments that are not "--" options or their values
+
+    bool headless = false;
+    bool fpsGiven = false;
+    long fpsNum = 60, fpsDen = 1;
+    std::string captureDir;
+    std::string videoFile;
+    std::string wavFile;
+    std::optional<double> seconds;
+    std::optional<long> frames;
+    std::vector<KeyPress> presses;
+    std::optional<double> loseAt;
+    bool check = false;
+    std::string datafile;
+    std::string demo;
+    int scale = 0;        // 0: the default size
+    bool scaleFit = false;
+    bool rgb555 = false;
+    bool log = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv[1..]. On a bad command line returns false with the reason in `error`.
+bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& options, std::string& error);
+
+const char* ViewerUsage();

@@ -1,0 +1,22 @@
+// Start-up of the player: command line, logbook, data file and the file lookup.
+#pragma once
+
+// Exit statuses of the player.
+enum {
+    kExitDone = 0,
+    kExitStartupFailed = 1,
+    kExitLoadFailed = 2,
+    kExitRunFailed = 3,
+};
+
+// The player's entry; returns the exit status.
+int ZeltMain(int argc, const char* const* argv);
+
+// The steps up to and including the opener chain; false (after the fatal line) on failure.
+bool StartOptions(int argc, const char* const* argv, int& status);
+bool FindDataFiles();
+void OpenViewerArchives();
+void RegisterFileOpeners();
+
+// Logs the message and prints it as the one fatal line on standard error.
+void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
