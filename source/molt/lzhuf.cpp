@@ -3,6 +3,7 @@
 // 6 bits followed by 6 plain bits.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "molt/decompress.h"
@@ -45,6 +46,8 @@ constexpr PositionTables MakePositionTables() {
 
 constexpr PositionTables kPosition = MakePositionTables();
 static_assert(kPosition.code[24] == 0xC0 && kPosition.code[48] == 0xF0 && kPosition.code[63] == 0xFF);
+static_assert(kPosition.decode[0x1F] == 0 && kPosition.decode[0x20] == 1 && kPosition.decode[0x8F] == 11 &&
+              kPosition.decode[0xBF] == 23 && kPosition.decode[0xEF] == 47);
 
 // The adaptive Huffman tree. Nodes are kept in order of rising frequency; node i's children
 // are son[i] and son[i] + 1, a son of kNodes or more is the leaf of symbol son - kNodes.

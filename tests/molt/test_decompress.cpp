@@ -48,7 +48,8 @@ public:
 // ---------------------------------------------------------------------------------------
 // LZHUF
 
-Bytes DecodeOrEmpty(const Bytes& stream, size_t length, bool* ok) {
+// Decodes into a block of `length` bytes prefilled with a marker.
+Bytes Decode(const Bytes& stream, size_t length, bool* ok) {
     Bytes out(length, 0xEE);
     *ok = DecodeLzhuf(stream.data(), stream.size(), out.data(), out.size());
     return out;
@@ -93,7 +94,7 @@ TEST(Lzhuf, RoundTrips) {
         SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.data.size()) + " bytes");
         const Bytes stream = EncodeLzhuf(c.data.data(), c.data.size());
         bool ok = false;
-        EXPECT_EQ(DecodeOrEmpty(stream, c.data.size(), &ok), c.data);
+        EXPECT_EQ(Decode(stream, c.data.size(), &ok), c.data);
         EXPECT_TRUE(ok);
     }
 }
@@ -116,7 +117,7 @@ TEST(Lzhuf, ThirdPartyFilesRoundTrip) {
         const Bytes data = ToBytes(testutil::ReadFile(entry.path()));
         const Bytes stream = EncodeLzhuf(data.data(), data.size());
         bool ok = false;
-        EXPECT_EQ(DecodeOrEmpty(stream, data.size(), &ok), data);
+        EXPECT_EQ(Decode(stream, data.size(), &ok), data);
         EXPECT_TRUE(ok);
     }
 }
@@ -141,7 +142,7 @@ TEST(Lzhuf, FirstMatchReadsTheInitialRing) {
     };
     for (const Case& c : cases) {
         bool ok = false;
-        EXPECT_EQ(DecodeOrEmpty(c.stream, 3, &ok), c.expected);
+        EXPECT_EQ(Decode(c.stream, 3, &ok), c.expected);
         EXPECT_TRUE(ok);
     }
 }
@@ -151,10 +152,12 @@ TEST(Lzhuf, MatchRunningPastTheOutputFails) {
     const Bytes data = ToBytes("abcdefghabcdefgh");
     const Bytes stream = EncodeLzhuf(data.data(), data.size());
     bool ok = false;
-    DecodeOrEmpty(stream, 12, &ok);
+    EXPECT_EQ(Decode(stream, 16, &ok), data);
+    EXPECT_TRUE(ok);
+    Decode(stream, 12, &ok);
     EXPECT_FALSE(ok);
     // Stopping right before the match never reads it.
-    EXPECT_EQ(DecodeOrEmpty(stream, 8, &ok), ToBytes("abcdefgh"));
+    EXPECT_EQ(Decode(stream, 8, &ok), ToBytes("abcdefgh"));
     EXPECT_TRUE(ok);
 }
 
@@ -163,7 +166,7 @@ TEST(Lzhuf, DecodesPastTheInputWithZeroBits) {
     Bytes stream = EncodeLzhuf(data.data(), data.size());
     stream.resize(stream.size() / 2);
     bool ok = false;
-    const Bytes out = DecodeOrEmpty(stream, data.size(), &ok);
+    const Bytes out = Decode(stream, data.size(), &ok);
     // What comes of the zero bits is garbage (or a failed match) and never the original.
     EXPECT_TRUE(!ok || out != data);
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, data.begin()));

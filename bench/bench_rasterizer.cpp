@@ -1,0 +1,314 @@
+// The software rasterizer against Mesa's llvmpipe (through OSMesa) on three workloads at
+// 640x480 in 16-bit 5-6-5, each drawing the same triangles with the same states:
+//   mesh:     10,000 textured, gouraud, z-buffered triangles of a displaced grid
+//   blend8:   a full-screen textured quad drawn 8 times with alpha blending
+//   additive: 5,000 small additive textured triangles
+// Both clear colour (and depth for the mesh) every frame and finish drawing before the
+// frame counts. Texture: 256x256 5-6-5, bilinear, wrap; texture blend modulate; dithering
+// off; culling off; perspective correction on for the mesh, off (w = 1) for the rest.
+//
+// States that cannot be made equal:
+//   - pixel centres: ours at integer coordinates, GL's at half-integers; GL gets an ortho
+//     projection shifted by half a pixel so both cover the same pixels;
+//   - colours: GL interpolates them perspective-correctly in the mesh, ours linearly;
+//   - bilinear weights and blend rounding differ in the last bit;
+//   - llvmpipe keeps its own texture layout and depth format (16-bit depth requested).
+//
+// llvmpipe reads LP_NUM_THREADS once per process, so run the program once with
+// LP_NUM_THREADS=0 (one thread) and once without it (all cores); the Mesa results carry the
+// setting in their name. Ours runs with one and with two threads in every run.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/render3d.h"
+
+namespace {
+
+using platform::TLVertex;
+
+constexpr int kWidth = 640, kHeight = 480, kTex = 256;
+
+// Small deterministic generator so both renderers get the same scene.
+struct Random {
+    u32 state = 12345;
+    float Next() {
+        state = state * 1103515245u + 12345u;
+        return float(state >> 8 & 0xFFFF) / 65535.0f;
+    }
+};
+
+const char* const kNames[3] = {"mesh", "blend8", "additive"};
+
+struct Workload {
+    std::vector<TLVertex> vertices;  // triangle list
+    bool depth = false, blend = false, additive = false, perspective = false;
+    int passes = 1;                  // times the list is drawn per frame
+};
+
+u32 Argb(u32 a, u32 r, u32 g, u32 b) { return a << 24 | r << 16 | g << 8 | b; }
+
+Workload MakeMesh() {
+    Workload w;
+    w.depth = w.perspective = true;
+    constexpr int cols = 100, rows = 50;  // 2 x 100 x 50 = 10,000 triangles
+    Random rnd;
+    std::vector<TLVertex> grid((cols + 1) * (rows + 1));
+    for (int j = 0; j <= rows; ++j) {
+        for (int i = 0; i <= cols; ++i) {
+            TLVertex& v = grid[j * (cols + 1) + i];
+            const float jitterX = (i > 0 && i < cols) ? (rnd.Next() - 0.5f) * 3.0f : 0.0f;
+            const float jitterY = (j > 0 && j < rows) ? (rnd.Next() - 0.5f) * 3.0f : 0.0f;
+            v.sx = 10.0f + i * 6.2f + jitterX;
+            v.sy = 8.0f + j * 9.3f + jitterY;
+            const float depth = 2.0f + std::sin(i * 0.2f) * std::cos(j * 0.3f) + j * 0.05f;
+            v.rhw = 1.0f / depth;
+            v.sz = 1.0f - v.rhw;
+            v.diffuse = Argb(255, 128 + u32(rnd.Next() * 127), 128 + u32(rnd.Next() * 127), 128 + u32(rnd.Next() * 127));
+            v.specular = Argb(255, 0, 0, 0);
+            v.tu = i / 25.0f;
+            v.tv = j / 12.5f;
+        }
+    }
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cols; ++i) {
+            const TLVertex& a = grid[j * (cols + 1) + i];
+            const TLVertex& b = grid[j * (cols + 1) + i + 1];
+            const TLVertex& c = grid[(j + 1) * (cols + 1) + i];
+            const TLVertex& d = grid[(j + 1) * (cols + 1) + i + 1];
+            w.vertices.insert(w.vertices.end(), {a, b, c, b, d, c});
+        }
+    }
+    return w;
+}
+
+Workload MakeBlend8() {
+    Workload w;
+    w.blend = true;
+    w.passes = 8;
+    auto corner = [](float x, float y, float u, float v) {
+        TLVertex t{};
+        t.sx = x, t.sy = y, t.sz = 0.5f, t.rhw = 1.0f;
+        t.diffuse = Argb(128, 255, 255, 255);
+        t.specular = Argb(255, 0, 0, 0);
+        t.tu = u, t.tv = v;
+        return t;
+    };
+    const TLVertex a = corner(0, 0, 0, 0), b = corner(kWidth, 0, 2.5f, 0), c = corner(0, kHeight, 0, 1.875f),
+                   d = corner(kWidth, kHeight, 2.5f, 1.875f);
+    w.vertices = {a, b, c, b, d, c};
+    return w;
+}
+
+Workload MakeAdditive() {
+    Workload w;
+    w.blend = w.additive = true;
+    Random rnd;
+    for (int k = 0; k < 5000; ++k) {
+        const float cx = 8 + rnd.Next() * (kWidth - 16), cy = 8 + rnd.Next() * (kHeight - 16);
+        const float size = 4.0f + rnd.Next() * 8.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float angle = rnd.Next() * 0.5f + i * 2.1f;
+            TLVertex t{};
+            t.sx = cx + std::cos(angle) * size;
+            t.sy = cy + std::sin(angle) * size;
+            t.sz = 0.5f, t.rhw = 1.0f;
+            t.diffuse = Argb(96 + u32(rnd.Next() * 159), u32(rnd.Next() * 255), u32(rnd.Next() * 255), 255);
+            t.specular = Argb(255, 0, 0, 0);
+            t.tu = i == 1 ? 1.0f : 0.0f;
+            t.tv = i == 2 ? 1.0f : 0.0f;
+            w.vertices.push_back(t);
+        }
+    }
+    return w;
+}
+
+std::vector<u16> MakeTexture() {
+    std::vector<u16> texels(kTex * kTex);
+    for (int y = 0; y < kTex; ++y)
+        for (int x = 0; x < kTex; ++x) {
+            const u32 r = (x ^ y) & 31, g = (x * 2 + y) & 63, b = ((x + y) >> 3) & 31;
+            texels[y * kTex + x] = u16(r << 11 | g << 5 | b);
+        }
+    return texels;
+}
+
+// With ZELT_BENCH_DUMP=DIR set, the last frame of each run is written there as a PPM so the
+// two renderers' pictures can be compared.
+void Dump(const std::string& name, const u16* pixels, int pitchPixels, bool bottomUp) {
+    const char* dir = std::getenv("ZELT_BENCH_DUMP");
+    if (!dir) return;
+    std::string path = std::string(dir) + "/" + name + ".ppm";
+    for (char& c : path)
+        if (c == '=') c = '_';
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const u16 p = pixels[(bottomUp ? kHeight - 1 - y : y) * pitchPixels + x];
+            const u8 rgb[3] = {u8((p >> 11) << 3), u8((p >> 5 & 63) << 2), u8((p & 31) << 3)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
+const Workload& GetWorkload(int index) {
+    static const Workload workloads[3] = {MakeMesh(), MakeBlend8(), MakeAdditive()};
+    return workloads[index];
+}
+
+// --- ours -------------------------------------------------------------------------------
+
+void BM_Ours(benchmark::State& state, int index, int threads) {
+    const Workload& w = GetWorkload(index);
+    auto target = platform::Surface::Create(kWidth, kHeight, platform::SurfaceFormat::Rgb565);
+    auto zbuffer = platform::Surface::Create(kWidth, kHeight, platform::SurfaceFormat::Z16);
+    auto texture = platform::Surface::Create(kTex, kTex, platform::SurfaceFormat::Rgb565);
+    const std::vector<u16> texels = MakeTexture();
+    void* bits;
+    int pitch;
+    texture->Lock(nullptr, &bits, &pitch);
+    for (int y = 0; y < kTex; ++y)
+        std::copy_n(&texels[y * kTex], kTex, reinterpret_cast<u16*>(static_cast<u8*>(bits) + y * pitch));
+    texture->Unlock();
+
+    platform::Device3D device;
+    device.SetThreadCount(threads);
+    device.SetRenderTarget(target.get(), zbuffer.get());
+    using namespace platform;
+    device.SetRenderState(D3DRENDERSTATE_ZENABLE, w.depth ? D3DZB_TRUE : D3DZB_FALSE);
+    device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, w.depth);
+    device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device.SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, w.perspective);
+    device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0);
+    device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, w.blend);
+    device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRENDERSTATE_DESTBLEND, w.additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    device.SetTexture(texture.get());
+    for (auto _ : state) {
+        device.BeginScene();
+        device.Clear2(0, nullptr, D3DCLEAR_TARGET | (w.depth ? u32(D3DCLEAR_ZBUFFER) : 0u), 0xFF203040, 1.0f, 0);
+        for (int pass = 0; pass < w.passes; ++pass)
+            device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, w.vertices.data(), u32(w.vertices.size()));
+        device.EndScene();
+    }
+    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads), reinterpret_cast<const u16*>(target->Memory()),
+         target->Pitch() / 2, false);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// --- llvmpipe ---------------------------------------------------------------------------
+
+struct GlVertex {
+    float x, y, z, w;
+    u8 r, g, b, a;
+    float s, t;
+};
+
+void BM_Mesa(benchmark::State& state, int index) {
+    const Workload& w = GetWorkload(index);
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    if (!context) {
+        state.SkipWithError("OSMesaCreateContextExt(OSMESA_RGB_565) failed");
+        return;
+    }
+    std::vector<u16> buffer(kWidth * kHeight);
+    if (!OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
+        OSMesaDestroyContext(context);
+        state.SkipWithError("OSMesaMakeCurrent failed");
+        return;
+    }
+    std::vector<GlVertex> vertices;
+    for (const TLVertex& v : w.vertices) {
+        // Homogeneous position with w = 1/rhw gives perspective-correct texturing.
+        const float cw = w.perspective ? 1.0f / v.rhw : 1.0f;
+        vertices.push_back({v.sx * cw, v.sy * cw, v.sz * cw, cw, u8(v.diffuse >> 16), u8(v.diffuse >> 8),
+                            u8(v.diffuse), u8(v.diffuse >> 24), v.tu, v.tv});
+    }
+    const std::vector<u16> texels = MakeTexture();
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTex, kTex, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Screen coordinates with y down, pixel centres at integers, depth z -> z.
+    glOrtho(-0.5, kWidth - 0.5, kHeight - 0.5, -0.5, 0.0, -1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DITHER);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_SMOOTH);
+    if (w.depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (w.blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, w.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), &vertices[0].x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), &vertices[0].r);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &vertices[0].s);
+    glClearColor(0x20 / 255.0f, 0x30 / 255.0f, 0x40 / 255.0f, 1.0f);
+    glClearDepth(1.0);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | (w.depth ? GL_DEPTH_BUFFER_BIT : 0));
+        for (int pass = 0; pass < w.passes; ++pass) glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+        glFinish();
+    }
+    Dump(std::string(kNames[index]) + "-llvmpipe", buffer.data(), kWidth, true);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    glDeleteTextures(1, &texture);
+    OSMesaDestroyContext(context);
+}
+
+int Register() {
+    const char* env = std::getenv("LP_NUM_THREADS");
+    const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
+    for (int i = 0; i < 3; ++i) {
+        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/ours/1thread").c_str(), BM_Ours, i, 1)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/ours/2threads").c_str(), BM_Ours, i, 2)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    return 0;
+}
+const int kRegistered = Register();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+// The display device layer: display devices, screen modes, 3D renderers, the surfaces every
+// effect draws into, the 3D device with its viewport and default render states, the flip,
+// restoring lost surfaces and tearing it all down. Every step is logged.
+#pragma once
+#include <memory>
+
+#include "molt/types.h"
+#include "platform/display.h"
+#include "platform/render3d.h"
+
+// The video-mode description, read by all drawing code.
+extern int vm_width, vm_height;     // mode (fullscreen) or client area (windowed)
+extern int vm_vwidth, vm_vheight;   // the screen window the demo draws into
+extern int vm_x0, vm_y0, vm_x1, vm_y1;  // the screen window inside the mode, x1/y1 exclusive
+extern int vm_bpp, vm_bypp;
+extern u32 vm_rmask, vm_gmask, vm_bmask;
+extern int vm_rshift, vm_gshift, vm_bshift;
+extern int vm_rlen, vm_glen, vm_blen;
+extern bool vm_15bit;
+
+extern bool dd_hardware;      // the chosen renderer counts as hardware
+extern int dd_maxZDepth;      // of the chosen renderer
+extern int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
+extern int dd_flips;          // presented frames
+
+// Requested screen size (replaced by the demo collection's resolution) and window mode.
+extern int dd_requestedWidth, dd_requestedHeight;
+extern bool dd_fullscreen;
+
+// The three surfaces the script names, and the 3D device rendering to DDSsecondary.
+extern platform::Surface* DDSprimary;
+extern platform::Surface* DDSsecondary;
+extern platform::Surface* DDStemporary;
+extern platform::Device3D* D3Ddevice;
+
+bool InitDD();
+bool DDChangeDevice(int device);
+bool DDChangeMode(int mode, int renderer);
+// Shows the finished frame (DDSsecondary) and counts it.
+void DDFlip();
+// Restores every lost surface.
+void DDRestoreAll();
+// Frees every list, surface and the device.
+void DDReleaseAll();
+// A further surface of the screen window's size in the mode's format; null on failure.
+std::unique_ptr<platform::Surface> DDCreateTemporarySurface();
+// The screen window as a rectangle of DDSsecondary (the output rectangle).
+platform::Rect DDOutputRect();

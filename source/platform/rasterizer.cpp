@@ -1,0 +1,659 @@
+#include "platform/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "platform/render3d.h"
+
+namespace platform {
+
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
+constexpr int kSub = 1 << kSubBits;
+constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
+constexpr i32 kColourMax = 255 << 16;
+
+// 4x4 ordered dither thresholds.
+constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// Offsets added to value * 31 (or * 63) before dividing by 255. They span only the range
+// that maps every colour expanded from 5 (6) bits back onto itself, so blending a pixel with
+// itself never shifts it: expanding v and multiplying by 31 lands within 21 of 255 * v (45
+// for 63).
+struct DitherTables {
+    u16 d5[16], d6[16];
+    constexpr DitherTables() : d5(), d6() {
+        for (int i = 0; i < 16; ++i) {
+            d5[i] = u16(21 + (i * 212 + 7) / 15);
+            d6[i] = u16(45 + (i * 164 + 7) / 15);
+        }
+    }
+};
+constexpr DitherTables kDither;
+
+inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
+// Floor of a float that was limited to the int range first (NaN gives the lower limit).
+inline int FloorToInt(float v, float limit) {
+    v = std::min(std::max(v, -limit), limit);
+    if (!(v == v)) v = 0.0f;
+    const int i = int(v);
+    return i - (v < float(i));
+}
+
+inline int AddressTexel(int i, int size, u32 mode) {
+    if (unsigned(i) < unsigned(size)) return i;
+    switch (mode) {
+    case D3DTADDRESS_WRAP: {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+    case D3DTADDRESS_MIRROR: {
+        const int period = 2 * size;
+        int m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    case D3DTADDRESS_BORDER: return -1;
+    default: return i < 0 ? 0 : size - 1;
+    }
+}
+
+inline u32 Texel(const RasterState& s, int iu, int iv) {
+    if ((iu | iv) < 0) return s.border;
+    return s.texels[size_t(iv) * size_t(s.texWidth) + size_t(iu)];
+}
+
+// Colours travel as eight 16-bit lanes; lanes 0..3 hold blue, green, red, alpha (the byte
+// order of an ARGB word in memory).
+using V = __m128i;
+
+inline V Unpack(u32 argb) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), _mm_setzero_si128()); }
+inline V Unpack2(u32 lo, u32 hi) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(lo)), _mm_cvtsi32_si128(int(hi))),
+                             _mm_setzero_si128());
+}
+inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))); }
+
+// Bilinear blend of texels t00 t01 (upper row) and t10 t11 with weights fu, fv (0..255) on
+// the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
+inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
+    const V r0 = Unpack2(t00, t01), r1 = Unpack2(t10, t11);
+    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_set1_epi16(short(256 - fv))),
+                                               _mm_mullo_epi16(r1, _mm_set1_epi16(short(fv)))),
+                                 8);
+    const short a = short(256 - fu), b = short(fu);
+    const V prod = _mm_mullo_epi16(col, _mm_set_epi16(b, b, b, b, a, a, a, a));
+    return _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
+}
+
+// (a * (b + 1)) >> 8 per lane.
+inline V Mul8V(V a, V b) { return _mm_srli_epi16(_mm_mullo_epi16(a, _mm_add_epi16(b, _mm_set1_epi16(1))), 8); }
+// round(a * b / 255) per lane.
+inline V MulRoundV(V a, V b) {
+    const V t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+inline V Div255V(V x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// General sampler: any size, any addressing.
+template <bool LINEAR>
+inline V Sample(const RasterState& s, float u, float v) {
+    if (!LINEAR) {
+        const int iu = AddressTexel(FloorToInt(u * float(s.texWidth), 1.0e9f), s.texWidth, s.addressU);
+        const int iv = AddressTexel(FloorToInt(v * float(s.texHeight), 1.0e9f), s.texHeight, s.addressV);
+        return Unpack(Texel(s, iu, iv));
+    }
+    const int fu = FloorToInt(u * float(s.texWidth * 256) - 128.0f, 2.0e9f);
+    const int fv = FloorToInt(v * float(s.texHeight * 256) - 128.0f, 2.0e9f);
+    const int u0 = AddressTexel(fu >> 8, s.texWidth, s.addressU);
+    const int u1 = AddressTexel((fu >> 8) + 1, s.texWidth, s.addressU);
+    const int v0 = AddressTexel(fv >> 8, s.texHeight, s.addressV);
+    const int v1 = AddressTexel((fv >> 8) + 1, s.texHeight, s.addressV);
+    return Bilinear(Texel(s, u0, v0), Texel(s, u1, v0), Texel(s, u0, v1), Texel(s, u1, v1), u32(fu & 255),
+                    u32(fv & 255));
+}
+
+// Fast sampler for wrapped power-of-two textures: coordinates in 16.16 texels, taken modulo
+// 2^32 (a multiple of every texture size).
+template <bool LINEAR>
+inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
+    const u32 mu = u32(s.texWidth - 1), mv = u32(s.texHeight - 1);
+    const u32 iu = fu >> 16 & mu, iv = fv >> 16 & mv;
+    const u32* row0 = s.texels + (size_t(iv) << s.texShift);
+    if (!LINEAR) return Unpack(row0[iu]);
+    const u32* row1 = s.texels + (size_t((iv + 1) & mv) << s.texShift);
+    const u32 iu1 = (iu + 1) & mu;
+    return Bilinear(row0[iu], row0[iu1], row1[iu], row1[iu1], fu >> 8 & 255, fv >> 8 & 255);
+}
+
+// Texture coordinate (texels) to 16.16, modulo 2^32.
+inline u32 ToWrappedFixed(double texels) {
+    texels = std::min(std::max(texels * 65536.0, -4.0e18), 4.0e18);
+    if (!(texels == texels)) texels = 0.0;
+    return u32(std::uint64_t(std::int64_t(texels)));
+}
+
+inline V BlendFactorV(u32 code, V src, V srcAlpha, V dest) {
+    const V full = _mm_set1_epi16(255);
+    switch (code) {
+    case D3DBLEND_ZERO:
+    case D3DBLEND_INVDESTALPHA:
+    case D3DBLEND_SRCALPHASAT: return _mm_setzero_si128();
+    case D3DBLEND_SRCCOLOR: return src;
+    case D3DBLEND_INVSRCCOLOR: return _mm_sub_epi16(full, src);
+    case D3DBLEND_SRCALPHA: return srcAlpha;
+    case D3DBLEND_INVSRCALPHA: return _mm_sub_epi16(full, srcAlpha);
+    case D3DBLEND_DESTCOLOR: return dest;
+    case D3DBLEND_INVDESTCOLOR: return _mm_sub_epi16(full, dest);
+    default: return full;  // ONE, DESTALPHA (the target has no alpha: 255)
+    }
+}
+
+inline u32 DepthValue(const RasterState& s, float d) {
+    if (!(d > 0.0f)) return 0;
+    if (d > 1.0f) d = 1.0f;
+    switch (s.depthBits) {
+    case 16: return u32(d * 65535.0f);
+    case 24: return u32(d * 16777215.0f);
+    default: return u32(double(d) * 4294967295.0);
+    }
+}
+
+inline bool DepthPasses(u32 func, u32 value, u32 stored) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < stored;
+    case D3DCMP_EQUAL: return value == stored;
+    case D3DCMP_LESSEQUAL: return value <= stored;
+    case D3DCMP_GREATER: return value > stored;
+    case D3DCMP_NOTEQUAL: return value != stored;
+    case D3DCMP_GREATEREQUAL: return value >= stored;
+    default: return true;
+    }
+}
+
+// Dither offsets for a pair of pixels starting at x & 3 of a row: lanes 0..3 for the first
+// pixel, 4..7 for the next, each (d5, d6 or d5, d5, 0).
+struct DitherVectors {
+    alignas(16) u16 lanes[2][4][4][8];  // [green 5 bits][y & 3][x & 3][lane]
+    constexpr DitherVectors() : lanes() {
+        for (int g5 = 0; g5 < 2; ++g5)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    for (int half = 0; half < 2; ++half) {
+                        const int k = kBayer[y][(x + half) & 3];
+                        u16* l = lanes[g5][y][x] + 4 * half;
+                        l[0] = l[2] = kDither.d5[k];
+                        l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
+                    }
+    }
+};
+constexpr DitherVectors kDitherV;
+
+inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
+
+// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, in single
+// precision for the per-pixel perspective path (NaN gives the lower limit).
+inline u32 ToWrappedFixedF(float fixed) {
+    const float t = std::min(9.0e18f, std::max(-9.0e18f, fixed));
+    return u32(std::uint64_t(std::int64_t(t)));
+}
+
+// Per-pixel values a span steps through.
+struct Interpolants {
+    float z, q, u, v;
+    u32 fu, fv;  // fixed-point texel coordinates of the fast sampler
+    i32 fog;
+};
+
+// TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
+// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. PLAIN: no depth,
+// fog or dither. Pixels go through in pairs, one per half of the vector registers; each
+// lane computes exactly what it would alone.
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+    u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
+    u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
+    const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
+    const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
+    const bool g5 = !s.rgb565;
+    const V zero = _mm_setzero_si128();
+    const V full = _mm_set1_epi16(255);
+    V colour = _mm_set_epi32(p.c[3], p.c[0], p.c[1], p.c[2]);
+    const V colourStep = _mm_set_epi32(p.dc[3], p.dc[0], p.dc[1], p.dc[2]);
+    const V flat = _mm_unpacklo_epi64(Unpack(p.flat), Unpack(p.flat));
+    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
+    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? Repeat4(0, 0, 0, 255) : zero;
+    const V fogColour = _mm_unpacklo_epi64(Unpack(s.fogColour & 0xFFFFFF), Unpack(s.fogColour & 0xFFFFFF));
+    const V alphaLanes = Repeat4(0, 0, 0, -1);
+    const V unpackMul = Repeat4(2048, 1, short(g5 ? 2 : 1), 0);
+    const V unpackMask = Repeat4(short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800), 0);
+    const V unpackScale = Repeat4(264, short(g5 ? 16896 : 8320), 264, 0);
+    const V quantMul = Repeat4(31, short(g5 ? 31 : 63), 31, 0);
+    const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
+    const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
+    const float biasF = TEX == 2 ? 32768.0f : 0.0f;
+    Interpolants it{p.z, p.q, p.u, p.v, 0, 0, p.c[4]};
+    u32 dfu = 0, dfv = 0;
+    if (TEX && FAST && !PERSP) {
+        const double bias = TEX == 2 ? 0.5 : 0.0;
+        it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
+        dfu = ToWrappedFixed(double(p.du) * s.texWidth), dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
+    }
+    auto advance = [&] {
+        it.z += p.dz, it.q += p.dq;
+        if (TEX && FAST && !PERSP)
+            it.fu += dfu, it.fv += dfv;
+        else
+            it.u += p.du, it.v += p.dv;
+        if (GOURAUD) colour = _mm_add_epi32(colour, colourStep);
+        it.fog += p.dc[4];
+    };
+    auto sample = [&](const Interpolants& at) -> V {
+        if (FAST && !PERSP) return SampleWrapped<TEX == 2>(s, at.fu, at.fv);
+        float tu = at.u, tv = at.v;
+        if (PERSP) {
+            const float w = 1.0f / at.q;
+            tu *= w, tv *= w;
+        }
+        if (FAST)
+            return SampleWrapped<TEX == 2>(s, ToWrappedFixedF(tu * scaleU - biasF), ToWrappedFixedF(tv * scaleV - biasF));
+        return Sample<TEX == 2>(s, tu, tv);
+    };
+    auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
+        *depth = DepthValue(s, s.wBuffer ? s.wScale / at.q : at.z);
+        if (!s.zTest) return true;
+        u32 stored;
+        if (s.depthBits == 16)
+            stored = reinterpret_cast<const u16*>(zrow)[px];
+        else if (s.depthBits == 24)
+            stored = reinterpret_cast<const u32*>(zrow)[px] >> 8;
+        else
+            stored = reinterpret_cast<const u32*>(zrow)[px];
+        return DepthPasses(s.zFunc, *depth, stored);
+    };
+    auto writeDepth = [&](int px, u32 depth) {
+        if (s.depthBits == 16) {
+            reinterpret_cast<u16*>(zrow)[px] = u16(depth);
+        } else if (s.depthBits == 24) {
+            u32& word = reinterpret_cast<u32*>(zrow)[px];
+            word = depth << 8 | (word & 255);
+        } else {
+            reinterpret_cast<u32*>(zrow)[px] = depth;
+        }
+    };
+    for (int i = 0; i < count; i += 2, x += 2, out += 2) {
+        const bool second = i + 1 < count;
+        const Interpolants a = it;
+        const V colourA = colour;
+        advance();
+        const Interpolants b = it;
+        const V colourB = colour;
+        if (second) advance();
+        u32 depthA = 0, depthB = 0;
+        bool showA = true, showB = second;
+        if (depthUsed) {
+            showA = depthOf(a, x, &depthA);
+            if (second) showB = depthOf(b, x + 1, &depthB);
+            if (!showA && !showB) continue;
+        }
+        V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)) : flat;
+        if (TEX) c = Mul8V(_mm_unpacklo_epi64(sample(a), sample(b)), _mm_or_si128(c, alphaFromTexture));
+        if (fogOn) {
+            const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
+            const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
+            c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(full, keep)));
+        }
+        if (BLEND) {
+            const u16 pa = out[0], pb = second ? out[1] : pa;
+            const V packed = _mm_unpacklo_epi64(_mm_set1_epi16(short(pa)), _mm_set1_epi16(short(pb)));
+            const V d = _mm_mulhi_epu16(_mm_and_si128(_mm_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+            const V alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+            if (BLEND == 1)
+                c = _mm_add_epi16(MulRoundV(c, alpha), MulRoundV(d, _mm_sub_epi16(full, alpha)));
+            else if (BLEND == 2)
+                c = _mm_add_epi16(MulRoundV(c, alpha), d);
+            else
+                c = _mm_add_epi16(MulRoundV(c, BlendFactorV(s.srcBlend, c, alpha, d)),
+                                  MulRoundV(d, BlendFactorV(s.destBlend, c, alpha, d)));
+            c = _mm_min_epi16(c, full);
+        }
+        u32 pixelA, pixelB;
+        if (ditherOn) {
+            const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
+                                                _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
+            const V bytes = _mm_packus_epi16(cut, cut);
+            const u32 qa = u32(_mm_cvtsi128_si32(bytes)), qb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            const int redShift = g5 ? 10 : 11;
+            pixelA = (qa >> 16 & 31) << redShift | (qa >> 8 & 63) << 5 | (qa & 31);
+            pixelB = (qb >> 16 & 31) << redShift | (qb >> 8 & 63) << 5 | (qb & 31);
+        } else {
+            const V bytes = _mm_packus_epi16(c, c);
+            const u32 ca = u32(_mm_cvtsi128_si32(bytes)), cb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            if (g5) {
+                pixelA = (ca >> 9 & 0x7C00) | (ca >> 6 & 0x03E0) | (ca >> 3 & 0x1F);
+                pixelB = (cb >> 9 & 0x7C00) | (cb >> 6 & 0x03E0) | (cb >> 3 & 0x1F);
+            } else {
+                pixelA = (ca >> 8 & 0xF800) | (ca >> 5 & 0x07E0) | (ca >> 3 & 0x1F);
+                pixelB = (cb >> 8 & 0xF800) | (cb >> 5 & 0x07E0) | (cb >> 3 & 0x1F);
+            }
+        }
+        if (showA) {
+            out[0] = u16(pixelA);
+            if (depthUsed && s.zWrite) writeDepth(x, depthA);
+        }
+        if (showB) {
+            out[1] = u16(pixelB);
+            if (depthUsed && s.zWrite) writeDepth(x + 1, depthB);
+        }
+    }
+}
+
+template <int TEX, bool PERSP, int BLEND, bool FAST>
+SpanFunction ChooseShading(bool gouraud, bool plain) {
+    if (plain) return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, true> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, true>;
+    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, false> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, false>;
+}
+
+template <int TEX, bool PERSP, bool FAST>
+SpanFunction ChooseBlend(int blend, bool gouraud, bool plain) {
+    switch (blend) {
+    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
+    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
+    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
+    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
+    }
+}
+
+// Edge walker: x(row) = ceil(x where the edge crosses the row's centre line), stepped exactly.
+struct EdgeWalk {
+    i64 den, rem, remStep;
+    int x, xStep;
+
+    static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+    // Edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel; starts at `row`.
+    void Start(i32 xa, i32 ya, i32 xb, i32 yb, int row) {
+        const i64 dy = yb - ya, dx = xb - xa;
+        den = dy * kSub;
+        const i64 num = i64(xa) * dy + (i64(row) * kSub - ya) * dx;
+        const i64 q = -FloorDiv(-num, den);  // ceil
+        x = int(q);
+        rem = q * den - num;  // 0 <= rem < den
+        const i64 inc = dx * kSub;
+        const i64 s = FloorDiv(inc, den);
+        xStep = int(s);
+        remStep = inc - s * den;  // 0 <= remStep < den
+    }
+    void Next() {
+        x += xStep;
+        if (rem >= remStep) {
+            rem -= remStep;
+        } else {
+            rem += den - remStep;
+            x += 1;
+        }
+    }
+};
+
+inline i32 ToColourFixed(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 255.0f) return kColourMax;
+    return i32(value * 65536.0f);
+}
+
+// Keeps fixed-point colour steps inside 0..255 over the span.
+inline void LimitSteps(SpanSetup* p, int count) {
+    if (count < 2) return;
+    for (int k = 0; k < 5; ++k) {
+        const i64 end = i64(p->c[k]) + i64(p->dc[k]) * (count - 1);
+        if (end < 0)
+            p->dc[k] = i32(-i64(p->c[k]) / (count - 1));
+        else if (end > kColourMax)
+            p->dc[k] = i32((kColourMax - i64(p->c[k])) / (count - 1));
+    }
+}
+
+inline i32 ToColourStep(float step) {
+    step = std::min(std::max(step, -16777216.0f), 16777216.0f);
+    return i32(step * 65536.0f);
+}
+
+void DrawTriangleRows(const Primitive& t, int y0, int y1) {
+    const RasterState& s = *t.state;
+    const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
+    if (rowBegin >= rowEnd) return;
+    const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
+    EdgeWalk longEdge, shortEdge;
+    longEdge.Start(t.x[0], t.y[0], t.x[2], t.y[2], rowBegin);
+    bool upper = rowBegin < midRow;
+    if (upper)
+        shortEdge.Start(t.x[0], t.y[0], t.x[1], t.y[1], rowBegin);
+    else
+        shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], rowBegin);
+    SpanSetup p;
+    p.flat = t.flat;
+    i32 dc[5];
+    for (int k = 0; k < 5; ++k) dc[k] = ToColourStep(t.plane[kAttrR + k][1]);
+    for (int row = rowBegin; row < rowEnd; ++row) {
+        if (upper && row >= midRow) {
+            upper = false;
+            shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], row);
+        }
+        int xl = t.longLeft ? longEdge.x : shortEdge.x;
+        int xr = t.longLeft ? shortEdge.x : longEdge.x;
+        longEdge.Next();
+        shortEdge.Next();
+        xl = std::max(xl, s.clipX0);
+        xr = std::min(xr, s.clipX1);
+        if (xl >= xr) continue;
+        const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
+        auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
+        p.z = at(kAttrZ), p.dz = t.plane[kAttrZ][1];
+        p.q = at(kAttrQ), p.dq = t.plane[kAttrQ][1];
+        p.u = at(kAttrU), p.du = t.plane[kAttrU][1];
+        p.v = at(kAttrV), p.dv = t.plane[kAttrV][1];
+        for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k)), p.dc[k] = dc[k];
+        LimitSteps(&p, xr - xl);
+        s.span(s, p, xl, row, xr - xl);
+    }
+}
+
+// One pixel of a line or a point, with attributes at parameter t between the two ends.
+void DrawOnePixel(const Primitive& l, int x, int y, float t) {
+    const RasterState& s = *l.state;
+    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1) return;
+    auto at = [&](int a) { return l.plane[a][0] + (l.plane[a][1] - l.plane[a][0]) * t; };
+    SpanSetup p{};
+    p.flat = l.flat;
+    p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
+    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k));
+    s.span(s, p, x, y, 1);
+}
+
+inline int RoundToInt(float v) { return FloorToInt(v + 0.5f, 1.0e9f); }
+
+void DrawLineRows(const Primitive& l, int y0, int y1) {
+    const float dx = l.lx1 - l.lx0, dy = l.ly1 - l.ly0;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        if (dx == 0.0f) return;
+        const int c0 = RoundToInt(l.lx0), c1 = RoundToInt(l.lx1);
+        const int step = c1 > c0 ? 1 : -1;
+        for (int c = c0; c != c1; c += step) {
+            const float t = std::min(std::max((float(c) - l.lx0) / dx, 0.0f), 1.0f);
+            const int row = RoundToInt(l.ly0 + dy * t);
+            if (row >= y0 && row < y1) DrawOnePixel(l, c, row, t);
+        }
+    } else {
+        const int c0 = RoundToInt(l.ly0), c1 = RoundToInt(l.ly1);
+        const int step = c1 > c0 ? 1 : -1;
+        for (int c = c0; c != c1; c += step) {
+            if (c < y0 || c >= y1) continue;
+            const float t = std::min(std::max((float(c) - l.ly0) / dy, 0.0f), 1.0f);
+            DrawOnePixel(l, RoundToInt(l.lx0 + dx * t), c, t);
+        }
+    }
+}
+
+bool Finite(const TLVertex& v) {
+    return std::fabs(v.sx) < kMaxCoord && std::fabs(v.sy) < kMaxCoord;  // false for NaN
+}
+
+// Per-vertex attribute values; u and v carry rhw when perspective applies.
+void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCount]) {
+    const bool persp = s.perspective && s.texels;
+    out[kAttrZ] = v.sz;
+    out[kAttrQ] = v.rhw;
+    out[kAttrU] = persp ? v.tu * v.rhw : v.tu;
+    out[kAttrV] = persp ? v.tv * v.rhw : v.tv;
+    out[kAttrR] = float(v.diffuse >> 16 & 255);
+    out[kAttrG] = float(v.diffuse >> 8 & 255);
+    out[kAttrB] = float(v.diffuse & 255);
+    out[kAttrA] = float(v.diffuse >> 24);
+    out[kAttrFog] = float(v.specular >> 24);
+}
+
+// Winding on the screen (y down) after snapping: positive is clockwise, 0 degenerate.
+i64 Winding(const TLVertex& a, const TLVertex& b, const TLVertex& c, i32 X[3], i32 Y[3]) {
+    const TLVertex* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        X[i] = i32(std::lrint(v[i]->sx * kSub));
+        Y[i] = i32(std::lrint(v[i]->sy * kSub));
+    }
+    return i64(X[1] - X[0]) * (Y[2] - Y[0]) - i64(Y[1] - Y[0]) * (X[2] - X[0]);
+}
+
+bool Culled(const RasterState& s, i64 winding) {
+    return winding == 0 || (s.cull == D3DCULL_CW && winding > 0) || (s.cull == D3DCULL_CCW && winding < 0);
+}
+
+}  // namespace
+
+bool TriangleCulled(const RasterState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return true;
+    i32 X[3], Y[3];
+    return Culled(s, Winding(a, b, c, X, Y));
+}
+
+void ChooseSpan(RasterState* s) {
+    int blend = 0;
+    if (s->blend) {
+        if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_INVSRCALPHA)
+            blend = 1;
+        else if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_ONE)
+            blend = 2;
+        else
+            blend = 3;
+    }
+    const int tex = !s->texels ? 0 : s->linear ? 2 : 1;
+    const bool persp = s->perspective && tex;
+    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    const bool fast = tex && s->addressU == D3DTADDRESS_WRAP && s->addressV == D3DTADDRESS_WRAP &&
+                      pow2(s->texWidth) && pow2(s->texHeight);
+    s->texShift = 0;
+    while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
+    const bool plain = !s->fog && !s->dither && !(s->depthBits && (s->zTest || s->zWrite));
+    switch (tex * 4 + persp * 2 + fast) {
+    case 0: s->span = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
+    case 4: s->span = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
+    case 5: s->span = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
+    case 6: s->span = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
+    case 7: s->span = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
+    case 8: s->span = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
+    case 9: s->span = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
+    case 10: s->span = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
+    default: s->span = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
+    }
+}
+
+bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   Primitive* out) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
+    const TLVertex* v[3] = {&a, &b, &c};
+    i32 X[3], Y[3];
+    if (Culled(*s, Winding(a, b, c, X, Y))) return false;
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); });
+    Primitive& t = *out;
+    t.state = s;
+    t.kind = PrimitiveKind::Triangle;
+    for (int i = 0; i < 3; ++i) t.x[i] = X[order[i]], t.y[i] = Y[order[i]];
+    const i64 cross = i64(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - i64(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
+    t.longLeft = cross > 0;
+    t.rowBegin = std::max(i32(-EdgeWalk::FloorDiv(-t.y[0], kSub)), s->clipY0);
+    t.rowEnd = std::min(i32(-EdgeWalk::FloorDiv(-t.y[2], kSub)), s->clipY1);
+    if (t.rowBegin >= t.rowEnd) return false;
+    const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
+    if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;
+    t.flat = a.diffuse;
+    float attr[3][kAttrCount];
+    for (int i = 0; i < 3; ++i) VertexAttributes(*s, *v[order[i]], attr[i]);
+    const float x0 = float(t.x[0]) / kSub, y0 = float(t.y[0]) / kSub;
+    const float dx1 = float(t.x[1]) / kSub - x0, dy1 = float(t.y[1]) / kSub - y0;
+    const float dx2 = float(t.x[2]) / kSub - x0, dy2 = float(t.y[2]) / kSub - y0;
+    const float inv = 1.0f / (dx1 * dy2 - dx2 * dy1);
+    t.ox = x0, t.oy = y0;
+    for (int k = 0; k < kAttrCount; ++k) {
+        const float d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+        t.plane[k][0] = attr[0][k];
+        t.plane[k][1] = (d1 * dy2 - d2 * dy1) * inv;
+        t.plane[k][2] = (d2 * dx1 - d1 * dx2) * inv;
+    }
+    return true;
+}
+
+bool SetupLine(const RasterState* s, const TLVertex& a, const TLVertex& b, Primitive* out) {
+    if (!Finite(a) || !Finite(b)) return false;
+    Primitive& l = *out;
+    l.state = s;
+    l.kind = PrimitiveKind::Line;
+    l.lx0 = a.sx, l.ly0 = a.sy, l.lx1 = b.sx, l.ly1 = b.sy;
+    float fa[kAttrCount], fb[kAttrCount];
+    VertexAttributes(*s, a, fa);
+    VertexAttributes(*s, b, fb);
+    for (int k = 0; k < kAttrCount; ++k) l.plane[k][0] = fa[k], l.plane[k][1] = fb[k];
+    l.flat = a.diffuse;
+    l.rowBegin = std::max(std::min(RoundToInt(a.sy), RoundToInt(b.sy)), s->clipY0);
+    l.rowEnd = std::min(std::max(RoundToInt(a.sy), RoundToInt(b.sy)) + 1, s->clipY1);
+    return l.rowBegin < l.rowEnd;
+}
+
+bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
+    if (!Finite(a)) return false;
+    Primitive& p = *out;
+    p.state = s;
+    p.kind = PrimitiveKind::Point;
+    p.lx0 = p.lx1 = a.sx, p.ly0 = p.ly1 = a.sy;
+    float fa[kAttrCount];
+    VertexAttributes(*s, a, fa);
+    for (int k = 0; k < kAttrCount; ++k) p.plane[k][0] = p.plane[k][1] = fa[k];
+    p.flat = a.diffuse;
+    p.rowBegin = RoundToInt(a.sy);
+    p.rowEnd = p.rowBegin + 1;
+    return p.rowBegin >= s->clipY0 && p.rowBegin < s->clipY1;
+}
+
+void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
+    if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
+    switch (p.kind) {
+    case PrimitiveKind::Triangle: DrawTriangleRows(p, y0, y1); break;
+    case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
+    case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
+    }
+}
+
+u32 QuantizeChannel(u32 value, int bits, bool dither, int x, int y) {
+    if (!dither) return value >> (8 - bits);
+    const u32 k = kBayer[y & 3][x & 3];
+    return bits == 6 ? Div255(value * 63 + kDither.d6[k]) : Div255(value * 31 + kDither.d5[k]);
+}
+
+}  // namespace platform

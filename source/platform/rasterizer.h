@@ -1,0 +1,89 @@
+// Inside of the 3D device (render3d.h): the state snapshot a queued primitive is drawn with,
+// the set-up of triangles, lines and points, and their drawing into one band of rows.
+// Only render3d.cpp and the tests use this header.
+#pragma once
+#include "molt/types.h"
+
+namespace platform {
+
+struct TLVertex;
+
+// Interpolated attributes: depth, rhw, u (times rhw with perspective), v (likewise),
+// diffuse red, green, blue, alpha and the fog factor.
+enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrR, kAttrG, kAttrB, kAttrA, kAttrFog, kAttrCount };
+
+// Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
+struct SpanSetup {
+    float z, dz, q, dq, u, du, v, dv;
+    i32 c[5], dc[5];  // red, green, blue, alpha, fog
+    u32 flat;         // diffuse ARGB for flat shading
+};
+
+struct RasterState;
+using SpanFunction = void (*)(const RasterState& state, const SpanSetup& setup, int x, int y, int count);
+
+// Everything a pixel depends on, fixed when the primitive is queued.
+struct RasterState {
+    u16* colour = nullptr;
+    int colourPitch = 0;  // in pixels
+    bool rgb565 = true;
+    u8* depth = nullptr;
+    int depthPitch = 0;   // in bytes
+    int depthBits = 0;    // 0 (no z-buffer), 16, 24 or 32
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    bool zTest = false, zWrite = false, wBuffer = false;
+    u32 zFunc = 4;
+    float wScale = 1.0f;
+    bool gouraud = true;
+    u32 cull = 1, fill = 3;
+    bool blend = false;
+    u32 srcBlend = 2, destBlend = 1;
+    const u32* texels = nullptr;  // 8-bit ARGB, null for no texture
+    int texWidth = 0, texHeight = 0;
+    int texShift = 0;             // log2 of the width for power-of-two textures
+    bool texAlpha = false, linear = false;
+    u32 addressU = 1, addressV = 1, border = 0;
+    bool modulateAlpha = false;
+    bool fog = false;
+    u32 fogColour = 0;
+    bool dither = false;
+    bool perspective = true;
+    SpanFunction span = nullptr;  // chosen by ChooseSpan
+};
+
+// Picks the specialised pixel loop for the state.
+void ChooseSpan(RasterState* state);
+
+enum class PrimitiveKind : u8 { Triangle, Line, Point };
+
+// A queued primitive, set up once and drawable band by band.
+struct Primitive {
+    const RasterState* state;
+    PrimitiveKind kind;
+    bool longLeft;        // triangle: the edge from vertex 0 to 2 is the left one
+    i32 x[3], y[3];       // triangle: vertices sorted by y, in 1/16 pixel
+    i32 rowBegin, rowEnd; // rows that may hold pixels
+    float ox, oy;         // triangle: origin of the planes (vertex 0)
+    float plane[kAttrCount][3];  // triangle: value at the origin, d/dx, d/dy;
+                                 // line and point: value at each end in [0], [1]
+    float lx0, ly0, lx1, ly1;    // line and point: end points in pixels
+    u32 flat;             // diffuse ARGB of the first vertex
+};
+
+// Set-up from vertices; false when nothing would be drawn (culled, degenerate, off-range).
+// Rows are limited to the state's clip rectangle.
+bool SetupTriangle(const RasterState* state, const TLVertex& a, const TLVertex& b,
+                   const TLVertex& c, Primitive* out);
+bool SetupLine(const RasterState* state, const TLVertex& a, const TLVertex& b, Primitive* out);
+bool SetupPoint(const RasterState* state, const TLVertex& a, Primitive* out);
+// Whether the cull mode removes the triangle (degenerate ones count as removed).
+bool TriangleCulled(const RasterState& state, const TLVertex& a, const TLVertex& b, const TLVertex& c);
+
+// Draws the part of the primitive on rows y0 <= y < y1.
+void DrawPrimitiveRows(const Primitive& primitive, int y0, int y1);
+
+// Cuts an 8-bit channel to `bits` bits (5 or 6), with the ordered dither of pixel (x, y) or
+// by truncation.
+u32 QuantizeChannel(u32 value, int bits, bool dither, int x, int y);
+
+}  // namespace platform

@@ -1,0 +1,404 @@
+#include "platform/render3d.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rasterizer.h"
+
+namespace platform {
+
+namespace {
+// Below this many queued pixels (bounding boxes) waking the second thread costs more than
+// it saves.
+constexpr long long kParallelArea = 16384;
+
+u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
+    if (!(z > 0.0f)) z = 0.0f;
+    if (z > 1.0f) z = 1.0f;
+    switch (format) {
+    case SurfaceFormat::Z16: return u32(z * 65535.0f);
+    case SurfaceFormat::Z24S8: return u32(z * 16777215.0f) << 8 | (stencil & 255);
+    default: return u32(double(z) * 4294967295.0);
+    }
+}
+}  // namespace
+
+Device3D::Device3D() {
+    states_[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
+    states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    states_[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
+    states_[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    states_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    states_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    states_[D3DRENDERSTATE_LASTPIXEL] = 1;
+    states_[D3DRENDERSTATE_TEXTUREMAG] = D3DFILTER_NEAREST;
+    states_[D3DRENDERSTATE_TEXTUREMIN] = D3DFILTER_NEAREST;
+    states_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    states_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    states_[D3DRENDERSTATE_TEXTUREMAPBLEND] = D3DTBLEND_MODULATE;
+    states_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    states_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    states_[D3DRENDERSTATE_TEXTUREADDRESSU] = D3DTADDRESS_WRAP;
+    states_[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
+}
+
+Device3D::~Device3D() {
+    FinishWork();
+    if (worker_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+    if (target_) target_->DetachUser(this);
+    if (zBuffer_) zBuffer_->DetachUser(this);
+    for (const Surface* t : texturesInUse_) const_cast<Surface*>(t)->DetachUser(this);
+}
+
+HRESULT Device3D::SetRenderTarget(Surface* target, Surface* zBuffer) {
+    if (target && target->Format() != SurfaceFormat::Rgb565 && target->Format() != SurfaceFormat::Xrgb1555)
+        return DDERR_INVALIDPIXELFORMAT;
+    if (zBuffer && (!target || !IsDepthFormat(zBuffer->Format()) || zBuffer->Width() != target->Width() ||
+                    zBuffer->Height() != target->Height()))
+        return DDERR_INVALIDPARAMS;
+    FinishWork();
+    if (target_) target_->DetachUser(this);
+    if (zBuffer_) zBuffer_->DetachUser(this);
+    target_ = target;
+    zBuffer_ = zBuffer;
+    if (target_) target_->AttachUser(this);
+    if (zBuffer_) zBuffer_->AttachUser(this);
+    viewport_ = Viewport{};
+    if (target_) viewport_.width = target_->Width(), viewport_.height = target_->Height();
+    stateDirty_ = true;
+    return D3D_OK;
+}
+
+HRESULT Device3D::SetViewport(const Viewport& vp) {
+    if (!target_) return DDERR_GENERIC;
+    if (vp.x < 0 || vp.y < 0 || vp.width < 1 || vp.height < 1 || vp.width > target_->Width() - vp.x ||
+        vp.height > target_->Height() - vp.y)
+        return DDERR_INVALIDPARAMS;
+    viewport_ = vp;
+    stateDirty_ = true;
+    return D3D_OK;
+}
+
+HRESULT Device3D::SetRenderState(RenderState state, u32 value) {
+    if (state >= kRenderStateCount) return DDERR_INVALIDPARAMS;
+    states_[state] = value;
+    if (state == D3DRENDERSTATE_TEXTUREADDRESS)
+        states_[D3DRENDERSTATE_TEXTUREADDRESSU] = states_[D3DRENDERSTATE_TEXTUREADDRESSV] = value;
+    stateDirty_ = true;
+    return D3D_OK;
+}
+
+HRESULT Device3D::GetRenderState(RenderState state, u32* value) const {
+    if (state >= kRenderStateCount || !value) return DDERR_INVALIDPARAMS;
+    *value = states_[state];
+    return D3D_OK;
+}
+
+HRESULT Device3D::SetTexture(const Surface* texture) {
+    if (texture) {
+        const PixelFormat f = texture->Pixels();
+        if (!f.rgb || f.bitCount != 16) return DDERR_INVALIDPIXELFORMAT;
+    }
+    texture_ = texture;
+    stateDirty_ = true;
+    return D3D_OK;
+}
+
+void Device3D::SetWFar(float wFar) {
+    wFar_ = wFar > 0.0f ? wFar : 1.0f;
+    stateDirty_ = true;
+}
+
+HRESULT Device3D::BeginScene() {
+    if (inScene_) return DDERR_GENERIC;
+    inScene_ = true;
+    return D3D_OK;
+}
+
+HRESULT Device3D::EndScene() {
+    if (!inScene_) return DDERR_GENERIC;
+    inScene_ = false;
+    FinishWork();
+    return D3D_OK;
+}
+
+bool Device3D::Usable() const { return inScene_ && target_ && !target_->IsLost() && !(zBuffer_ && zBuffer_->IsLost()); }
+
+const RasterState* Device3D::CurrentState() {
+    if (!stateDirty_ && snapshotCount_ > 0) return snapshots_[snapshotCount_ - 1].get();
+    if (snapshotCount_ == snapshots_.size()) snapshots_.push_back(std::make_unique<RasterState>());
+    RasterState& s = *snapshots_[snapshotCount_++];
+    s = RasterState{};
+    s.colour = reinterpret_cast<u16*>(target_->Memory());
+    s.colourPitch = target_->Pitch() / 2;
+    s.rgb565 = target_->Format() == SurfaceFormat::Rgb565;
+    const u32 zEnable = states_[D3DRENDERSTATE_ZENABLE];
+    if (zBuffer_ && zEnable != D3DZB_FALSE) {
+        s.depth = zBuffer_->Memory();
+        s.depthPitch = zBuffer_->Pitch();
+        s.depthBits = DescribeFormat(zBuffer_->Format()).zBits;
+        s.zTest = true;
+        s.zWrite = states_[D3DRENDERSTATE_ZWRITEENABLE] != 0;
+        s.wBuffer = zEnable == D3DZB_USEW;
+    }
+    s.zFunc = states_[D3DRENDERSTATE_ZFUNC];
+    s.wScale = 1.0f / wFar_;
+    s.clipX0 = viewport_.x, s.clipY0 = viewport_.y;
+    s.clipX1 = viewport_.x + viewport_.width, s.clipY1 = viewport_.y + viewport_.height;
+    s.gouraud = states_[D3DRENDERSTATE_SHADEMODE] != D3DSHADE_FLAT;
+    s.cull = states_[D3DRENDERSTATE_CULLMODE];
+    s.fill = states_[D3DRENDERSTATE_FILLMODE];
+    s.blend = states_[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+    s.srcBlend = states_[D3DRENDERSTATE_SRCBLEND];
+    s.destBlend = states_[D3DRENDERSTATE_DESTBLEND];
+    if (s.srcBlend == D3DBLEND_BOTHSRCALPHA)
+        s.srcBlend = D3DBLEND_SRCALPHA, s.destBlend = D3DBLEND_INVSRCALPHA;
+    else if (s.srcBlend == D3DBLEND_BOTHINVSRCALPHA)
+        s.srcBlend = D3DBLEND_INVSRCALPHA, s.destBlend = D3DBLEND_SRCALPHA;
+    if (texture_ && !texture_->IsLost()) {
+        s.texels = texture_->TexelsArgb().data();
+        s.texWidth = texture_->Width(), s.texHeight = texture_->Height();
+        s.texAlpha = texture_->HasAlpha();
+        const u32 filter = states_[D3DRENDERSTATE_TEXTUREMAG];
+        s.linear = filter == D3DFILTER_LINEAR || filter >= D3DFILTER_MIPLINEAR;
+        s.addressU = states_[D3DRENDERSTATE_TEXTUREADDRESSU];
+        s.addressV = states_[D3DRENDERSTATE_TEXTUREADDRESSV];
+        s.border = states_[D3DRENDERSTATE_BORDERCOLOR];
+        s.modulateAlpha = states_[D3DRENDERSTATE_TEXTUREMAPBLEND] == D3DTBLEND_MODULATEALPHA;
+        if (std::find(texturesInUse_.begin(), texturesInUse_.end(), texture_) == texturesInUse_.end()) {
+            texturesInUse_.push_back(texture_);
+            const_cast<Surface*>(texture_)->AttachUser(this);
+        }
+    }
+    s.fog = states_[D3DRENDERSTATE_FOGENABLE] != 0;
+    s.fogColour = states_[D3DRENDERSTATE_FOGCOLOR];
+    s.dither = states_[D3DRENDERSTATE_DITHERENABLE] != 0;
+    s.perspective = states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
+    ChooseSpan(&s);
+    stateDirty_ = false;
+    return &s;
+}
+
+void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+    const RasterState* s = CurrentState();
+    if (s->fill == D3DFILL_SOLID) {
+        queue_.emplace_back();
+        if (!SetupTriangle(s, a, b, c, &queue_.back())) {
+            queue_.pop_back();
+            return;
+        }
+        const Primitive& t = queue_.back();
+        const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}) >> 4, maxX = std::max({t.x[0], t.x[1], t.x[2]}) >> 4;
+        queuedArea_ += (long long)(t.rowEnd - t.rowBegin) * (maxX - minX + 1);
+        return;
+    }
+    if (TriangleCulled(*s, a, b, c)) return;
+    if (s->fill == D3DFILL_WIREFRAME) {
+        QueueLine(a, b);
+        QueueLine(b, c);
+        QueueLine(c, a);
+    } else {
+        QueuePoint(a);
+        QueuePoint(b);
+        QueuePoint(c);
+    }
+}
+
+void Device3D::QueueLine(const TLVertex& a, const TLVertex& b) {
+    queue_.emplace_back();
+    if (!SetupLine(CurrentState(), a, b, &queue_.back())) queue_.pop_back();
+}
+
+void Device3D::QueuePoint(const TLVertex& a) {
+    queue_.emplace_back();
+    if (!SetupPoint(CurrentState(), a, &queue_.back())) queue_.pop_back();
+}
+
+template <typename Fetch>
+void Device3D::Assemble(PrimitiveType type, u32 count, Fetch vertex) {
+    switch (type) {
+    case D3DPT_POINTLIST:
+        for (u32 i = 0; i < count; ++i) QueuePoint(vertex(i));
+        break;
+    case D3DPT_LINELIST:
+        for (u32 i = 0; i + 1 < count; i += 2) QueueLine(vertex(i), vertex(i + 1));
+        break;
+    case D3DPT_LINESTRIP:
+        for (u32 i = 0; i + 1 < count; ++i) QueueLine(vertex(i), vertex(i + 1));
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (u32 i = 0; i + 2 < count; i += 3) QueueTriangle(vertex(i), vertex(i + 1), vertex(i + 2));
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Odd triangles swap their first two vertices to keep the strip's winding.
+        for (u32 i = 0; i + 2 < count; ++i) {
+            if (i & 1)
+                QueueTriangle(vertex(i + 1), vertex(i), vertex(i + 2));
+            else
+                QueueTriangle(vertex(i), vertex(i + 1), vertex(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < count; ++i) QueueTriangle(vertex(0), vertex(i), vertex(i + 1));
+        break;
+    }
+}
+
+namespace {
+// Vertex reader for both accepted formats.
+struct VertexReader {
+    const u8* base;
+    size_t stride;
+    TLVertex operator()(u32 i) const {
+        TLVertex v{};
+        std::memcpy(&v, base + size_t(i) * stride, stride);
+        return v;
+    }
+};
+
+bool ReaderFor(u32 vertexFormat, const void* vertices, VertexReader* reader) {
+    if (!vertices) return false;
+    if (vertexFormat == kVertexFormatTL2)
+        *reader = {static_cast<const u8*>(vertices), sizeof(TLVertex)};
+    else if (vertexFormat == kVertexFormatTL1)
+        *reader = {static_cast<const u8*>(vertices), 8 * sizeof(float)};
+    else
+        return false;
+    return true;
+}
+
+bool ValidType(PrimitiveType type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
+}  // namespace
+
+HRESULT Device3D::DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 count, u32) {
+    VertexReader reader;
+    if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader)) return DDERR_INVALIDPARAMS;
+    if (!Usable()) return target_ && target_->IsLost() ? DDERR_SURFACELOST : DDERR_GENERIC;
+    Assemble(type, count, reader);
+    return D3D_OK;
+}
+
+HRESULT Device3D::DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices,
+                                       u32 vertexCount, const u16* indices, u32 indexCount, u32) {
+    VertexReader reader;
+    if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader) || (indexCount && !indices))
+        return DDERR_INVALIDPARAMS;
+    for (u32 i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount) return DDERR_INVALIDPARAMS;
+    if (!Usable()) return target_ && target_->IsLost() ? DDERR_SURFACELOST : DDERR_GENERIC;
+    Assemble(type, indexCount, [&](u32 i) { return reader(indices[i]); });
+    return D3D_OK;
+}
+
+HRESULT Device3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) {
+    if (!target_) return DDERR_GENERIC;
+    if (count && !rects) return DDERR_INVALIDPARAMS;
+    if (target_->IsLost() || (zBuffer_ && zBuffer_->IsLost())) return DDERR_SURFACELOST;
+    FinishWork();
+    const Rect whole{viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height};
+    const bool rgb565 = target_->Format() == SurfaceFormat::Rgb565;
+    const u32 r = colour >> 16 & 255, g = colour >> 8 & 255, b = colour & 255;
+    const u32 pixel = rgb565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    for (u32 i = 0; i < std::max(count, 1u); ++i) {
+        Rect c = count ? rects[i] : whole;
+        c.left = std::max(c.left, whole.left), c.top = std::max(c.top, whole.top);
+        c.right = std::min(c.right, whole.right), c.bottom = std::min(c.bottom, whole.bottom);
+        if (c.Empty()) continue;
+        if (flags & D3DCLEAR_TARGET) target_->Fill(&c, pixel);
+        if (zBuffer_ && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
+            const SurfaceFormat f = zBuffer_->Format();
+            if (f == SurfaceFormat::Z24S8 && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) !=
+                                                     (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+                // Only one of depth and stencil: keep the other part of each word.
+                const u32 keep = flags & D3DCLEAR_ZBUFFER ? 0xFFu : 0xFFFFFF00u;
+                const u32 word = DepthWord(f, z, stencil) & ~keep;
+                for (int y = c.top; y < c.bottom; ++y) {
+                    u32* row = reinterpret_cast<u32*>(zBuffer_->Memory() + size_t(y) * size_t(zBuffer_->Pitch()));
+                    for (int x = c.left; x < c.right; ++x) row[x] = (row[x] & keep) | word;
+                }
+            } else if (flags & D3DCLEAR_ZBUFFER) {
+                zBuffer_->Fill(&c, DepthWord(f, z, stencil));
+            }
+        }
+    }
+    return D3D_OK;
+}
+
+void Device3D::SetThreadCount(int threads) {
+    FinishWork();
+    threads_ = threads >= 2 ? 2 : 1;
+}
+
+void Device3D::DrawBand(int y0, int y1) const {
+    for (const Primitive& p : queue_) DrawPrimitiveRows(p, y0, y1);
+}
+
+void Device3D::WorkerLoop() {
+    unsigned seen = 0;
+    for (;;) {
+        int y0, y1;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return quit_ || job_ != seen; });
+            if (quit_) return;
+            seen = job_;
+            y0 = bandY0_, y1 = bandY1_;
+        }
+        DrawBand(y0, y1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = seen;
+        }
+        done_.notify_one();
+    }
+}
+
+void Device3D::FinishWork() {
+    if (queue_.empty()) {
+        snapshotCount_ = 0;
+        stateDirty_ = true;
+        return;
+    }
+    int rowMin = queue_.front().rowBegin, rowMax = queue_.front().rowEnd;
+    for (const Primitive& p : queue_) rowMin = std::min(rowMin, p.rowBegin), rowMax = std::max(rowMax, p.rowEnd);
+    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2) {
+        if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
+        const int split = rowMin + (rowMax - rowMin) / 2;
+        unsigned job;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bandY0_ = split, bandY1_ = rowMax;
+            job = ++job_;
+        }
+        wake_.notify_one();
+        DrawBand(rowMin, split);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return finished_ == job; });
+    } else {
+        DrawBand(rowMin, rowMax);
+    }
+    queue_.clear();
+    queuedArea_ = 0;
+    snapshotCount_ = 0;
+    stateDirty_ = true;
+}
+
+void Device3D::SurfaceGone(const Surface* surface) {
+    FinishWork();
+    if (target_ == surface) {
+        if (zBuffer_ && zBuffer_ != surface) zBuffer_->DetachUser(this);
+        target_ = nullptr, zBuffer_ = nullptr;
+    }
+    if (zBuffer_ == surface) zBuffer_ = nullptr;
+    if (texture_ == surface) texture_ = nullptr;
+    texturesInUse_.erase(std::remove(texturesInUse_.begin(), texturesInUse_.end(), surface), texturesInUse_.end());
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// DEFLATE decoder on arbitrary streams.
+// Input: 2 bytes of output length (little-endian), then the stream.
+#include <vector>
+
+#include "molt/decompress.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+    if (size < 2) return 0;
+    const size_t length = size_t(data[0]) | size_t(data[1]) << 8;
+    std::vector<u8> output(length);
+    size_t calls = 0;
+    Inflate(data + 2, size - 2, output.data(), output.size(), [&] { return ++calls < 1000; });
+    return 0;
+}

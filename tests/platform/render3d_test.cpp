@@ -1,0 +1,690 @@
+#include "platform/render3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/rasterizer.h"
+
+namespace {
+
+using namespace platform;
+
+TLVertex V(float x, float y, u32 diffuse = 0xFFFFFFFF, float u = 0, float v = 0, float z = 0.5f,
+           float rhw = 1.0f, u32 specular = 0xFF000000) {
+    TLVertex t{};
+    t.sx = x, t.sy = y, t.sz = z, t.rhw = rhw, t.diffuse = diffuse, t.specular = specular, t.tu = u, t.tv = v;
+    return t;
+}
+
+class Raster : public ::testing::Test {
+protected:
+    void SetUp() override { Make(32, 32, SurfaceFormat::Rgb565, SurfaceFormat::Z16); }
+
+    void Make(int w, int h, SurfaceFormat format, SurfaceFormat depthFormat) {
+        device = std::make_unique<Device3D>();
+        target = Surface::Create(w, h, format);
+        zbuffer = Surface::Create(w, h, depthFormat);
+        device->SetThreadCount(1);
+        ASSERT_EQ(device->SetRenderTarget(target.get(), zbuffer.get()), D3D_OK);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    }
+
+    // A texture whose raw 16-bit texels are given row by row.
+    std::unique_ptr<Surface> Texture(int w, int h, const std::vector<u16>& texels,
+                                     SurfaceFormat format = SurfaceFormat::Rgb565) {
+        auto t = Surface::Create(w, h, format);
+        void* bits;
+        int pitch;
+        t->Lock(nullptr, &bits, &pitch);
+        for (int y = 0; y < h; ++y) std::memcpy(static_cast<u8*>(bits) + y * pitch, &texels[y * w], w * 2);
+        t->Unlock();
+        return t;
+    }
+
+    void Draw(PrimitiveType type, const std::vector<TLVertex>& v) {
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(type, kVertexFormatTL2, v.data(), u32(v.size())), D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+    }
+    // Screen-aligned quad over [x0,x1) x [y0,y1) as a fan; all corners alike but position.
+    void Quad(float x0, float y0, float x1, float y1, TLVertex proto = V(0, 0)) {
+        TLVertex a = proto, b = proto, c = proto, d = proto;
+        a.sx = x0, a.sy = y0, b.sx = x1, b.sy = y0, c.sx = x1, c.sy = y1, d.sx = x0, d.sy = y1;
+        Draw(D3DPT_TRIANGLEFAN, {a, b, c, d});
+    }
+    u16 Pixel(int x, int y) const { return reinterpret_cast<const u16*>(target->Memory() + y * target->Pitch())[x]; }
+    void SetPixel(int x, int y, u16 p) { reinterpret_cast<u16*>(target->Memory() + y * target->Pitch())[x] = p; }
+    int Width() const { return target->Width(); }
+    int Height() const { return target->Height(); }
+    // Additive drawing of red 8: every draw of a pixel adds 1 to its 5-bit red.
+    void CountCoverage() {
+        target->Fill(nullptr, 0);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    }
+    int Count(int x, int y) const { return Pixel(x, y) >> 11; }
+
+    std::unique_ptr<Device3D> device;
+    std::unique_ptr<Surface> target, zbuffer;
+};
+
+constexpr u32 kRed8 = 0xFF080000;
+
+TEST_F(Raster, SharedEdgesDrawEveryPixelOnce) {
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;  // quad corners; split along its diagonal
+    };
+    const Case cases[] = {
+        {"integer corners", 2, 3, 20, 17},
+        {"half-pixel corners", 2.5f, 3.5f, 20.5f, 17.5f},
+        {"fractional corners", 1.3f, 2.7f, 25.9f, 19.1f},
+        {"sixteenths", 4.0625f, 1.9375f, 11.5625f, 29.0625f},
+    };
+    for (const Case& c : cases) {
+        CountCoverage();
+        Draw(D3DPT_TRIANGLELIST, {V(c.x0, c.y0, kRed8), V(c.x1, c.y0, kRed8), V(c.x1, c.y1, kRed8),
+                                  V(c.x0, c.y0, kRed8), V(c.x1, c.y1, kRed8), V(c.x0, c.y1, kRed8)});
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x) {
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                ASSERT_EQ(Count(x, y), inside ? 1 : 0) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Raster, JitteredMeshCoversTheTargetExactlyOnce) {
+    CountCoverage();
+    constexpr int n = 7;
+    float px[n + 1][n + 1], py[n + 1][n + 1];
+    u32 seed = 99;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return float(seed >> 16 & 0x7FFF) / 32768.0f;
+    };
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            px[j][i] = -2.0f + i * 36.0f / n + ((i % n) ? (rnd() - 0.5f) * 3.0f : 0.0f);
+            py[j][i] = -2.0f + j * 36.0f / n + ((j % n) ? (rnd() - 0.5f) * 3.0f : 0.0f);
+        }
+    std::vector<TLVertex> list;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const TLVertex a = V(px[j][i], py[j][i], kRed8), b = V(px[j][i + 1], py[j][i + 1], kRed8),
+                           c = V(px[j + 1][i], py[j + 1][i], kRed8), d = V(px[j + 1][i + 1], py[j + 1][i + 1], kRed8);
+            list.insert(list.end(), {a, b, d, a, d, c});
+        }
+    Draw(D3DPT_TRIANGLELIST, list);
+    for (int y = 0; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x) ASSERT_EQ(Count(x, y), 1) << x << "," << y;
+}
+
+TEST_F(Raster, FanAroundAPointDrawsEveryPixelOnce) {
+    CountCoverage();
+    std::vector<TLVertex> fan{V(15.5f, 14.25f, kRed8)};
+    for (int k = 0; k <= 12; ++k) {
+        const float a = k * 6.2831853f / 12;
+        fan.push_back(V(15.5f + 11.3f * std::cos(a), 14.25f + 11.3f * std::sin(a), kRed8));
+    }
+    Draw(D3DPT_TRIANGLEFAN, fan);
+    int covered = 0;
+    for (int y = 0; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x) {
+            ASSERT_LE(Count(x, y), 1) << x << "," << y;
+            covered += Count(x, y);
+        }
+    EXPECT_GT(covered, 300);
+    EXPECT_EQ(Count(15, 14), 1);
+}
+
+TEST_F(Raster, SmallTrianglesCoverPixelCentresByTheTopLeftRule) {
+    struct Case {
+        const char* name;
+        TLVertex a, b, c;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {"right triangle: centres on top and left edges in, on the hypotenuse out",
+         V(0, 0, kRed8), V(2, 0, kRed8), V(0, 2, kRed8), {{0, 0}, {1, 0}, {0, 1}}},
+        {"no centre inside", V(0.1f, 0.1f, kRed8), V(0.4f, 0.1f, kRed8), V(0.1f, 0.4f, kRed8), {}},
+        {"one centre", V(4.6f, 4.6f, kRed8), V(5.6f, 4.9f, kRed8), V(4.8f, 5.5f, kRed8), {{5, 5}}},
+        {"sliver along a row", V(1, 3, kRed8), V(6, 3, kRed8), V(1, 3.0625f, kRed8), {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+        {"counter-clockwise order changes nothing", V(0, 2, kRed8), V(2, 0, kRed8), V(0, 0, kRed8), {{0, 0}, {1, 0}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        CountCoverage();
+        Draw(D3DPT_TRIANGLELIST, {c.a, c.b, c.c});
+        std::vector<std::pair<int, int>> got;
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                if (Count(x, y)) got.push_back({x, y});
+        EXPECT_EQ(got, c.pixels) << c.name;
+    }
+}
+
+TEST_F(Raster, CullModes) {
+    struct Case {
+        u32 cull;
+        bool clockwise;
+        bool drawn;
+    };
+    const Case cases[] = {{D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}, {D3DCULL_CW, true, false},
+                          {D3DCULL_CW, false, true},   {D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false}};
+    for (const Case& c : cases) {
+        target->Fill(nullptr, 0);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, c.cull);
+        // On the screen (y down) (0,0) -> (20,0) -> (0,20) runs clockwise.
+        if (c.clockwise)
+            Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(20, 0), V(0, 20)});
+        else
+            Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(0, 20), V(20, 0)});
+        EXPECT_EQ(Pixel(3, 3) != 0, c.drawn) << c.cull << " " << c.clockwise;
+    }
+}
+
+TEST_F(Raster, FlatShadingTakesTheFirstVertexGouraudInterpolates) {
+    const u32 red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    Draw(D3DPT_TRIANGLELIST, {V(0, 0, red), V(32, 0, green), V(0, 32, blue)});
+    for (auto [x, y] : {std::pair{0, 0}, {20, 1}, {1, 20}, {10, 10}}) EXPECT_EQ(Pixel(x, y), 0xF800) << x << "," << y;
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+    Draw(D3DPT_TRIANGLELIST, {V(0, 0, red), V(32, 0, green), V(0, 32, blue)});
+    EXPECT_EQ(Pixel(0, 0), 0xF800);
+    // At (16, 0): half red, half green.
+    const u16 mid = Pixel(16, 0);
+    EXPECT_NEAR(mid >> 11, 15, 1);
+    EXPECT_NEAR(mid >> 5 & 63, 31, 1);
+    EXPECT_EQ(mid & 31, 0);
+    const u16 lower = Pixel(0, 24);  // a quarter red, three quarters blue
+    EXPECT_NEAR(lower >> 11, 7, 1);
+    EXPECT_NEAR(lower & 31, 23, 1);
+}
+
+TEST_F(Raster, TexelSelectionNearestAndLinear) {
+    // 2 x 1 texture: black, white (raw 5-6-5). Constant u over the quad samples one place.
+    auto tex = Texture(2, 1, {0x0000, 0xFFFF});
+    device->SetTexture(tex.get());
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP);
+    struct Case {
+        u32 filter;
+        float u;
+        u16 pixel;
+    };
+    const Case cases[] = {
+        {D3DFILTER_NEAREST, 0.0f, 0x0000},  {D3DFILTER_NEAREST, 0.49f, 0x0000},
+        {D3DFILTER_NEAREST, 0.5f, 0xFFFF},  {D3DFILTER_NEAREST, 0.99f, 0xFFFF},
+        {D3DFILTER_LINEAR, 0.25f, 0x0000},  // texel 0's centre
+        {D3DFILTER_LINEAR, 0.75f, 0xFFFF},  // texel 1's centre
+        {D3DFILTER_LINEAR, 0.5f, 0x7BEF},   // halfway: 255 * 128 >> 8 = 127
+        {D3DFILTER_LINEAR, 0.375f, 0x39E7}, // a quarter: 255 * 64 >> 8 = 63
+        {D3DFILTER_LINEAR, 0.0f, 0x0000},   // clamped at the edge
+    };
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, c.filter);
+        Quad(0, 0, 4, 4, V(0, 0, 0xFFFFFFFF, c.u, 0.5f));
+        EXPECT_EQ(Pixel(1, 1), c.pixel) << c.filter << " u=" << c.u;
+    }
+}
+
+TEST_F(Raster, TextureAddressModesPerCoordinate) {
+    // 4 x 1 texture whose raw texels are 1..4; border colour green.
+    auto tex = Texture(4, 1, {1, 2, 3, 4});
+    auto tex3 = Texture(3, 1, {1, 2, 3});  // not a power of two
+    device->SetRenderState(D3DRENDERSTATE_BORDERCOLOR, 0xFF00FF00);
+    const u16 border = 0x07E0;
+    struct Case {
+        const Surface* texture;
+        u32 mode;
+        float u;
+        u16 pixel;
+    };
+    const Case cases[] = {
+        {tex.get(), D3DTADDRESS_WRAP, 0.1f, 1},     {tex.get(), D3DTADDRESS_WRAP, 1.1f, 1},
+        {tex.get(), D3DTADDRESS_WRAP, -0.1f, 4},    {tex.get(), D3DTADDRESS_WRAP, 2.6f, 3},
+        {tex.get(), D3DTADDRESS_MIRROR, 1.1f, 4},   {tex.get(), D3DTADDRESS_MIRROR, -0.1f, 1},
+        {tex.get(), D3DTADDRESS_MIRROR, 1.9f, 1},   {tex.get(), D3DTADDRESS_MIRROR, 2.1f, 1},
+        {tex.get(), D3DTADDRESS_CLAMP, 1.1f, 4},    {tex.get(), D3DTADDRESS_CLAMP, -3.0f, 1},
+        {tex.get(), D3DTADDRESS_BORDER, 1.1f, border}, {tex.get(), D3DTADDRESS_BORDER, -0.1f, border},
+        {tex.get(), D3DTADDRESS_BORDER, 0.6f, 3},   {tex3.get(), D3DTADDRESS_WRAP, 1.5f, 2},
+        {tex3.get(), D3DTADDRESS_WRAP, -0.2f, 3},   {tex3.get(), D3DTADDRESS_MIRROR, 1.2f, 3},
+    };
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST);
+    for (const Case& c : cases) {
+        device->SetTexture(c.texture);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESSU, c.mode);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_WRAP);
+        Quad(0, 0, 4, 4, V(0, 0, 0xFFFFFFFF, c.u, 0.5f));
+        EXPECT_EQ(Pixel(1, 1), c.pixel) << c.texture->Width() << " mode " << c.mode << " u=" << c.u;
+    }
+    // V is addressed on its own: u inside, v outside with border on V only.
+    device->SetTexture(tex.get());
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESSU, D3DTADDRESS_WRAP);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_BORDER);
+    Quad(0, 0, 4, 4, V(0, 0, 0xFFFFFFFF, 1.3f, 1.5f));
+    EXPECT_EQ(Pixel(1, 1), border);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_CLAMP);
+    Quad(0, 0, 4, 4, V(0, 0, 0xFFFFFFFF, 1.3f, 1.5f));
+    EXPECT_EQ(Pixel(1, 1), 2);
+}
+
+TEST_F(Raster, LinearFilterAcrossTheBorder) {
+    auto tex = Texture(2, 1, {0xFFFF, 0xFFFF});
+    device->SetTexture(tex.get());
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_BORDER);
+    device->SetRenderState(D3DRENDERSTATE_BORDERCOLOR, 0);
+    // u = 0: halfway between border texel -1 and texel 0; v at a texel centre.
+    Quad(0, 0, 4, 4, V(0, 0, 0xFFFFFFFF, 0.0f, 0.5f));
+    EXPECT_EQ(Pixel(1, 1), 0x7BEF);
+}
+
+TEST_F(Raster, PerspectiveCorrectTextureCoordinates) {
+    // 64 x 1 texture with raw texel i = i: a nearest sample shows the texel index.
+    std::vector<u16> texels(64);
+    for (int i = 0; i < 64; ++i) texels[i] = u16(i);
+    auto tex = Texture(64, 1, texels);
+    device->SetTexture(tex.get());
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST);
+    const float q0 = 1.0f, q1 = 0.25f;
+    std::vector<TLVertex> quad{V(0, 0, 0xFFFFFFFF, 0, 0.5f, 0.5f, q0), V(32, 0, 0xFFFFFFFF, 1, 0.5f, 0.5f, q1),
+                               V(32, 32, 0xFFFFFFFF, 1, 0.5f, 0.5f, q1), V(0, 32, 0xFFFFFFFF, 0, 0.5f, 0.5f, q0)};
+    Draw(D3DPT_TRIANGLEFAN, quad);
+    int checked = 0;
+    for (int x = 0; x < 32; ++x) {
+        const double t = x / 32.0;
+        const double u = (t * 1.0 * q1) / (t * q1 + (1 - t) * q0);
+        const double texel = u * 64;
+        if (std::fabs(texel - std::round(texel)) < 0.01) continue;  // too close to call
+        EXPECT_EQ(Pixel(x, 16), u16(std::floor(texel))) << "x=" << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, 25);
+    // Without perspective correction u is linear on the screen.
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0);
+    Draw(D3DPT_TRIANGLEFAN, quad);
+    EXPECT_EQ(Pixel(16, 16), 32);
+}
+
+TEST_F(Raster, TextureBlendAlphaRules) {
+    // 4-4-4-4 texel: alpha 8 of 15 (0x88), white. 5-6-5 texel: no alpha.
+    auto withAlpha = Texture(1, 1, {0x8FFF}, SurfaceFormat::Argb4444);
+    auto opaque = Texture(1, 1, {0xFFFF});
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    struct Case {
+        const Surface* texture;
+        u32 blend;
+        u32 diffuseAlpha;
+        u32 alpha;  // the alpha the source got, read back as red = 255 * alpha / 255
+    };
+    const Case cases[] = {
+        {withAlpha.get(), D3DTBLEND_MODULATE, 0x40, 0x88},       // from the texture
+        {opaque.get(), D3DTBLEND_MODULATE, 0x40, 0x40},          // from the diffuse colour
+        {withAlpha.get(), D3DTBLEND_MODULATEALPHA, 0x80, 0x44},  // 0x88 * 0x81 >> 8
+        {opaque.get(), D3DTBLEND_MODULATEALPHA, 0x80, 0x80},
+    };
+    for (const Case& c : cases) {
+        device->SetTexture(c.texture);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, c.blend);
+        Quad(0, 0, 4, 4, V(0, 0, c.diffuseAlpha << 24 | 0xFFFFFF, 0.5f, 0.5f));
+        EXPECT_EQ(Pixel(1, 1) >> 11, c.alpha >> 3) << c.blend << " " << c.diffuseAlpha;
+    }
+}
+
+TEST_F(Raster, BlendFactorsOnExpandedTargetChannels) {
+    struct Case {
+        u32 src, dest;
+        u32 colour;
+        u16 before, after;
+    };
+    const Case cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80000000, 0xFFFF, 0x7BEF},
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x40C08020, 0x8410, 0x940D},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0x80FF4010, 0x4208, 0xC309},
+        {D3DBLEND_ONE, D3DBLEND_ONE, 0xFFC80000, 0x8000, 0xF800},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF808080, 0x8410, 0x4208},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF808080, 0x8410, 0x4208},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFFFFFFF, 0x07E0, 0xF81F},
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF4080C0, 0xFFFF, 0xBBE7},
+        {D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, 0x00123456, 0xFFFF, 0x11AA},
+        {D3DBLEND_ONE, D3DBLEND_ZERO, 0x00A0B0C0, 0x1234, 0xA598},
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, 0x40FFFFFF, 0x0000, 0xBDF7},
+        {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, 0x80000000, 0xFFFF, 0x7BEF},
+    };
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    for (const Case& c : cases) {
+        target->Fill(nullptr, c.before);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, c.src);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, c.dest);
+        Quad(0, 0, 4, 4, V(0, 0, c.colour));
+        EXPECT_EQ(Pixel(1, 1), c.after) << "src " << c.src << " dest " << c.dest << " colour " << std::hex << c.colour;
+    }
+}
+
+TEST_F(Raster, BlendingOnA555Target) {
+    Make(8, 8, SurfaceFormat::Xrgb1555, SurfaceFormat::Z16);
+    target->Fill(nullptr, 0x7FFF);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 4, 4, V(0, 0, 0x80000000));
+    EXPECT_EQ(Pixel(1, 1), 0x3DEF);  // 127 >> 3 = 15 in each channel
+}
+
+TEST(Dither, ColoursOfTheTargetFormatStayUnchanged) {
+    for (int bits : {5, 6})
+        for (u32 v = 0; v < (1u << bits); ++v)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    ASSERT_EQ(QuantizeChannel(ExpandChannel(v, bits), bits, true, x, y), v) << bits << " " << v;
+                    ASSERT_EQ(QuantizeChannel(ExpandChannel(v, bits), bits, false, x, y), v);
+                }
+}
+
+TEST_F(Raster, DitherSpreadsAColourBetweenTwoLevels) {
+    // Red 4 lies between the 5-bit levels 0 (0) and 1 (8): about half the pixels get 1.
+    device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1);
+    Quad(0, 0, 8, 8, V(0, 0, 0xFF040000));
+    int ones = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const int level = Pixel(x, y) >> 11;
+            ASSERT_LE(level, 1);
+            EXPECT_EQ(u32(level), QuantizeChannel(4, 5, true, x, y));
+            EXPECT_EQ(Pixel(x + 4, y + 4), Pixel(x, y));  // the pattern repeats every 4 pixels
+            ones += level;
+        }
+    EXPECT_GE(ones, 6);
+    EXPECT_LE(ones, 10);
+    device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0);
+    Quad(0, 0, 8, 8, V(0, 0, 0xFF040000));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, y), 0);
+}
+
+TEST_F(Raster, FogFromTheSpecularAlpha) {
+    struct Case {
+        u32 factor;
+        u16 pixel;
+    };
+    const Case cases[] = {{255, 0xCB26}, {0, 0x07F0}, {128, 0x658B}, {64, 0x36CD}};
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF00FF80);
+    for (const Case& c : cases) {
+        Quad(0, 0, 4, 4, V(0, 0, 0xFFC86432, 0, 0, 0.5f, 1.0f, c.factor << 24));
+        EXPECT_EQ(Pixel(1, 1), c.pixel) << c.factor;
+    }
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+    Quad(0, 0, 4, 4, V(0, 0, 0xFFC86432, 0, 0, 0.5f, 1.0f, 0));
+    EXPECT_EQ(Pixel(1, 1), 0xCB26);
+}
+
+class DepthTest : public Raster, public ::testing::WithParamInterface<SurfaceFormat> {};
+
+TEST_P(DepthTest, NearerWinsWhateverTheOrder) {
+    Make(16, 16, SurfaceFormat::Rgb565, GetParam());
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    struct Case {
+        u32 func;
+        bool write;
+        float first, second;
+        bool secondShows;
+    };
+    const Case cases[] = {
+        {D3DCMP_LESSEQUAL, true, 0.6f, 0.3f, true},  {D3DCMP_LESSEQUAL, true, 0.3f, 0.6f, false},
+        {D3DCMP_LESSEQUAL, true, 0.4f, 0.4f, true},  {D3DCMP_LESS, true, 0.4f, 0.4f, false},
+        {D3DCMP_GREATER, true, 0.3f, 0.6f, true},    {D3DCMP_ALWAYS, true, 0.3f, 0.6f, true},
+        {D3DCMP_NEVER, true, 0.6f, 0.3f, false},     {D3DCMP_LESSEQUAL, false, 0.6f, 0.7f, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, c.write);
+        Quad(0, 0, 16, 16, V(0, 0, 0xFFFF0000, 0, 0, c.first));
+        device->SetRenderState(D3DRENDERSTATE_ZFUNC, c.func);
+        Quad(4, 4, 12, 12, V(0, 0, 0xFF0000FF, 0, 0, c.second));
+        EXPECT_EQ(Pixel(6, 6), c.secondShows ? 0x001F : 0xF800) << c.func << " " << c.first << " " << c.second;
+    }
+}
+
+TEST_P(DepthTest, WBufferingComparesOneOverRhw) {
+    Make(16, 16, SurfaceFormat::Rgb565, GetParam());
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW);
+    device->SetWFar(100.0f);
+    device->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    // z says the opposite of w: w decides.
+    Quad(0, 0, 16, 16, V(0, 0, 0xFFFF0000, 0, 0, 0.1f, 1.0f / 50));
+    Quad(4, 4, 12, 12, V(0, 0, 0xFF0000FF, 0, 0, 0.9f, 1.0f / 10));
+    EXPECT_EQ(Pixel(6, 6), 0x001F);
+    Quad(4, 4, 12, 12, V(0, 0, 0xFF00FF00, 0, 0, 0.0f, 1.0f / 80));
+    EXPECT_EQ(Pixel(6, 6), 0x001F);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DepthTest,
+                         ::testing::Values(SurfaceFormat::Z16, SurfaceFormat::Z24S8, SurfaceFormat::Z32));
+
+TEST_F(Raster, ClearKeepsToTheViewportAndStencil) {
+    Make(8, 8, SurfaceFormat::Rgb565, SurfaceFormat::Z24S8);
+    zbuffer->Fill(nullptr, 0x000000AB);
+    Viewport vp;
+    vp.x = 2, vp.y = 2, vp.width = 4, vp.height = 4;
+    ASSERT_EQ(device->SetViewport(vp), D3D_OK);
+    const Rect r{0, 0, 4, 4};
+    ASSERT_EQ(device->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(1, 1), 0);
+    EXPECT_EQ(Pixel(2, 2), 0xFFFF);
+    EXPECT_EQ(Pixel(4, 4), 0);
+    const u32* z = reinterpret_cast<const u32*>(zbuffer->Memory());
+    EXPECT_EQ(z[2 * 8 + 3], 0xFFFFFFABu);
+    EXPECT_EQ(z[0], 0xABu);
+    vp.width = 7;
+    EXPECT_EQ(device->SetViewport(vp), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(Raster, ViewportClipsTriangles) {
+    Viewport vp;
+    vp.x = 4, vp.y = 5, vp.width = 10, vp.height = 6;
+    ASSERT_EQ(device->SetViewport(vp), D3D_OK);
+    Quad(-100, -100, 200, 200);
+    for (int y = 0; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x) {
+            const bool inside = x >= 4 && x < 14 && y >= 5 && y < 11;
+            ASSERT_EQ(Pixel(x, y), inside ? 0xFFFF : 0) << x << "," << y;
+        }
+}
+
+TEST_F(Raster, LinesAndPoints) {
+    struct Case {
+        const char* name;
+        PrimitiveType type;
+        std::vector<TLVertex> vertices;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {"horizontal, last pixel left out", D3DPT_LINELIST, {V(1, 2), V(5, 2)}, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+        {"right to left", D3DPT_LINELIST, {V(5, 2), V(1, 2)}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}}},
+        {"steep", D3DPT_LINELIST, {V(3, 1), V(4, 5)}, {{3, 1}, {3, 2}, {4, 3}, {4, 4}}},
+        {"strip shares its joints", D3DPT_LINESTRIP, {V(1, 1), V(4, 1), V(4, 4)}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}}},
+        {"points round to the nearest centre", D3DPT_POINTLIST, {V(2.4f, 3.6f), V(6.5f, 1.2f)}, {{7, 1}, {2, 4}}},
+    };
+    for (const Case& c : cases) {
+        CountCoverage();
+        std::vector<TLVertex> v = c.vertices;
+        for (TLVertex& t : v) t.diffuse = kRed8;
+        Draw(c.type, v);
+        std::vector<std::pair<int, int>> got;
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x) {
+                ASSERT_LE(Count(x, y), 1) << c.name;
+                if (Count(x, y)) got.push_back({x, y});
+            }
+        std::sort(got.begin(), got.end(), [](auto a, auto b) { return a.second < b.second || (a.second == b.second && a.first < b.first); });
+        EXPECT_EQ(got, c.pixels) << c.name;
+    }
+}
+
+TEST_F(Raster, WireframeDrawsTheOutlineOnce) {
+    CountCoverage();
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    Draw(D3DPT_TRIANGLEFAN, {V(2, 2, kRed8), V(10, 2, kRed8), V(2, 10, kRed8)});
+    EXPECT_EQ(Count(2, 2), 1);
+    EXPECT_EQ(Count(6, 2), 1);
+    EXPECT_EQ(Count(2, 6), 1);
+    EXPECT_EQ(Count(6, 6), 1);  // on the diagonal
+    EXPECT_EQ(Count(4, 4), 0);  // inside stays empty
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_POINT);
+    CountCoverage();
+    Draw(D3DPT_TRIANGLEFAN, {V(2, 2, kRed8), V(10, 2, kRed8), V(2, 10, kRed8)});
+    EXPECT_EQ(Count(2, 2) + Count(10, 2) + Count(2, 10), 3);
+    EXPECT_EQ(Count(6, 2), 0);
+}
+
+TEST_F(Raster, StripsAndIndexedFans) {
+    CountCoverage();
+    // A strip of four vertices is a quad; its odd triangle keeps the winding so culling
+    // treats both alike.
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    Draw(D3DPT_TRIANGLESTRIP, {V(0, 0, kRed8), V(8, 0, kRed8), V(0, 8, kRed8), V(8, 8, kRed8)});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(Count(x, y), 1) << x << "," << y;
+    CountCoverage();
+    const TLVertex v[4] = {V(0, 0, kRed8), V(8, 0, kRed8), V(8, 8, kRed8), V(0, 8, kRed8)};
+    const u16 fan[4] = {0, 1, 2, 3};
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLEFAN, kVertexFormatTL2, v, 4, fan, 4), D3D_OK);
+    const u16 bad[3] = {0, 1, 4};
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, v, 4, bad, 3), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x999, v, 3), DDERR_INVALIDPARAMS);
+    device->EndScene();
+    EXPECT_EQ(Count(4, 4), 1);
+}
+
+TEST_F(Raster, SceneRulesAndBadVertices) {
+    const TLVertex v[3] = {V(0, 0), V(8, 0), V(0, 8)};
+    EXPECT_NE(device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, v, 3), D3D_OK);  // no scene
+    EXPECT_NE(device->EndScene(), D3D_OK);
+    const float nan = std::nanf("");
+    Draw(D3DPT_TRIANGLELIST, {V(nan, 0), V(8, 0), V(0, 8), V(0, 0), V(1e30f, 0), V(0, 8),
+                              V(0, 0, 0xFFFFFFFF, nan, nan, nan, nan), V(8, 0), V(0, 8)});
+    EXPECT_EQ(Pixel(20, 20), 0);
+    // Absurd texture coordinates are sampled without harm.
+    auto tex = Texture(3, 3, std::vector<u16>(9, 0xFFFF));
+    device->SetTexture(tex.get());
+    for (u32 mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER})
+        for (u32 filter : {D3DFILTER_NEAREST, D3DFILTER_LINEAR}) {
+            device->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, mode);
+            device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, filter);
+            Draw(D3DPT_TRIANGLELIST, {V(0, 0, 0xFFFFFFFF, 1e30f, -1e30f), V(8, 0, 0xFFFFFFFF, nan, 3e9f),
+                                      V(0, 8, 0xFFFFFFFF, -3e9f, 1e12f)});
+        }
+}
+
+TEST_F(Raster, LostTargetRefusesDrawingUntilRestored) {
+    target->MarkLost();
+    const TLVertex v[3] = {V(0, 0), V(8, 0), V(0, 8)};
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, v, 3), DDERR_SURFACELOST);
+    EXPECT_EQ(device->Clear2(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), DDERR_SURFACELOST);
+    device->EndScene();
+    target->Restore();
+    Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(8, 0), V(0, 8)});
+    EXPECT_EQ(Pixel(1, 1), 0xFFFF);
+}
+
+TEST_F(Raster, LockingFinishesQueuedDrawingAndSeesTextureChanges) {
+    auto tex = Texture(1, 1, {0xF800});
+    device->SetTexture(tex.get());
+    device->BeginScene();
+    const TLVertex v[4] = {V(0, 0), V(8, 0), V(8, 8), V(0, 8)};
+    device->DrawPrimitive(D3DPT_TRIANGLEFAN, kVertexFormatTL2, v, 4);
+    void* bits;
+    int pitch;
+    ASSERT_EQ(target->Lock(nullptr, &bits, &pitch), DD_OK);
+    EXPECT_EQ(static_cast<u16*>(bits)[pitch / 2 + 1], 0xF800);
+    target->Unlock();
+    tex->Fill(nullptr, 0x001F);
+    device->DrawPrimitive(D3DPT_TRIANGLEFAN, kVertexFormatTL2, v, 4);
+    device->EndScene();
+    EXPECT_EQ(Pixel(1, 1), 0x001F);
+    // A texture destroyed while set is dropped, not read.
+    tex.reset();
+    Draw(D3DPT_TRIANGLEFAN, {V(0, 0), V(8, 0), V(8, 8), V(0, 8)});
+    EXPECT_EQ(Pixel(1, 1), 0xFFFF);
+}
+
+// A scene touching every path: textures (fast and general sampling), blending, z, fog,
+// dither, wireframe and points.
+void BusyScene(Device3D& device, const Surface& tex, const Surface& tex3) {
+    u32 seed = 7;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return float(seed >> 8 & 0xFFFF) / 65536.0f;
+    };
+    device.SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device.BeginScene();
+    device.Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    for (int batch = 0; batch < 24; ++batch) {
+        device.SetTexture(batch % 3 == 0 ? nullptr : batch % 3 == 1 ? &tex : &tex3);
+        device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, batch % 4 != 0);
+        device.SetRenderState(D3DRENDERSTATE_SRCBLEND, batch % 5 == 0 ? D3DBLEND_DESTCOLOR : D3DBLEND_SRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_DESTBLEND, batch % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, batch % 2 ? D3DFILTER_LINEAR : D3DFILTER_NEAREST);
+        device.SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, 1 + batch % 4);
+        device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, batch % 3 != 2);
+        device.SetRenderState(D3DRENDERSTATE_FOGENABLE, batch % 6 == 1);
+        device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, batch % 2);
+        device.SetRenderState(D3DRENDERSTATE_SHADEMODE, batch % 7 == 3 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+        device.SetRenderState(D3DRENDERSTATE_FILLMODE, batch == 11 ? D3DFILL_WIREFRAME : batch == 13 ? D3DFILL_POINT : D3DFILL_SOLID);
+        device.SetRenderState(D3DRENDERSTATE_ZENABLE, batch == 17 ? D3DZB_USEW : D3DZB_TRUE);
+        std::vector<TLVertex> list;
+        for (int k = 0; k < 30; ++k) {
+            for (int i = 0; i < 3; ++i) {
+                const float rhw = 0.2f + rnd();
+                list.push_back(V(rnd() * 140 - 6, rnd() * 110 - 6,
+                                 u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF), rnd() * 3 - 1, rnd() * 3 - 1,
+                                 rnd(), rhw, u32(rnd() * 255) << 24));
+            }
+        }
+        device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
+    }
+    device.EndScene();
+}
+
+TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
+    std::vector<u16> texels(64 * 64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 7);
+    std::vector<u8> colour[2], depth[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        auto target = Surface::Create(128, 100, SurfaceFormat::Rgb565);
+        auto zbuffer = Surface::Create(128, 100, SurfaceFormat::Z24S8);
+        auto tex = Surface::Create(64, 64, SurfaceFormat::Argb4444);
+        auto tex3 = Surface::Create(48, 20, SurfaceFormat::Rgb565);
+        for (Surface* t : {tex.get(), tex3.get()}) {
+            void* bits;
+            int pitch;
+            t->Lock(nullptr, &bits, &pitch);
+            std::memcpy(bits, texels.data(), size_t(t->Width() * t->Height() * 2));
+            t->Unlock();
+        }
+        Device3D device;
+        device.SetThreadCount(threads);
+        device.SetRenderTarget(target.get(), zbuffer.get());
+        device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        BusyScene(device, *tex, *tex3);
+        colour[threads - 1].assign(target->Memory(), target->Memory() + 128 * 100 * 2);
+        depth[threads - 1].assign(zbuffer->Memory(), zbuffer->Memory() + 128 * 100 * 4);
+    }
+    EXPECT_TRUE(colour[0] == colour[1]);
+    EXPECT_TRUE(depth[0] == depth[1]);
+    int drawn = 0;
+    for (size_t i = 0; i < colour[0].size(); i += 2) drawn += colour[0][i] | colour[0][i + 1] ? 1 : 0;
+    EXPECT_GT(drawn, 128 * 100 / 2);
+}
+
+}  // namespace
