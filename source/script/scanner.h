@@ -1,0 +1,201 @@
+// The script scanner: one source file in memory, handed out token by token, with an inline
+// preprocessor (#define, #redefine, #undef, #include, #debug, macros with parameters), a
+// symbol table shared with the parsers, and the error unwind of every parser.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "molt/types.h"
+
+// Token kinds.
+enum : i32 {
+    kTokNone = 0,
+    kTokEnd = 1,
+    kTokLBrace = 2,
+    kTokRBrace = 3,
+    kTokLParen = 4,
+    kTokRParen = 5,
+    kTokSemicolon = 6,
+    kTokComma = 7,
+    kTokColon = 8,
+    kTokQuote = 9,
+    kTokApostrophe = 10,
+    kTokDot = 11,
+    kTokBackslash = 12,
+    kTokPlus = 13,
+    kTokMinus = 14,
+    kTokStar = 15,
+    kTokSlash = 16,
+    kTokAnd = 18,
+    kTokOr = 19,
+    kTokNot = 20,
+    kTokXor = 21,
+    kTokPower = 22,
+    kTokShr = 23,
+    kTokShl = 24,
+    kTokEqual = 25,
+    kTokAssign = 26,
+    kTokLess = 27,
+    kTokGreater = 28,
+    kTokLessEqual = 29,     // written =<
+    kTokGreaterEqual = 30,  // written =>
+    kTokNotEqual = 31,
+    kTokPipeline = 32,
+    kTokMain = 34,
+    kTokLoop = 36,
+    kTokTo = 43,
+    kTokFile = 56,
+    kTokDemo = 63,
+    kTokTitle = 64,
+    kTokCondition = 65,
+    kTokDefault = 66,
+    kTokResolution = 67,
+    kTokRelative = 70,
+    kTokDesc = 72,
+    kTokLoading = 76,
+    kTokImage = 77,
+    kTokInterpolate = 78,
+    kTokIdentifier = 79,
+    kTokNumber = 80,
+    kTokFloat = 81,
+};
+
+// Symbol kinds owned by the scanner; every other kind belongs to the parser that registers it.
+enum : i32 {
+    kSymText = 0,
+    kSymMacro = 9,
+};
+
+struct _tMacro {
+    std::vector<std::string> parameters;
+    std::string body;
+};
+
+// One symbol-table entry. Text defines and macros own their content; for the parsers' kinds
+// `value` is their object, which the table never frees.
+struct _tDefine {
+    std::string name;
+    i32 kind = 0;
+    void* value = nullptr;
+    std::string text;                // kind 0
+    std::unique_ptr<_tMacro> macro;  // kind 9
+};
+
+class cScanner;
+using ParseFunc = void (*)(cScanner& scanner, void* userData);
+
+class cScanner {
+public:
+    // Limits of the data model; passing them is an error, never an overflow.
+    static constexpr int kMessageSize = 1024;
+    static constexpr int kWarningSize = 256;
+    static constexpr int kTokenSize = 256;
+    static constexpr int kMacroWorkSize = 4096;
+    // Guards against text that keeps expanding itself (defines, macros, includes).
+    static constexpr int kMaxExpansionDepth = 64;
+    static constexpr size_t kMaxInsertedBytes = 8u << 20;
+    static constexpr int kMaxExpressionDepth = 256;
+
+    cScanner() = default;
+    ~cScanner() = default;
+    cScanner(const cScanner&) = delete;
+    cScanner& operator=(const cScanner&) = delete;
+
+    // Reads the file through OpenStream and runs parseFunc over it. True when no error was
+    // raised; an error is logged as one report line.
+    bool ParseFile(const char* fileName, ParseFunc parseFunc, void* userData);
+
+    i32 NextToken();
+    void Expect(i32 kind);
+    void Check(i32 kind);
+    std::string ReadString();
+    float ReadFloat();
+    i32 ReadInt();
+
+    // Records the error and unwinds to ParseFile; returns only when no parse is running.
+    void Error(i32 code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    static const char* TokenName(i32 kind);
+
+    // Symbols of the parsers' own kinds; the value is not owned.
+    void Define(const char* name, i32 kind, void* value);
+    void Redefine(const char* name, i32 kind, void* value);
+    // Text defines (kind 0).
+    void DefineText(const char* name, std::string text);
+    void RedefineText(const char* name, std::string text);
+    void Undefine(const char* name);
+    _tDefine* FindDefine(const char* name);
+
+    bool Active() const { return active; }
+    i32 Line() const { return line; }
+    i32 Column() const { return column; }
+    const std::string& FileName() const { return fileName; }
+
+    char Message[kMessageSize] = {};
+    i32 ErrorCode = 0;
+    i32 Token = 0;
+    char TokenText[kTokenSize] = {};
+    i32 TokenInt = 0;
+    float TokenFloat = 0;
+    _tDefine* TokenDefine = nullptr;
+
+private:
+    struct Expansion {
+        size_t first;  // distances from the end of the text: [last, first) is the region
+        size_t last;
+        int depth;
+    };
+
+    void Reset();
+    char Current() const { return buffer[cursor]; }
+    // Characters from the cursor (inclusive) to the terminator; 0 on the terminator.
+    size_t Remaining() const { return buffer.size() - 1 - cursor; }
+    char Peek() const { return Remaining() > 0 ? buffer[cursor + 1] : 0; }
+    // Offsets counted from the end stay valid when text is inserted at the cursor.
+    size_t Distance() const { return buffer.size() - cursor; }
+    void Step();
+    void CountLineBreak();
+    char Advance();
+    char AdvanceRaw();
+    void SkipWhitespace();
+    void SkipRestOfLine();
+    int ReadName(char* out, const char* tooLong);
+    void Directive();
+    void DefineDirective(bool redefine);
+    void Include(size_t start);
+    void ExpandMacro(const _tDefine& entry, size_t start);
+    void ReadNumber();
+    void Insert(const char* text, size_t n, size_t start);
+    int DepthAt(size_t start);
+    void AddDefine(std::unique_ptr<_tDefine> entry, bool redefine);
+
+    float FloatSum();
+    float FloatProduct();
+    float FloatPower();
+    float FloatPrimary();
+    i32 IntComparison();
+    i32 IntSum();
+    i32 IntProduct();
+    i32 IntPower();
+    i32 IntShift();
+    i32 IntOr();
+    i32 IntAnd();
+    i32 IntUnary();
+    void Nest();
+    void Unnest() { nesting--; }
+
+    bool active = false;
+    std::vector<std::unique_ptr<_tDefine>> symbols;
+    // The unread text lies at [cursor, end) followed by a terminating zero; the space
+    // before the cursor is free room that insertions fill from the back.
+    std::vector<char> buffer;
+    size_t cursor = 0;
+    i32 line = 0;
+    i32 column = 0;
+    std::string fileName;
+    std::vector<Expansion> expansions;
+    size_t inserted = 0;
+    int nesting = 0;
+};

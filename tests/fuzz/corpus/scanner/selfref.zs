@@ -1,0 +1,2 @@
+#define X a X
+X
