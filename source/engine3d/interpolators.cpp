@@ -78,6 +78,20 @@ _tQuat Normalise(const _tQuat& q) {
     return {q.w / length, q.x / length, q.y / length, q.z / length};
 }
 
+// rot(axis, angle): the unit quaternion (cos(angle/2), sin(angle/2) axis), normalised.
+_tQuat QuatFromAngleAxis(float angle, float x, float y, float z) {
+    float s = std::sin(angle / 2);
+    return Normalise({std::cos(angle / 2), s * x, s * y, s * z});
+}
+
+// Hamilton product, a applied after b.
+_tQuat QuatMultiply(const _tQuat& a, const _tQuat& b) {
+    return {a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z),
+            a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y),
+            a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
+            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x)};
+}
+
 _tQuat Rot(const _tAngleAxis& r, float angle) { return QuatFromAngleAxis(angle, r.x, r.y, r.z); }
 
 _tAngleAxis Scaled(const _tAngleAxis& r, float factor) { return {r.angle * factor, r.x, r.y, r.z}; }
@@ -112,18 +126,6 @@ Neighbours NeighboursOf(size_t k, size_t m, TimeOf timeOf) {
 }
 
 }  // namespace
-
-_tQuat QuatFromAngleAxis(float angle, float x, float y, float z) {
-    float s = std::sin(angle / 2);
-    return Normalise({std::cos(angle / 2), s * x, s * y, s * z});
-}
-
-_tQuat QuatMultiply(const _tQuat& a, const _tQuat& b) {
-    return {a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z),
-            a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y),
-            a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
-            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x)};
-}
 
 std::unique_ptr<cView3Dinterpolator> cView3Dinterpolator::Clone() const {
     auto copy = std::make_unique<cView3Dinterpolator>();

@@ -194,7 +194,3 @@ public:
     void Evaluate(float time) override;
     std::unique_ptr<cView3Dinterpolator> Clone() const override;
 };
-
-// Helpers of the rotation tracks, exposed for their tests.
-_tQuat QuatFromAngleAxis(float angle, float x, float y, float z);
-_tQuat QuatMultiply(const _tQuat& a, const _tQuat& b);

@@ -3,6 +3,8 @@
 // restoring lost surfaces and tearing it all down. Every step is logged.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "molt/types.h"
 #include "platform/display.h"
@@ -23,9 +25,11 @@ extern int dd_maxZDepth;      // of the chosen renderer
 extern int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
 extern int dd_flips;          // presented frames
 
-// Requested screen size (replaced by the demo collection's resolution) and window mode.
+// Requested screen size (replaced by the demo collection's resolution), window mode, and
+// whether the modes are 5-5-5 instead of 5-6-5.
 extern int dd_requestedWidth, dd_requestedHeight;
 extern bool dd_fullscreen;
+extern bool dd_rgb555;
 
 // The three surfaces the script names, and the 3D device rendering to DDSsecondary.
 extern platform::Surface* DDSprimary;
@@ -40,9 +44,26 @@ bool DDChangeMode(int mode, int renderer);
 void DDFlip();
 // Restores every lost surface.
 void DDRestoreAll();
+// Marks every surface of the layer lost, as a lost fullscreen focus or a mode change does.
+void DDLoseAll();
 // Frees every list, surface and the device.
 void DDReleaseAll();
 // A further surface of the screen window's size in the mode's format; null on failure.
 std::unique_ptr<platform::Surface> DDCreateTemporarySurface();
 // The screen window as a rectangle of DDSsecondary (the output rectangle).
 platform::Rect DDOutputRect();
+
+// Current selections, -1 for none.
+int DDCurrentDevice();
+int DDCurrentMode();
+int DDCurrentRenderer();
+// The mode list of the selected device (width, height, bits per pixel).
+struct DDModeInfo {
+    int width, height, bpp;
+};
+std::vector<DDModeInfo> DDModes();
+// Names of the renderers of the selected device, in list order.
+std::vector<std::string> DDRendererNames();
+
+// Test hook: when set, creating the z-buffer fails in the modes for which it returns true.
+extern bool (*dd_zbufferFailsInMode)(int mode);

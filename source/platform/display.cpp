@@ -171,6 +171,19 @@ HRESULT Surface::Blt(const Rect* dest, const Surface& src, const Rect* srcRect) 
 
 void Surface::MarkLost() { lost_ = true; }
 
+HRESULT Surface::SwapContents(Surface& other) {
+    if (other.width_ != width_ || other.height_ != height_ || other.format_ != format_ || other.pitch_ != pitch_)
+        return DDERR_INVALIDPARAMS;
+    if (lost_ || other.lost_) return DDERR_SURFACELOST;
+    if (locks_ > 0 || other.locks_ > 0) return DDERR_SURFACEBUSY;
+    FinishUserWork();
+    other.FinishUserWork();
+    memory_.swap(other.memory_);
+    ++version_;
+    ++other.version_;
+    return DD_OK;
+}
+
 HRESULT Surface::Restore() {
     FinishUserWork();
     std::fill(memory_.begin(), memory_.end(), u8(0));

@@ -32,6 +32,10 @@ constexpr HRESULT DDERR_INVALIDRECT = i32(0x88760096u);
 constexpr HRESULT DDERR_SURFACEBUSY = i32(0x887601AEu);
 constexpr HRESULT DDERR_SURFACELOST = i32(0x887601C2u);
 constexpr HRESULT DDERR_NOTLOCKED = i32(0x88760248u);
+constexpr HRESULT DDERR_INVALIDMODE = i32(0x88760078u);
+constexpr HRESULT DDERR_NOZBUFFERHW = i32(0x88760154u);
+constexpr HRESULT DDERR_UNSUPPORTEDMODE = i32(0x8876024Eu);
+constexpr HRESULT DDERR_NODIRECTDRAWHW = i32(0x88760233u);
 
 // The surface formats the stand-in knows. Texture formats are listed in the order the 3D
 // device enumerates them (TextureFormats()).
@@ -122,6 +126,10 @@ public:
     bool IsLost() const { return lost_; }
     void MarkLost();
     HRESULT Restore();  // clears to 0; DD_OK also when it was not lost
+
+    // Flip of a chain: exchanges the contents with a surface of the same size and format,
+    // as a flipping chain's front and back buffer trade places.
+    HRESULT SwapContents(Surface& other);
 
     // For the 3D device: its queued work reads or writes this surface.
     void AttachUser(SurfaceUser* user) { user_ = user; }

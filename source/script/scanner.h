@@ -129,9 +129,6 @@ public:
     _tDefine* FindDefine(const char* name);
 
     bool Active() const { return active; }
-    i32 Line() const { return line; }
-    i32 Column() const { return column; }
-    const std::string& FileName() const { return fileName; }
 
     char Message[kMessageSize] = {};
     i32 ErrorCode = 0;

@@ -265,6 +265,19 @@ TEST(Scanner, FileHandling) {
     EXPECT_EQ(scanner.ReadInt(), 0);
 }
 
+TEST(Scanner, EachParseStartsWithAnEmptySymbolTable) {
+    MemFiles mem;
+    mem.files["a.zs"] = "#define A 1\nA";
+    mem.files["b.zs"] = "A";
+    cScanner scanner;
+    std::vector<std::string> tokens;
+    auto collect = [](cScanner& s, void* user) { *static_cast<std::vector<std::string>*>(user) = Tokens(s); };
+    EXPECT_TRUE(scanner.ParseFile("a.zs", collect, &tokens));
+    EXPECT_THAT(tokens, ElementsAre("n:1"));
+    EXPECT_TRUE(scanner.ParseFile("b.zs", collect, &tokens));
+    EXPECT_THAT(tokens, ElementsAre("id:A"));
+}
+
 TEST(Scanner, NestedParseFileIsRefused) {
     ParseResult r = ParseText("x", [](cScanner& s) { EXPECT_FALSE(s.ParseFile("t.zs", nullptr, nullptr)); });
     EXPECT_TRUE(r.ok);
