@@ -1,0 +1,47 @@
+// The base of every timed command a script places on a pipeline: the pipeline drives it
+// through Enter, Leave, StateSet, StateCleared and Work; the loader hands it the scanner so
+// that it reads its own parameters.
+#pragma once
+#include <memory>
+
+#include "engine3d/interpolators.h"
+
+class cScanner;
+class cZELTdemo;
+struct _tBuffer;
+
+class cZELTcommand {
+public:
+    cZELTcommand() = default;
+    explicit cZELTcommand(cZELTdemo* owner) : demo(owner) {}
+    virtual ~cZELTcommand() = default;
+    cZELTcommand(const cZELTcommand&) = delete;
+    cZELTcommand& operator=(const cZELTcommand&) = delete;
+
+    // Entered after the `{` behind the keyword; reads the parameters and the closing `}`.
+    // The base stores the times and skips everything up to and including the next `}`.
+    virtual int Load(float start, float length, cScanner& scanner);
+    virtual void Enter() {}
+    virtual void Leave() {}
+    virtual void StateSet() {}
+    virtual void StateCleared() {}
+    // t: pipeline time, rel = t - start, frac = rel / length. 0 stops the demo.
+    virtual int Work(float t, float rel, float frac);
+    // After the display was lost.
+    virtual int Restore() { return 1; }
+
+    cZELTdemo* demo = nullptr;
+    float start = 0;
+    float end = 0;
+    float length = 0;
+    // While its value is non-zero the command does no work (`hide`).
+    std::unique_ptr<cView3Di_enum> condition;
+
+protected:
+    // What every Load does first.
+    void SetTimes(float entryStart, float entryLength);
+};
+
+// A buffer parameter: an identifier naming a display surface or a temporary buffer; anything
+// else is the scanner error 202 "Buffer expected!". The token after it is current on return.
+_tBuffer* ReadBufferParameter(cScanner& scanner);

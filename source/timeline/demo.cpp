@@ -1,0 +1,110 @@
+#include "timeline/demo.h"
+
+#include "app/logbook.h"
+#include "molt/moltddrw.h"
+#include "molt/strutil.h"
+#include "platform/clock.h"
+
+cZELTdemo::~cZELTdemo() {
+    // Declared buffers release their surfaces; the display layer keeps its own three.
+    buffers.clear();
+    musicFile.reset();
+    // Sequences only refer to pipelines; the pipelines own the commands.
+    sequences.clear();
+    definedSequences.clear();
+    pipelines.clear();
+    handlers.clear();
+    keys.clear();
+    collectors.clear();
+}
+
+int cZELTdemo::Start() {
+    startTick = float(platform::TickSeconds() - double(bod));
+    running = 1;
+    return 1;
+}
+
+int cZELTdemo::Work() {
+    if (!running) return 0;
+    double now = platform::TickSeconds();
+    time = float(now - double(startTick));
+    if (!loop) {
+        if (time >= eod) {
+            running = 0;
+            return 1;
+        }
+    } else if (time >= loopPoint) {
+        startTick += loopPoint - loopTarget;
+        time = float(now - double(startTick));
+    }
+    for (size_t i = 0; i < sequences.size(); i++) {
+        if (!sequences[i]->Run(time)) {
+            LogWrite("Sequence %i failed at %f seconds!", int(i), double(time));
+            return 0;
+        }
+    }
+    DDFlip();
+    return 1;
+}
+
+void cZELTdemo::KeyPress(int key) {
+    // A handler may not add bindings, so the list stays as it is while it is walked.
+    for (const _tKeyBinding& binding : keys)
+        if (binding.key == key) Fire(binding.handler);
+}
+
+void cZELTdemo::Fire(_tHandler* handler) { FireAt(handler, 0); }
+
+void cZELTdemo::FireAt(_tHandler* handler, int depth) {
+    if (!handler || !handler->enabled) return;
+    if (depth >= kMaxTriggerDepth) {
+        LogWrite("Handler trigger chain deeper than %i handlers cut!", kMaxTriggerDepth);
+        return;
+    }
+    if (handler->loopGiven) {
+        loop = handler->loopOn;
+        loopTarget = handler->loopTarget;
+        loopPoint = handler->loopPoint;
+    }
+    if (handler->jumpGiven) startTick = float(platform::TickSeconds() - double(handler->jumpTime));
+    for (_tHandler* other : handler->enableList) other->enabled = 1;
+    for (_tHandler* other : handler->disableList) other->enabled = 0;
+    for (_tHandler* other : handler->triggerList) FireAt(other, depth + 1);
+}
+
+int cZELTdemo::Restore() {
+    for (auto& pipeline : pipelines)
+        for (auto& command : pipeline->commands)
+            if (!command->Restore()) return 0;
+    for (auto& buffer : buffers)
+        if (buffer->surface && buffer->surface->IsLost() && buffer->surface->Restore() != platform::DD_OK) return 0;
+    for (auto& collector : collectors)
+        if (!collector->RestoreAll()) return 0;
+    return 1;
+}
+
+int cZELTdemo::AddCollector(std::unique_ptr<cZELTdatacollector> collector) {
+    if (!collector) return 1;
+    if (FindCollector(collector->name.c_str())) return 0;
+    collector->demo = this;
+    collectors.push_back(std::move(collector));
+    return 1;
+}
+
+cZELTdatacollector* cZELTdemo::FindCollector(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& collector : collectors)
+        if (StrIEq(collector->name, name)) return collector.get();
+    return nullptr;
+}
+
+cZELTdatacollector* cZELTdemo::ObtainCollector(const char* name,
+                                               const std::function<std::unique_ptr<cZELTdatacollector>()>& make) {
+    if (cZELTdatacollector* found = FindCollector(name)) return found;
+    if (!make) return nullptr;
+    std::unique_ptr<cZELTdatacollector> made = make();
+    if (!made || !StrIEq(made->name, name)) return nullptr;
+    cZELTdatacollector* collector = made.get();
+    if (!AddCollector(std::move(made))) return nullptr;
+    return collector;
+}

@@ -1,0 +1,103 @@
+// A loaded demo: everything its script built, played against the tick source. Each frame
+// the demo computes its time, applies its loop and runs the sequences `main` lists; handlers
+// fired by keys move the clock, change looping and enable or disable other handlers.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "molt/types.h"
+#include "platform/display.h"
+#include "timeline/collector.h"
+#include "timeline/pipeline.h"
+#include "timeline/sequence.h"
+
+// Symbol kinds the demo loader defines in the scanner.
+enum : i32 {
+    kSymPipeline = 1,
+    kSymSequence = 2,
+    kSymHandler = 3,
+    kSymCommand = 4,     // value: the registry entry
+    kSymSurface = 5,     // value: a buffer record over a display surface
+    kSymTempBuffer = 6,  // value: a buffer record of a temporary surface
+};
+
+// A surface a script can name. The display layer owns the three display surfaces; declared
+// buffers own theirs.
+struct _tBuffer {
+    int temporary = 0;
+    platform::Surface* surface = nullptr;
+    std::unique_ptr<platform::Surface> owned;
+};
+
+struct _tHandler {
+    int loopGiven = 0;
+    int loopOn = 0;
+    float loopTarget = 0;
+    float loopPoint = 0;
+    int jumpGiven = 0;
+    float jumpTime = 0;
+    int enabled = 1;
+    std::vector<_tHandler*> enableList;
+    std::vector<_tHandler*> disableList;
+    std::vector<_tHandler*> triggerList;
+};
+
+struct _tKeyBinding {
+    int key;  // Windows virtual-key code
+    _tHandler* handler;
+};
+
+class cZELTdemo {
+public:
+    // Trigger lists are followed to this depth; deeper chains (cycles) are cut with a log line.
+    static constexpr int kMaxTriggerDepth = 64;
+
+    cZELTdemo() = default;
+    ~cZELTdemo();
+    cZELTdemo(const cZELTdemo&) = delete;
+    cZELTdemo& operator=(const cZELTdemo&) = delete;
+
+    // Demo time bod lies at the current tick.
+    int Start();
+    // One frame; 0 when a sequence failed. After eod (looping off) running is 0.
+    int Work();
+    // Fires every handler bound to the virtual-key code, in binding order.
+    void KeyPress(int key);
+    void Fire(_tHandler* handler);
+    // After the display was lost: commands, buffer surfaces, collector items.
+    int Restore();
+
+    // A null collector is accepted and ignored; one whose name the demo has is refused.
+    int AddCollector(std::unique_ptr<cZELTdatacollector> collector);
+    // By kind name, any letter case; the first match.
+    cZELTdatacollector* FindCollector(const char* name) const;
+    // The collector of the kind, created with make and added when the demo has none yet;
+    // null when it cannot be had.
+    cZELTdatacollector* ObtainCollector(const char* name,
+                                        const std::function<std::unique_ptr<cZELTdatacollector>()>& make);
+
+    int running = 0;
+    float startTick = 0;  // clock seconds at which demo time 0 lies
+    float time = 0;
+    int loop = 0;
+    float loopTarget = 0;
+    float loopPoint = 0;
+    float bod = 0;
+    float eod = 0;
+    std::vector<std::unique_ptr<cZELTpipeline>> pipelines;  // in definition order
+    std::vector<cZELTsequence*> sequences;                  // the running list of `main`
+    std::vector<std::unique_ptr<cZELTsequence>> definedSequences;
+    std::vector<std::unique_ptr<_tBuffer>> buffers;  // the three display surfaces first
+    std::vector<std::unique_ptr<_tHandler>> handlers;
+    std::vector<_tKeyBinding> keys;
+    std::vector<std::unique_ptr<cZELTdatacollector>> collectors;
+    std::optional<std::string> musicFile;
+    int musicVolume = 64;  // 0 to 64
+    int musicLoop = 0;
+
+private:
+    void FireAt(_tHandler* handler, int depth);
+};

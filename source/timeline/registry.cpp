@@ -1,0 +1,85 @@
+#include "timeline/registry.h"
+
+#include <cstring>
+
+#include "timeline/command.h"
+
+namespace {
+
+std::vector<const _tZELTcommandEntry*> g_commands;
+
+std::unique_ptr<cZELTcommand> NewNop(cZELTdemo* demo) { return std::make_unique<cZELTcommand>(demo); }
+
+const _tZELTcommandEntry kNop = {"nop", 0xFE000000, NewNop};
+
+// Registration order of the extended set. Commands without a factory belong to modules that
+// the player does not have yet.
+const _tZELTcommandEntry kExtended[] = {
+    {"clear", 0xFE000001, nullptr},
+    {"fade_to_color", 0xFE000002, nullptr},
+    {"picture", 0xFE000003, nullptr},
+    {"music_volume", 0xFE000004, nullptr},
+    {"pixel_crossfade", 0xFE000005, nullptr},
+    {"motion_blur", 0xFE000006, nullptr},
+    {"copy", 0xFE000007, nullptr},
+    {"scrolly", 0xFE000009, nullptr},
+    {"sample", 0xFE00000A, nullptr},
+    {"bumpscroller", 0xFE00000B, nullptr},
+    {"slideshow", 0xFE00000C, nullptr},
+    {"morph", 0xFE00000D, nullptr},
+    {"logo_rot3d", 0xFE00000E, nullptr},
+    {"colorball", 0xFE00000F, nullptr},
+    {"view3D", 0xFE000010, nullptr},
+    {"sprite", 0xFE000008, nullptr},
+    {"grab_texture", 0xFE000011, nullptr},
+    {"wobble", 0xFE000012, nullptr},
+    {"rotozoomer", 0xFE000013, nullptr},
+    {"blob", 0xFE000014, nullptr},
+};
+
+}  // namespace
+
+int ZELTregister(const _tZELTcommandEntry* entry) {
+    if (!entry || !entry->keyword) return 0;
+    for (const _tZELTcommandEntry* known : g_commands)
+        if (!std::strcmp(known->keyword, entry->keyword) || known->id == entry->id) return 0;
+    g_commands.push_back(entry);
+    return 1;
+}
+
+const _tZELTcommandEntry* ZELTfindCommand(const char* keyword) {
+    if (!keyword) return nullptr;
+    for (const _tZELTcommandEntry* entry : g_commands)
+        if (!std::strcmp(entry->keyword, keyword)) return entry;
+    return nullptr;
+}
+
+const _tZELTcommandEntry* ZELTfindCommandId(u32 id) {
+    for (const _tZELTcommandEntry* entry : g_commands)
+        if (entry->id == id) return entry;
+    return nullptr;
+}
+
+const std::vector<const _tZELTcommandEntry*>& ZELTcommands() { return g_commands; }
+
+int ZELTinit() {
+    g_commands.clear();
+    // The built-in view3D subcommands are registered here once the 3D engine is built.
+    if (!ZELTregister(&kNop)) {
+        ZELTfree();
+        return 0;
+    }
+    return 1;
+}
+
+int ZELT2extendedInit() {
+    for (const _tZELTcommandEntry& entry : kExtended)
+        if (!ZELTregister(&entry)) return 0;
+    // The view3D subcommands `flare` and `fade_to_color` join them with the 3D engine.
+    return 1;
+}
+
+void ZELTfree() {
+    g_commands.clear();
+    g_commands.shrink_to_fit();
+}
