@@ -1,0 +1,6 @@
+// Truevision TGA pictures: run-length coded true colour (image type 10) at 32 bits only.
+#pragma once
+#include "textures/picture.h"
+
+// Texture source: 8 bits for all four channels, rows turned top to bottom.
+bool ReadPictureTGA(const char* fileName, _tPicture& picture);
