@@ -25,8 +25,11 @@ bool ReadPictureTGA(const char* fileName, _tPicture& picture) {
     if (width < 1 || height < 1 || pixels > (long long)(data.size() - position) * 26) return false;
     if (!picture.Create(width, height)) return false;
 
-    // Decoded in file order (bottom row first) into rows counted from the top.
-    int x = 0, row = height - 1;
+    // Decoded in file order into rows counted from the top. Rows are stored bottom first
+    // unless the descriptor's origin bit says top first.
+    const bool topFirst = header[17] & 0x20;
+    const int rowStep = topFirst ? 1 : -1;
+    int x = 0, row = topFirst ? 0 : height - 1;
     long long left = pixels;
     auto put = [&](const u8* bgra) {
         u8* out = picture.pixels.data() + (std::size_t(row) * std::size_t(width) + std::size_t(x)) * 4;
@@ -36,7 +39,7 @@ bool ReadPictureTGA(const char* fileName, _tPicture& picture) {
         out[3] = bgra[0];
         if (++x == width) {
             x = 0;
-            row--;
+            row += rowStep;
         }
         left--;
     };

@@ -2,5 +2,6 @@
 #pragma once
 #include "textures/picture.h"
 
-// Texture source: 8 bits for all four channels, rows turned top to bottom.
+// Texture source: 8 bits for all four channels, rows top to bottom whichever order the
+// file's origin bit gives.
 bool ReadPictureTGA(const char* fileName, _tPicture& picture);
