@@ -52,8 +52,10 @@ struct _tKeyBinding {
 
 class cZELTdemo {
 public:
-    // Trigger lists are followed to this depth; deeper chains (cycles) are cut with a log line.
+    // Trigger lists are followed to this depth and this many handlers per firing; a cycle of
+    // triggers is cut there with a log line.
     static constexpr int kMaxTriggerDepth = 64;
+    static constexpr int kMaxTriggeredHandlers = 4096;
 
     cZELTdemo() = default;
     ~cZELTdemo();
@@ -99,5 +101,6 @@ public:
     int musicLoop = 0;
 
 private:
-    void FireAt(_tHandler* handler, int depth);
+    // False when a limit cut the chain.
+    bool FireAt(_tHandler* handler, int depth, int& fired);
 };
