@@ -271,6 +271,17 @@ TEST_F(Loader, ABufferNeedsATemporarySurface) {
     EXPECT_EQ(LastLine(), "demo.zs(1,10) Error 120 occured: Error on allocating new temporary surface!");
 }
 
+TEST_F(Loader, DeclaredBuffersAreLimited) {
+    std::string script;
+    for (int i = 0; i < 64; i++) script += "buffer b" + std::to_string(i) + ";\n";
+    cZELTdemo demo;
+    ASSERT_TRUE(Read(demo, script)) << LastLine();
+    EXPECT_EQ(demo.buffers.size(), 67u);
+    cZELTdemo more;
+    EXPECT_FALSE(Read(more, script + "buffer onemore;\n"));
+    EXPECT_EQ(LastLine(), "demo.zs(66,0) Error 120 occured: Error on allocating new temporary surface!");
+}
+
 TEST_F(Loader, TheLoadingScreen) {
     // The back surface is cleared and shown, and the front copied back over the screen window.
     DDSsecondary->Fill(nullptr, 0x1234);
