@@ -92,7 +92,8 @@ u32 AudioMixer::PlaySample(u32 sample, u32 startByte, int freq, int volume, int 
                                 });
     Playback& p = *slot;
     p.active = true;
-    p.position = startFrame * u64(rate_);
+    p.index = startFrame;
+    p.fraction = 0;
     p.step = u64(std::clamp(freq, kMinFreq, kMaxFreq));
     p.serial = nextSerial_++;
     p.loop = loop;
@@ -176,21 +177,21 @@ void AudioMixer::MixPlayback(const AudioSample& data, Playback& p, float* out,
     const float* v = data.values().data();
     const u64 count = data.frames();
     const u64 rate = u64(rate_);
-    const u64 end = count * rate;
+    const u64 stepIndex = p.step / rate, stepFraction = p.step % rate;
     const float invRate = 1.0f / float(rate_);
     const bool stereo = data.channels() == 2;
     for (size_t j = 0; j < frames; ++j) {
-        if (p.position >= end) {
+        if (p.index >= count) {
             if (!p.loop) {
                 p.active = false;
                 return;
             }
-            p.position %= end;
+            p.index %= count;
         }
-        u64 i = p.position / rate;
-        float f = float(p.position % rate) * invRate;
+        const u64 i = p.index;
+        const float f = float(p.fraction) * invRate;
         u64 next = i + 1;
-        bool haveNext = next < count || p.loop;
+        const bool haveNext = next < count || p.loop;
         if (next == count) next = 0;
         float left, right;
         if (stereo) {
@@ -204,7 +205,12 @@ void AudioMixer::MixPlayback(const AudioSample& data, Playback& p, float* out,
         }
         out[2 * j] += left * p.gainLeft;
         out[2 * j + 1] += right * p.gainRight;
-        p.position += p.step;
+        p.index += stepIndex;
+        p.fraction += stepFraction;
+        if (p.fraction >= rate) {
+            p.fraction -= rate;
+            ++p.index;
+        }
     }
 }
 

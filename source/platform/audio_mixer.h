@@ -54,8 +54,10 @@ private:
     };
     struct Playback {
         bool active = false;
-        u64 position = 0;  // source position x output rate: exact for any frequency
-        u64 step = 0;      // playback frequency in Hz: the position's advance per output frame
+        // Source position index + fraction / output rate: exact for any frequency.
+        u64 index = 0;
+        u64 fraction = 0;
+        u64 step = 0;  // playback frequency in Hz: the position's advance (in 1/rate) per frame
         u64 serial = 0;    // start order, to find the oldest
         float gainLeft = 0, gainRight = 0;
         bool loop = false;
