@@ -102,7 +102,8 @@ HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, u32 start, int freq, int volume, int 
 // and ignores this call.
 void AudioRenderTo(u64 frames);
 
-// Sample frames produced by a headless output since BASS_Init (0 for the Device output).
+// Sample frames produced since BASS_Init: mixed by a headless output, or pulled so far by the
+// device.
 u64 AudioFramesRendered();
 
 }  // namespace platform

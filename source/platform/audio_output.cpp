@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/audio_wav.h"
 
 namespace platform {
@@ -48,7 +50,7 @@ public:
         if (device_) SDL_PauseAudioDevice(device_, 0);
     }
     void RenderTo(u64) override {}
-    u64 FramesRendered() const override { return 0; }
+    u64 FramesRendered() const override { return pulled_; }
     bool Close() override {
         if (device_) SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -64,6 +66,7 @@ private:
             self->mixer_.RenderU8(stream, frames, self->channels_);
         else
             self->mixer_.RenderS16(reinterpret_cast<i16*>(stream), frames, self->channels_);
+        self->pulled_ += frames;
     }
 
     SdlAudioSubsystem subsystem_;
@@ -71,6 +74,7 @@ private:
     const int channels_;
     const bool eightBit_;
     SDL_AudioDeviceID device_ = 0;
+    std::atomic<u64> pulled_{0};  // written by SDL's audio thread
 };
 
 // Mixes as the frame driver advances time; the result goes nowhere (Null) or to a file.

@@ -18,6 +18,7 @@ public:
     virtual void Start() = 0;
     // Headless outputs mix until frames frames were produced; a device ignores it.
     virtual void RenderTo(u64 frames) = 0;
+    // Frames produced so far (for a device: pulled by its callback).
     virtual u64 FramesRendered() const = 0;
     // Stops the output for good (a device's callback has returned when this does). False when
     // a file could not be completed.

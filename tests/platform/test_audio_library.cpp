@@ -1,7 +1,10 @@
 // The sound library calls as the player makes them, over the headless outputs.
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -277,4 +280,31 @@ TEST_F(AudioLibraryTest, CorpusSamplesPlay) {
     EXPECT_GT(Rms(*wav, 0, 7498 * 4), 0.001);
     EXPECT_GT(Rms(*wav, 7498 * 4 + 100, 7498 * 4 + 100 + 2624), 0.0001);
     EXPECT_GT(Rms(*wav, at - 1703 * 4 - 100, at), 0.001);
+}
+
+// The device output over SDL's "dummy" driver (no sound hardware): the callback thread pulls
+// the mix while the main thread plays, changes and frees things.
+TEST_F(AudioLibraryTest, DeviceOutputIsPulledByItsCallback) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Device));
+    std::string name;
+    for (int i = 0; BASS_GetDeviceDescription(i, &name); ++i) EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(BASS_Init(1000, 44100, kFlags, nullptr));  // no such device
+    for (u32 flags : {kFlags, kFlags | BASS_DEVICE_8BITS | BASS_DEVICE_MONO}) {
+        ASSERT_TRUE(BASS_Init(-1, 22050, flags, nullptr));
+        HMUSIC music = LoadMusic(MakeSquareMod(8), BASS_MUSIC_LOOP);
+        HSAMPLE sample = LoadSample(MakeWav(1, 11025, 8, std::string(500, '\xC0')));
+        BASS_Start();
+        BASS_MusicPlay(music);
+        for (int i = 0; i < 2000 && AudioFramesRendered() < 2048; ++i) {
+            BASS_SamplePlayEx(sample, 0, 11025 + i, 100, i % 200 - 100, false);
+            BASS_ChannelSetAttributes(music, -1, i % 100, -101);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(AudioFramesRendered(), 2048u);
+        AudioRenderTo(1u << 30);  // ignored: the device sets the pace
+        EXPECT_TRUE(BASS_SampleFree(sample));
+        EXPECT_TRUE(BASS_Free());
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
