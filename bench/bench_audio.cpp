@@ -68,8 +68,8 @@ void BenchSamples(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("module/generated_square.mod", BenchModule,
                                  audiotest::MakeSquareMod(64));
-    const auto corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "corpus" / "music";
+    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / ".." /
+                        "shared" / "corpus" / "music";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(corpus, ec))
         benchmark::RegisterBenchmark(("module/" + entry.path().filename().string()).c_str(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
@@ -17,6 +18,7 @@ constexpr u32 kMinRate = 8000, kMaxRate = 192000;
 struct AudioState {
     AudioOutputKind kind = AudioOutputKind::Null;
     std::string wavPath;
+    std::vector<std::string> deviceNames;  // listed when device 0 is asked for
     // The output is declared after the mixer so that it goes first: it uses the mixer.
     std::unique_ptr<AudioMixer> mixer;
     std::unique_ptr<AudioOutput> output;
@@ -47,10 +49,12 @@ bool AudioSelectOutput(AudioOutputKind kind, const std::string& wavPath) {
 u32 BASS_GetVersion() { return kVersion; }
 
 bool BASS_GetDeviceDescription(int device, std::string* description) {
-    if (device < 0 || State().kind != AudioOutputKind::Device) return false;
-    std::vector<std::string> names = AudioOutput::ListDevices();
-    if (size_t(device) >= names.size()) return false;
-    if (description) *description = names[size_t(device)];
+    AudioState& s = State();
+    if (device < 0 || s.kind != AudioOutputKind::Device) return false;
+    // The caller asks for 0, 1, 2... in turn: list the devices once per round.
+    if (device == 0) s.deviceNames = AudioOutput::ListDevices();
+    if (size_t(device) >= s.deviceNames.size()) return false;
+    if (description) *description = s.deviceNames[size_t(device)];
     return true;
 }
 

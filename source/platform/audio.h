@@ -39,8 +39,9 @@ constexpr u32 BASS_MUSIC_LOOP = 4;  // loop the song forever; without it, play o
 u32 BASS_GetVersion();
 
 // The description of playback device `device` (0, 1, ...): true and the name while the device
-// exists. Only the Device output lists devices (the SDL playback devices in SDL's order);
-// headless outputs have none, so a headless set-up list is the same on every machine.
+// exists. Only the Device output lists devices (the SDL playback devices in SDL's order,
+// taken afresh when device 0 is asked for); headless outputs have none, so a headless set-up
+// list is the same on every machine.
 bool BASS_GetDeviceDescription(int device, std::string* description);
 
 // Initialises output: device -2 is "No Sound" (everything is accepted, nothing is heard, a WAV

@@ -28,6 +28,7 @@ AudioMixer::AudioMixer(int rate, bool muted)
     : rate_(rate), muted_(muted), block_(2 * kBlock), musicBlock_(2 * kBlock) {}
 
 u32 AudioMixer::AddMusic(std::unique_ptr<AudioModule> module) {
+    if (!module) return 0;
     std::lock_guard lock(mutex_);
     u32 handle = nextHandle_++;
     music_[handle].module = std::move(module);
@@ -58,6 +59,7 @@ bool AudioMixer::SetMusicAttributes(u32 music, int volume, int pan) {
 }
 
 u32 AudioMixer::AddSample(std::unique_ptr<AudioSample> sample, u32 maxPlaybacks) {
+    if (!sample) return 0;
     std::lock_guard lock(mutex_);
     u32 handle = nextHandle_++;
     Sample& s = samples_[handle];

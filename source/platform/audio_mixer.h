@@ -21,7 +21,7 @@ public:
 
     int rate() const { return rate_; }
 
-    // Handles are never 0 and are shared by music and samples.
+    // Handles are never 0 and are shared by music and samples; a null module or sample gives 0.
     u32 AddMusic(std::unique_ptr<AudioModule> module);
     bool PlayMusic(u32 music);  // from the start
     bool FreeMusic(u32 music);

@@ -95,7 +95,8 @@ TEST_F(AudioLibraryTest, InitRules) {
         EXPECT_TRUE(BASS_Free());
     }
     // A WAV file that cannot be created fails the initialisation.
-    ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Wav, (dir_.path() / "no/such/dir.wav").string()));
+    const std::string unwritable = (dir_.path() / "no/such/dir.wav").string();
+    ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Wav, unwritable));
     EXPECT_FALSE(BASS_Init(-1, 44100, kFlags, nullptr));
 }
 
@@ -220,7 +221,8 @@ TEST_F(AudioLibraryTest, BadInputGivesHandleZero) {
     ASSERT_TRUE(BASS_Init(-1, 44100, kFlags, nullptr));
     const std::string mod = MakeSquareMod(8);
     const std::string wav = MakeWav(1, 22050, 8, "\x80\x90");
-    for (const std::string& bad : {std::string(3000, '\x55'), mod.substr(0, 700), wav.substr(0, 30)}) {
+    for (const std::string& bad :
+         {std::string(3000, '\x55'), mod.substr(0, 700), wav.substr(0, 30)}) {
         EXPECT_EQ(LoadMusic(bad, 0), 0u);
         EXPECT_EQ(LoadSample(bad), 0u);
     }
@@ -246,7 +248,8 @@ TEST_F(AudioLibraryTest, CorpusModulesRender) {
         SCOPED_TRACE(entry.path().filename().string());
         TearDown();
         InitWav();
-        HMUSIC music = LoadMusic(testutil::ReadFile(entry.path()), BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
+        HMUSIC music =
+            LoadMusic(testutil::ReadFile(entry.path()), BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
         ASSERT_NE(music, 0u);
         BASS_ChannelSetAttributes(music, -1, 100, -101);
         BASS_MusicPlay(music);
