@@ -1,5 +1,6 @@
 // Decoders and mixer of the sound library stand-in.
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -156,6 +157,33 @@ TEST(AudioModuleTest, LoopedModuleKeepsPlaying) {
     std::vector<float> out(2 * 44100 * 3);
     EXPECT_EQ(m->Render(44100, 44100 * 3, out.data()), size_t(44100 * 3));
     EXPECT_GT(Rms(out, 44100 * 2, 44100 * 3), 0.01);  // sound after the third pass too
+}
+
+// Played once, each corpus module sounds for its song's length and then ends.
+TEST(AudioModuleTest, CorpusModulesPlayOnceForTheirLength) {
+    REQUIRE_CORPUS();
+    constexpr int kRate = 11025;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(testutil::CorpusDir() / "music")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = testutil::ReadFile(entry.path());
+        auto m = AudioModule::Load(bytes.data(), bytes.size(), false);
+        ASSERT_TRUE(m);
+        const double seconds = m->DurationSeconds();
+        EXPECT_GT(seconds, 5.0);
+        std::vector<float> out(2 * 4096);
+        size_t total = 0, got;
+        double energy = 0;
+        while ((got = m->Render(kRate, 4096, out.data())) > 0 && total < 600u * kRate) {
+            total += got;
+            energy += Rms(out, 0, got);
+        }
+        // Ticks are whole frames at the rate, so the rendered length strays a little from the
+        // song's exact time; the end adds a short fade.
+        EXPECT_GE(double(total), seconds * kRate * 0.99);
+        EXPECT_LE(double(total), seconds * kRate * 1.01 + kRate / 2);
+        EXPECT_GT(energy, 0.0);
+    }
 }
 
 TEST(AudioModuleTest, RejectsDamagedData) {
