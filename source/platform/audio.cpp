@@ -1,6 +1,5 @@
 #include "platform/audio.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
