@@ -1,0 +1,54 @@
+// The player's window: an SDL window that shows the 16-bit frames scaled with their aspect
+// kept, and turns SDL's events into the messages the window procedure handles. Keys arrive
+// as Windows virtual-key codes. Only used with a display; headless runs never open it.
+#pragma once
+#include <string>
+
+#include "molt/types.h"
+
+namespace platform {
+
+enum class WindowMessageType {
+    Activate,    // the window got the input focus
+    Deactivate,  // it lost it
+    KeyDown,     // vk holds the virtual-key code
+    Close,       // the user asked to close the window
+    MouseMove,   // x, y in frame pixels
+};
+
+struct WindowMessage {
+    WindowMessageType type;
+    int vk = 0;
+    int x = 0, y = 0;
+};
+
+struct WindowSettings {
+    std::string title;
+    bool fullscreen = true;  // desktop fullscreen; Alt+Enter toggles
+    int scale = 0;           // window scale factor, 0 for the largest that fits
+    bool scaleFit = false;   // as large as the desktop allows, aspect kept
+};
+
+// Opens the window and makes it the active display output. False with SDL's reason logged.
+bool OpenWindow(const WindowSettings& settings);
+// Takes the next message; false when none is waiting.
+bool PollWindowMessage(WindowMessage& message);
+void CloseWindow();
+bool WindowIsOpen();
+
+// A message box over the window, when there is one.
+void ShowMessageBox(const char* caption, const char* text);
+
+// Windows virtual-key code of an SDL key code, 0 when the key has none.
+int VirtualKeyFromSdl(int sdlKeycode);
+
+// The input snapshot the setup dialog polls from its own thread: keys by DirectInput scan
+// code, mouse movement since the last snapshot, and buttons. The main thread publishes it.
+struct InputSnapshot {
+    u8 keys[256] = {};
+    int mouseDx = 0, mouseDy = 0;
+    u8 buttons[3] = {};
+};
+InputSnapshot TakeInputSnapshot();
+
+}  // namespace platform
