@@ -50,9 +50,6 @@ bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
     std::unique_ptr<cZELTdemo> demo = LoadDemo(&entry);
     if (!demo) {
         capture.Print(false);
-        if (entry.loadingImage)
-            std::fprintf(stderr, "zelt2view: demo %s: its loading image cannot be shown by this build\n",
-                         entry.name.c_str());
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", entry.name.c_str());
         return false;
     }
