@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/window.h"
+#include "sound/sound.h"
 #include "timeline/demo.h"
 #include "timeline/demoloader.h"
 #include "timeline/keytable.h"
@@ -35,9 +36,6 @@ struct Player {
     bool active = true;
     int status = kExitDone;
     std::unique_ptr<cZELTdemo> demo;
-    platform::HMUSIC music = 0;
-    bool soundOff = false;
-    u32 rate = 44100;
 
     // Headless and --fps runs: the fixed-step clock, frame k at k * den / num seconds.
     std::unique_ptr<platform::FixedStepTicks> fixedClock;
@@ -92,44 +90,6 @@ void HandleMessage(const platform::WindowMessage& message) {
     }
 }
 
-bool InitSound() {
-    const SoundSettings& s = g_player.sound;
-    g_player.soundOff = s.deviceEntry == 0;
-    g_player.rate = u32(s.frequencyEntry + 1) * 11025;
-    u32 flags = 0x10 | (s.bits16 ? 0 : platform::BASS_DEVICE_8BITS) | (s.stereo ? 0 : platform::BASS_DEVICE_MONO);
-    if (!platform::BASS_Init(s.deviceEntry - 2, g_player.rate, flags, nullptr)) {
-        LogWrite("BASS_Init() failed! (try without sound next time!)");
-        MessageBox("Cannot initialize BASS! Try to run the demo without sound next time!");
-        return false;
-    }
-    platform::BASS_Start();
-    return true;
-}
-
-// Part of the start-demo turn: the music the demo names. False (after the message box)
-// when it cannot be loaded.
-bool LoadMusic(const cZELTdemo& demo) {
-    LogWrite("Loading music...");
-    std::unique_ptr<TStream> stream = OpenStream(demo.musicFile->c_str(), 0);
-    if (!stream) {
-        LogWrite("Could not load music from disk");
-        MessageBox("Cannot load music!");
-        return false;
-    }
-    int size = stream->Size();
-    std::vector<u8> bytes(size_t(std::max(size, 0)) + 1, 0);
-    if (size > 0) stream->Read(bytes.data(), size, 1);
-    stream.reset();
-    u32 flags = platform::BASS_MUSIC_RAMP | (demo.musicLoop ? platform::BASS_MUSIC_LOOP : 0);
-    g_player.music = platform::BASS_MusicLoad(true, bytes.data(), 0, u32(std::max(size, 0)), flags);
-    if (!g_player.music) {
-        LogWrite("BASS_MusicLoad() failed");
-        MessageBox("Cannot load music!");
-        return false;
-    }
-    return true;
-}
-
 const _tDemoDescriptor* ChosenDemo() {
     _tDemoCollection* dc = g_app.demoCollection.get();
     if (!dc) return nullptr;
@@ -141,7 +101,8 @@ const _tDemoDescriptor* ChosenDemo() {
 
 // The first turn of demo mode: sound, the demo, its music, and the clock.
 void StartDemoTurn() {
-    if (!InitSound()) {
+    if (!SoundStart(g_player.sound)) {
+        MessageBox("Cannot initialize BASS! Try to run the demo without sound next time!");
         g_player.status = kExitStartupFailed;
         g_player.quit = true;
         return;
@@ -160,20 +121,14 @@ void StartDemoTurn() {
     }
     LogWrite("LoadDemo() succeeded.");
     g_app.demoCollection.reset();
-    if (g_player.demo->musicFile && !LoadMusic(*g_player.demo)) {
+    if (g_player.demo->musicFile && !MusicLoad(*g_player.demo)) {
+        MessageBox("Cannot load music!");
         g_player.status = kExitLoadFailed;
         g_player.quit = true;
         return;
     }
     LogWrite("demo->Start()");
-    if (g_player.music) {
-        platform::BASS_Start();
-        platform::BASS_ChannelSetAttributes(g_player.music, -1, g_player.demo->musicVolume * 100 / 64, -101);
-        g_player.demo->Start();
-        platform::BASS_MusicPlay(g_player.music);
-    } else {
-        g_player.demo->Start();
-    }
+    MusicStart(*g_player.demo);
     dd_flips = 0;
     g_player.demoStarted = true;
 }
@@ -215,7 +170,7 @@ void CaptureFrame(long frame) {
 
 u64 AudioFramesAt(long frame) {
     const auto& c = *g_player.fixedClock;
-    return u64(frame) * g_player.rate * u64(c.Den()) / u64(c.Num());
+    return u64(frame) * SoundRate(g_player.sound) * u64(c.Den()) / u64(c.Num());
 }
 
 // One turn of demo mode with the demo running.
@@ -256,9 +211,7 @@ void Shutdown() {
     if (platform::WindowIsOpen()) platform::CloseWindow();
     FreeOpeners();
     LogWrite("BASS_Free");
-    if (g_player.music) platform::BASS_MusicFree(g_player.music);
-    g_player.music = 0;
-    platform::BASS_Free();
+    SoundFree();
     LogWrite("ZELTfree");
     ZELTfree();
     LogWrite("Screen flips: %i", dd_flips);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sound/music_volume.h"
+#include "sound/sample.h"
 #include "timeline/command.h"
 
 namespace {
@@ -18,12 +20,12 @@ const _tZELTcommandEntry kExtended[] = {
     {"clear", 0xFE000001, nullptr},
     {"fade_to_color", 0xFE000002, nullptr},
     {"picture", 0xFE000003, nullptr},
-    {"music_volume", 0xFE000004, nullptr},
+    {"music_volume", 0xFE000004, NewZELTmusic_volume},
     {"pixel_crossfade", 0xFE000005, nullptr},
     {"motion_blur", 0xFE000006, nullptr},
     {"copy", 0xFE000007, nullptr},
     {"scrolly", 0xFE000009, nullptr},
-    {"sample", 0xFE00000A, nullptr},
+    {"sample", 0xFE00000A, NewZELTsample},
     {"bumpscroller", 0xFE00000B, nullptr},
     {"slideshow", 0xFE00000C, nullptr},
     {"morph", 0xFE00000D, nullptr},
