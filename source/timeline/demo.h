@@ -14,6 +14,8 @@
 #include "timeline/pipeline.h"
 #include "timeline/sequence.h"
 
+struct _tBitmap;
+
 // Symbol kinds the demo loader defines in the scanner.
 enum : i32 {
     kSymPipeline = 1,
@@ -99,6 +101,7 @@ public:
     std::optional<std::string> musicFile;
     int musicVolume = 64;  // 0 to 64
     int musicLoop = 0;
+    _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read
 
 private:
     // False when a limit cut the chain.

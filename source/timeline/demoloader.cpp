@@ -4,12 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/logbook.h"
 #include "molt/moltddrw.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
+#include "textures/blit2d.h"
 #include "timeline/democollection.h"
 #include "timeline/keytable.h"
+#include "timeline/picturecollector.h"
 #include "timeline/registry.h"
+#include "timeline/texturecollector.h"
 
 namespace {
 
@@ -328,9 +332,8 @@ void StatementReader::Buffer() {
 void StatementReader::Texture() {
     s.NextToken();
     std::string name = s.ReadString();
-    // The texture collector class comes with the texture layer; until the player has it,
-    // only a collector already attached to the demo can serve the statement.
-    cZELTdatacollector* textures = demo.FindCollector("texture");
+    cZELTdatacollector* textures =
+        demo.ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
     if (!textures) s.Error(-1, "Error on creating texture collector!");
     bool sized = false;
     int width = 0, height = 0;
@@ -364,6 +367,17 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
     // The loading screen: the back surface cleared, shown, and copied back so that both
     // surfaces hold it while the script is read.
     if (DDSsecondary) DDSsecondary->Fill(nullptr, 0);
+    if (demo.loadingPicture && DDSsecondary) {
+        const platform::Rect output = DDOutputRect();
+        void* bits = nullptr;
+        int pitch = 0;
+        if (DDSsecondary->Lock(&output, &bits, &pitch) != platform::DD_OK) {
+            LogWrite("Lock() failed!");
+            return false;
+        }
+        DrawBitmap(bits, pitch, output.Width(), output.Height(), *demo.loadingPicture, 0, 0);
+        DDSsecondary->Unlock();
+    }
     DDFlip();
     if (DDSprimary && DDSsecondary) {
         platform::Rect output = DDOutputRect();
@@ -376,10 +390,16 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
 
 std::unique_ptr<cZELTdemo> LoadDemo(const _tDemoDescriptor* entry) {
     if (!entry) return nullptr;
-    // A loading picture is drawn from the picture collector, which comes with the texture
-    // layer: until the player has it, a demo that names one cannot be loaded.
-    if (entry->loadingImage) return nullptr;
     auto demo = std::make_unique<cZELTdemo>();
-    if (!ReadDemoScript(*demo, entry->file.c_str())) return nullptr;
+    if (entry->loadingImage) {
+        demo->loadingPicture = GetDemoPicture(demo.get(), entry->loadingImage->c_str());
+        if (!demo->loadingPicture) return nullptr;
+    }
+    const bool read = ReadDemoScript(*demo, entry->file.c_str());
+    if (demo->loadingPicture) {
+        demo->FindCollector("picture")->ReleaseObject(demo->loadingPicture);
+        demo->loadingPicture = nullptr;
+    }
+    if (!read) return nullptr;
     return demo;
 }

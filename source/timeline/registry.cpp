@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effects2d/factories.h"
 #include "sound/music_volume.h"
 #include "sound/sample.h"
 #include "timeline/command.h"
@@ -17,23 +18,23 @@ const _tZELTcommandEntry kNop = {"nop", 0xFE000000, NewNop};
 // Registration order of the extended set. Commands without a factory belong to modules that
 // the player does not have yet.
 const _tZELTcommandEntry kExtended[] = {
-    {"clear", 0xFE000001, nullptr},
-    {"fade_to_color", 0xFE000002, nullptr},
-    {"picture", 0xFE000003, nullptr},
+    {"clear", 0xFE000001, NewZELTclear},
+    {"fade_to_color", 0xFE000002, NewZELTfade_to_color},
+    {"picture", 0xFE000003, NewZELTpicture},
     {"music_volume", 0xFE000004, NewZELTmusic_volume},
-    {"pixel_crossfade", 0xFE000005, nullptr},
-    {"motion_blur", 0xFE000006, nullptr},
-    {"copy", 0xFE000007, nullptr},
+    {"pixel_crossfade", 0xFE000005, NewZELTpixel_crossfade},
+    {"motion_blur", 0xFE000006, NewZELTmotion_blur},
+    {"copy", 0xFE000007, NewZELTcopy},
     {"scrolly", 0xFE000009, nullptr},
     {"sample", 0xFE00000A, NewZELTsample},
     {"bumpscroller", 0xFE00000B, nullptr},
-    {"slideshow", 0xFE00000C, nullptr},
+    {"slideshow", 0xFE00000C, NewZELTslideshow},
     {"morph", 0xFE00000D, nullptr},
     {"logo_rot3d", 0xFE00000E, nullptr},
     {"colorball", 0xFE00000F, nullptr},
     {"view3D", 0xFE000010, nullptr},
     {"sprite", 0xFE000008, nullptr},
-    {"grab_texture", 0xFE000011, nullptr},
+    {"grab_texture", 0xFE000011, NewZELTgrab_texture},
     {"wobble", 0xFE000012, nullptr},
     {"rotozoomer", 0xFE000013, nullptr},
     {"blob", 0xFE000014, nullptr},

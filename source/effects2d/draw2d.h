@@ -1,0 +1,40 @@
+// What the 2D commands share: the statement keywords they read, the rectangle of a buffer,
+// surface locks tied to a scope, and the one-colour quad drawn through the 3D device.
+#pragma once
+#include "molt/types.h"
+#include "platform/display.h"
+
+struct _tBuffer;
+
+// Statement keywords of the commands' parameter blocks (scanner token kinds).
+enum : i32 {
+    kKwBuffer = 44,
+    kKwColor = 54,
+    kKwPosition = 55,
+    kKwFile = 56,
+};
+
+// The area a command touches: the screen window of a display surface, or (0, 0) to the
+// screen window's size in a temporary buffer.
+platform::Rect BufferRect(const _tBuffer& buffer);
+
+// Locks a rectangle of a surface for the scope (waiting, as every lock here does).
+class ScopedLock {
+public:
+    ScopedLock(platform::Surface* surface, const platform::Rect* rect);
+    ~ScopedLock();
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+    bool Locked() const { return bits != nullptr; }
+    u8* bits = nullptr;
+    int pitch = 0;
+
+private:
+    platform::Surface* surface_;
+};
+
+// One quad of the colour (0xAARRGGBB) over (0, 0)-(vm_x1, vm_y1) of the back buffer with
+// alpha blending by the given source and destination factors, without texture. False when
+// the device refuses a state or scene call.
+bool DrawColorQuad(u32 argb, u32 sourceBlend, u32 destinationBlend);

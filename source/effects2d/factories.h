@@ -1,0 +1,15 @@
+// Factories of the picture, crossfade and fade commands, as the command registry names them.
+#pragma once
+#include <memory>
+
+class cZELTcommand;
+class cZELTdemo;
+
+std::unique_ptr<cZELTcommand> NewZELTclear(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTcopy(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTpicture(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTgrab_texture(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTfade_to_color(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTpixel_crossfade(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTmotion_blur(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTslideshow(cZELTdemo* demo);

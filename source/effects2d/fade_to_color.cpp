@@ -1,0 +1,39 @@
+#include "effects2d/fade_to_color.h"
+
+#include "effects2d/draw2d.h"
+#include "effects2d/factories.h"
+#include "molt/numeric.h"
+#include "platform/render3d.h"
+#include "script/descriptors.h"
+#include "script/scanner.h"
+#include "timeline/demo.h"
+
+std::unique_ptr<cZELTcommand> NewZELTfade_to_color(cZELTdemo* demo) { return std::make_unique<cZELTfade_to_color>(demo); }
+
+int cZELTfade_to_color::Load(float entryStart, float entryLength, cScanner& s) {
+    SetTimes(entryStart, entryLength);
+    for (;;) {
+        switch (s.Token) {
+        case kTokRBrace: s.NextToken(); return 1;
+        case kTokSemicolon: s.NextToken(); break;
+        case kKwColor:
+            s.NextToken();
+            color = ParseInterpolator(s, 4, length);
+            color->clampMin = color->clampMax = 1;
+            color->minValue = 0;
+            color->maxValue = 255;
+            break;
+        default: s.Error(201, "Syntax error!"); return 0;
+        }
+    }
+}
+
+int cZELTfade_to_color::Work(float, float rel, float) {
+    if (!color) return 1;
+    color->Evaluate(rel);
+    const u32 alpha = u32(FloatToInt(color->values[0]));
+    if (alpha == 0) return 1;
+    const u32 argb = alpha << 24 | u32(FloatToInt(color->values[1])) << 16 | u32(FloatToInt(color->values[2])) << 8 |
+                     u32(FloatToInt(color->values[3]));
+    return DrawColorQuad(argb, platform::D3DBLEND_BOTHSRCALPHA, platform::D3DBLEND_INVSRCALPHA) ? 1 : 0;
+}

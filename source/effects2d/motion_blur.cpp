@@ -1,0 +1,68 @@
+#include "effects2d/motion_blur.h"
+
+#include <cstring>
+
+#include "app/logbook.h"
+#include "effects2d/draw2d.h"
+#include "effects2d/factories.h"
+#include "molt/moltddrw.h"
+#include "script/scanner.h"
+#include "timeline/demo.h"
+
+std::unique_ptr<cZELTcommand> NewZELTmotion_blur(cZELTdemo* demo) { return std::make_unique<cZELTmotion_blur>(demo); }
+
+int cZELTmotion_blur::Load(float entryStart, float entryLength, cScanner& s) {
+    SetTimes(entryStart, entryLength);
+    for (;;) {
+        switch (s.Token) {
+        case kTokRBrace: s.NextToken(); return 1;
+        case kTokSemicolon: s.NextToken(); break;
+        case kKwBuffer: {
+            s.NextToken();
+            _tBuffer* source = ReadBufferParameter(s);
+            if (s.Token != kTokIdentifier || !s.TokenDefine || s.TokenDefine->kind != kSymTempBuffer) {
+                s.Error(202, "Temporary buffer expected!");
+                return 0;
+            }
+            _tBuffer* temporary = ReadBufferParameter(s);
+            pairs.push_back({source, temporary});
+            break;
+        }
+        default: s.Error(201, "Syntax error!"); return 0;
+        }
+    }
+}
+
+void MotionBlurRow(u16* accumulated, const u16* source, int count, u32 mask) {
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        u32 a, b;
+        std::memcpy(&a, accumulated + x, 4);
+        std::memcpy(&b, source + x, 4);
+        const u32 average = ((a >> 1) & mask) + ((b >> 1) & mask);
+        std::memcpy(accumulated + x, &average, 4);
+    }
+    if (x < count) accumulated[x] = u16(((accumulated[x] >> 1) & mask) + ((source[x] >> 1) & mask));
+}
+
+int cZELTmotion_blur::Work(float, float, float) {
+    const u32 mask = vm_15bit ? 0x3DEF3DEFu : 0x7BEF7BEFu;
+    for (const Pair& pair : pairs) {
+        const platform::Rect area = BufferRect(*pair.temporary);
+        ScopedLock temporary(pair.temporary->surface, &area);
+        if (!temporary.Locked()) {
+            LogWrite("Lock() failed (1)!");
+            return 0;
+        }
+        const platform::Rect rect = BufferRect(*pair.source);
+        ScopedLock source(pair.source->surface, &rect);
+        if (!source.Locked()) {
+            LogWrite("Lock() failed! (2)");
+            return 0;
+        }
+        for (int y = 0; y < vm_vheight; y++)
+            MotionBlurRow(reinterpret_cast<u16*>(temporary.bits + size_t(y) * size_t(temporary.pitch)),
+                          reinterpret_cast<const u16*>(source.bits + size_t(y) * size_t(source.pitch)), vm_vwidth, mask);
+    }
+    return 1;
+}

@@ -1,0 +1,23 @@
+// `pixel_crossfade`: moves source pixels into the destination in the order a crossfade map
+// gives, as the progress track runs from 0 to 1.
+#pragma once
+#include <vector>
+
+#include "timeline/command.h"
+
+struct _tBitmap;
+
+class cZELTpixel_crossfade : public cZELTcommand {
+public:
+    using cZELTcommand::cZELTcommand;
+    int Load(float start, float length, cScanner& scanner) override;
+    int Work(float t, float rel, float frac) override;
+
+    struct Pair {
+        _tBuffer* source;
+        _tBuffer* destination;
+    };
+    std::vector<Pair> pairs;
+    _tBitmap* map = nullptr;  // the collector's
+    std::unique_ptr<cView3Di_position> progress;  // 0..1
+};
