@@ -1,5 +1,6 @@
 // The data generators: their picture files read back by ImageMagick, the archives the build
 // packs from them, and the theme module played by libopenmpt.
+#include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gen/fonts.h"
 #include "gen/imagewrite.h"
@@ -26,14 +25,15 @@ namespace {
 
 bool HaveImageMagick() { return testutil::RunProgram({"convert", "-version"}, ".").status == 0; }
 
-#define REQUIRE_IMAGEMAGICK()                                                 \
-    do {                                                                      \
+#define REQUIRE_IMAGEMAGICK()                                                   \
+    do {                                                                        \
         if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick (convert) absent"; \
     } while (0)
 
 // Pixels as ImageMagick decodes them, top row first, in the given raw format (rgba, rgb, gray).
 std::string Decode(const fs::path& file, const std::string& format) {
-    testutil::RunResult r = testutil::RunProgram({"convert", file.string(), "-auto-orient", "-depth", "8", format + ":-"}, ".");
+    testutil::RunResult r =
+        testutil::RunProgram({"convert", file.string(), "-auto-orient", "-depth", "8", format + ":-"}, ".");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -173,7 +173,8 @@ TEST(Generators, FontSheetsSeparateEveryCharacter) {
     ASSERT_EQ(widths.size(), 105u);
     for (size_t i = 0; i < widths.size(); ++i) EXPECT_GT(widths[i], 0) << "glyph " << i;
 
-    gen::Image demo = gen::DemoFontSheet({2, 1, {255, 255, 255, 255}, {200, 200, 200, 255}, {90, 90, 90, 255}, {1, 2, 3, 255}});
+    gen::Image demo =
+        gen::DemoFontSheet({2, 1, {255, 255, 255, 255}, {200, 200, 200, 255}, {90, 90, 90, 255}, {1, 2, 3, 255}});
     int separators = 0;
     for (int x = 0; x < demo.width; ++x) {
         const gen::RGBA& p = demo.at(x, 0);
@@ -231,7 +232,8 @@ TEST(BuiltData, ResourceArchiveHoldsExactlyTheViewerResources) {
     struct Picture {
         std::string name, identity;
     };
-    std::vector<Picture> pictures = {{"pictures\\menuback.pcx", "PCX 640 480"}, {"pictures\\Loading.pcx", "PCX 640 480"}};
+    std::vector<Picture> pictures = {{"pictures\\menuback.pcx", "PCX 640 480"},
+                                     {"pictures\\Loading.pcx", "PCX 640 480"}};
     for (int size : {8, 12, 16, 24, 32, 40, 48, 64}) {
         char n[32];
         std::snprintf(n, sizeof n, "%02d.pcx", size);
@@ -257,24 +259,36 @@ TEST(BuiltData, DemoArchiveOpensAndItsPicturesRead) {
         const char* name;
         const char* identity;
     } pictures[] = {
-        {"pictures\\plasma.pcx", "PCX 640 480"},   {"pictures\\sunset.pcx", "PCX 640 480"},
-        {"pictures\\stars.pcx", "PCX 640 480"},    {"pictures\\checker.pcx", "PCX 320 240"},
-        {"pictures\\title.pcx", "PCX 640 480"},    {"pictures\\loading.pcx", "PCX 320 240"},
-        {"pictures\\bumptext.pcx", nullptr},       {"pictures\\bumplight.pcx", "PCX 256 256"},
-        {"pictures\\bumpback.pcx", "PCX 320 200"}, {"morphs\\logo.pcx", "PCX 256 256"},
-        {"morphs\\ring.pcx", "PCX 256 256"},       {"morphs\\star.pcx", "PCX 256 256"},
-        {"textures\\metal.pcx", "PCX 256 256"},    {"textures\\marble.pcx", "PCX 256 256"},
-        {"textures\\wood.pcx", "PCX 256 256"},     {"textures\\chrome.pcx", "PCX 256 256"},
-        {"textures\\emblem.tga", "TGA 256 256"},   {"textures\\particle.tga", "TGA 64 64"},
-        {"fonts\\gold.pcx", nullptr},              {"fonts\\chrome.pcx", nullptr},
+        {"pictures\\plasma.pcx", "PCX 640 480"},
+        {"pictures\\sunset.pcx", "PCX 640 480"},
+        {"pictures\\stars.pcx", "PCX 640 480"},
+        {"pictures\\checker.pcx", "PCX 320 240"},
+        {"pictures\\title.pcx", "PCX 640 480"},
+        {"pictures\\loading.pcx", "PCX 320 240"},
+        {"pictures\\bumptext.pcx", nullptr},
+        {"pictures\\bumplight.pcx", "PCX 256 256"},
+        {"pictures\\bumpback.pcx", "PCX 320 200"},
+        {"morphs\\logo.pcx", "PCX 256 256"},
+        {"morphs\\ring.pcx", "PCX 256 256"},
+        {"morphs\\star.pcx", "PCX 256 256"},
+        {"textures\\metal.pcx", "PCX 256 256"},
+        {"textures\\marble.pcx", "PCX 256 256"},
+        {"textures\\wood.pcx", "PCX 256 256"},
+        {"textures\\chrome.pcx", "PCX 256 256"},
+        {"textures\\emblem.tga", "TGA 256 256"},
+        {"textures\\particle.tga", "TGA 64 64"},
+        {"fonts\\gold.pcx", nullptr},
+        {"fonts\\chrome.pcx", nullptr},
         {"fonts\\small.pcx", nullptr},
     };
     for (const Picture& p : pictures) {
         fs::path file = dir.path() / (std::string("picture") + (std::strstr(p.name, ".tga") ? ".tga" : ".pcx"));
         Save(file, Member(*archive, p.name));
         std::string identity = Identify(file);
-        if (p.identity) EXPECT_EQ(identity, p.identity) << p.name;
-        else EXPECT_EQ(identity.substr(0, 4), "PCX ") << p.name;
+        if (p.identity)
+            EXPECT_EQ(identity, p.identity) << p.name;
+        else
+            EXPECT_EQ(identity.substr(0, 4), "PCX ") << p.name;
     }
     for (const char* font : {"gold", "chrome", "small"}) {
         std::vector<uint8_t> dsc = Member(*archive, std::string("fonts\\") + font + ".dsc");

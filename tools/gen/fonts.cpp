@@ -6,8 +6,7 @@
 
 namespace gen {
 
-const std::string kDemoFontText =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!\"$%&/:()[]{}?\xDF\\\xC4\xD6\xDC#'*+~.,;-_<>| ";
+const std::string kDemoFontText = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!\"$%&/:()[]{}?\xDF\\\xC4\xD6\xDC#'*+~.,;-_<>| ";
 
 const std::string kGuiFontText =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC4\xD6\xDC"
@@ -56,8 +55,10 @@ Image DemoFontSheet(const FontStyle& style) {
                     t = std::clamp(t, 0.0f, 1.0f);
                     c = t < 0.5f ? Mix(style.top, style.middle, t * 2) : Mix(style.middle, style.bottom, t * 2 - 1);
                     // A light rim on upper edges and a darker one on lower edges give relief.
-                    if (!set(x, y - s / 2 - 1)) c = Mix(c, RGBA{255, 255, 255, 255}, 0.45f);
-                    else if (!set(x, y + s / 2 + 1)) c = Mix(c, RGBA{0, 0, 0, 255}, 0.35f);
+                    if (!set(x, y - s / 2 - 1))
+                        c = Mix(c, RGBA{255, 255, 255, 255}, 0.45f);
+                    else if (!set(x, y + s / 2 + 1))
+                        c = Mix(c, RGBA{0, 0, 0, 255}, 0.35f);
                 } else {
                     bool near = false;
                     for (int dy = -o; dy <= o && !near; ++dy)

@@ -14,10 +14,10 @@ extern const std::string kDemoFontText;
 extern const std::string kGuiFontText;
 
 struct FontStyle {
-    int scale;              // pixels per grid cell
-    int outline;            // outline width in pixels
+    int scale;                 // pixels per grid cell
+    int outline;               // outline width in pixels
     RGBA top, middle, bottom;  // fill gradient over the capital height
-    RGBA edge;              // outline colour
+    RGBA edge;                 // outline colour
 };
 
 // A demo font: all glyphs in one row, each followed by a magenta column, on black.

@@ -37,8 +37,9 @@ void Demo(Writer& out) {
 
     gen::Palette grey = gen::GreyPalette();
     out.Write("pictures/bumptext.pcx",
-              gen::EncodePcx8(gen::BumpTextPicture(320, "ZELT2\nSAMPLE DEMO\n\nPICTURES, FONTS\nAND MUSIC\nMADE BY "
-                                                        "OUR OWN\nGENERATORS\n\nGREETINGS TO\nALL DEMO\nAUTHORS!"),
+              gen::EncodePcx8(gen::BumpTextPicture(320,
+                                                   "ZELT2\nSAMPLE DEMO\n\nPICTURES, FONTS\nAND MUSIC\nMADE BY "
+                                                   "OUR OWN\nGENERATORS\n\nGREETINGS TO\nALL DEMO\nAUTHORS!"),
                               grey));
     out.Write("pictures/bumplight.pcx", gen::EncodePcx8(gen::LightMapPicture(256), grey));
     out.Write("pictures/bumpback.pcx", gen::EncodePcx8(gen::BumpBackgroundPicture(320, 200), grey));
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Writer out(argv[2]);
-    if (what == "demo") Demo(out);
-    else Resources(out);
+    if (what == "demo")
+        Demo(out);
+    else
+        Resources(out);
     return out.Failed() ? 1 : 0;
 }

@@ -65,9 +65,8 @@ ModSample Pluck() {
         double t = double(i) / length;
         double cutoff = 3 + 14 * std::exp(-t * 10);
         double env = std::min(1.0, i / 16.0) * std::exp(-t * 6) * (1 - t);
-        w.push_back(env * Additive(double(i) / cycle, 28, [&](int k) {
-                        return Lowpass(k, cutoff) * ((k % 2 ? 0.7 : 0.25) / k);
-                    }));
+        w.push_back(env * Additive(double(i) / cycle, 28,
+                                   [&](int k) { return Lowpass(k, cutoff) * ((k % 2 ? 0.7 : 0.25) / k); }));
     }
     return {"pluck", ToBytes(w), 34, 0, 0};
 }
@@ -80,9 +79,7 @@ ModSample Lead() {
     for (int i = 0; i < 2 * period; ++i) {
         double phase = double(i) / cycle + depth * period / (kTwoPi * cycle) * std::sin(kTwoPi * i / period);
         double env = i < period ? std::min(1.0, i / 200.0) * (1.0 - 0.2 * i / period) : 0.8;
-        w.push_back(env * Additive(phase, 14, [](int k) {
-                        return Lowpass(k, 9) * ((k % 2 ? 0.45 : 0.0) + 0.55) / k;
-                    }));
+        w.push_back(env * Additive(phase, 14, [](int k) { return Lowpass(k, 9) * ((k % 2 ? 0.45 : 0.0) + 0.55) / k; }));
     }
     return {"lead", ToBytes(w), 38, period, period};
 }
@@ -95,9 +92,8 @@ ModSample Pad() {
         double phase = double(i) / cycle;
         double width = 0.3 + 0.18 * std::sin(kTwoPi * i / period);
         double env = i < period ? std::min(1.0, i / 2500.0) : 1.0;
-        w.push_back(env * Additive(phase, 12, [&](int k) {
-                        return Lowpass(k, 5) * std::sin(kTwoPi / 2 * k * width) / k;
-                    }));
+        w.push_back(env *
+                    Additive(phase, 12, [&](int k) { return Lowpass(k, 5) * std::sin(kTwoPi / 2 * k * width) / k; }));
     }
     return {"pad", ToBytes(w), 36, period, period};
 }
@@ -147,12 +143,32 @@ ModSample Hat(double seconds, double decay, const char* name, int volume) {
 enum Instrument { kBass = 1, kPluck, kLead, kPad, kKick, kSnare, kHat, kCrash };
 
 // Semitones from C-1.
-enum Note { C1 = 0, D1 = 2, E1 = 4, F1 = 5, G1 = 7, A1 = 9, B1 = 11, C2 = 12, D2 = 14, E2 = 16, F2 = 17,
-            G2 = 19, A2 = 21, B2 = 23, C3 = 24, D3 = 26, E3 = 28, F3 = 29, G3 = 31, A3 = 33 };
+enum Note {
+    C1 = 0,
+    D1 = 2,
+    E1 = 4,
+    F1 = 5,
+    G1 = 7,
+    A1 = 9,
+    B1 = 11,
+    C2 = 12,
+    D2 = 14,
+    E2 = 16,
+    F2 = 17,
+    G2 = 19,
+    A2 = 21,
+    B2 = 23,
+    C3 = 24,
+    D3 = 26,
+    E3 = 28,
+    F3 = 29,
+    G3 = 31,
+    A3 = 33
+};
 
 struct Chord {
-    int root;       // bass note
-    int tones[4];   // pluck arpeggio, low to high
+    int root;      // bass note
+    int tones[4];  // pluck arpeggio, low to high
     int padNote;
 };
 
@@ -272,8 +288,10 @@ ModPattern Main(const std::initializer_list<Tone> (&melody)[4], bool fill) {
         c.Bassline(bar, chord);
         c.Arpeggio(bar, chord, 1, 26);
         c.Melody(bar, melody[bar]);
-        if (bar == 3 && fill) c.Fill(bar);
-        else c.Groove(bar);
+        if (bar == 3 && fill)
+            c.Fill(bar);
+        else
+            c.Groove(bar);
     }
     c.Put(kDrums, 0, kCrash, C3, 40);
     return c.pattern;
@@ -330,10 +348,10 @@ ModPattern Ending() {
 }  // namespace
 
 std::vector<uint8_t> ThemeModule() {
-    std::vector<ModSample> samples = {Bass(), Pluck(), Lead(), Pad(), Kick(), Snare(),
-                                      Hat(0.06, 0.02, "hihat", 40), Hat(1.2, 0.35, "crash", 40)};
-    std::vector<ModPattern> patterns = {Intro(), Build(), Main(kMelodyA, false), Main(kMelodyB, true), Break(),
-                                        Ending()};
+    std::vector<ModSample> samples = {
+        Bass(), Pluck(), Lead(), Pad(), Kick(), Snare(), Hat(0.06, 0.02, "hihat", 40), Hat(1.2, 0.35, "crash", 40)};
+    std::vector<ModPattern> patterns = {Intro(), Build(), Main(kMelodyA, false), Main(kMelodyB, true),
+                                        Break(), Ending()};
     return EncodeMod("ZELT2 sample theme", samples, patterns, {0, 1, 2, 3, 4, 2, 3, 5});
 }
 

@@ -193,10 +193,12 @@ Image SunsetPicture(int width, int height) {
                     bool gap = s > 0.5f && std::fmod(float(y), std::max(4.0f, sunR / 5)) < (s - 0.5f) * sunR / 4;
                     if (!gap) c = Mix(Rgb(255, 240, 120), Rgb(255, 60, 140), s);
                 } else {
-                    c = Add(c, 60 * std::exp(-(d - sunR) / 30), 20 * std::exp(-(d - sunR) / 30), 20 * std::exp(-(d - sunR) / 30));
+                    c = Add(c, 60 * std::exp(-(d - sunR) / 30), 20 * std::exp(-(d - sunR) / 30),
+                            20 * std::exp(-(d - sunR) / 30));
                 }
                 // Mountains in front of the sun.
-                float ridge = float(horizon) - float(height) * (0.05f + 0.09f * Fbm(float(x) / float(width), 0.3f, 4, 4, 7));
+                float ridge =
+                    float(horizon) - float(height) * (0.05f + 0.09f * Fbm(float(x) / float(width), 0.3f, 4, 4, 7));
                 if (float(y) > ridge) c = Mix(Rgb(30, 8, 50), Rgb(70, 20, 90), (float(y) - ridge) / 40);
             } else {
                 // A glowing grid on a dark floor, seen in perspective.
@@ -223,7 +225,8 @@ Image StarfieldPicture(int width, int height) {
             float m = Fbm(u * 1.3f + 0.3f, v + 0.2f, 4, 5, 23);
             float cloud = std::pow(std::max(0.0f, n - 0.35f) * 2.2f, 2.0f);
             float cloud2 = std::pow(std::max(0.0f, m - 0.45f) * 2.5f, 2.0f);
-            img.at(x, y) = Rgb(4 + 120 * cloud + 20 * cloud2, 4 + 30 * cloud + 70 * cloud2, 14 + 150 * cloud + 110 * cloud2);
+            img.at(x, y) =
+                Rgb(4 + 120 * cloud + 20 * cloud2, 4 + 30 * cloud + 70 * cloud2, 14 + 150 * cloud + 110 * cloud2);
         }
     Random rnd(1234);
     int stars = width * height / 300;
@@ -238,8 +241,7 @@ Image StarfieldPicture(int width, int height) {
             for (int d = 1; d <= arm; ++d) {
                 float k = (1 - float(d) / float(arm + 1)) * b;
                 for (auto [px, py] : {std::pair{x - d, y}, {x + d, y}, {x, y - d}, {x, y + d}})
-                    if (px >= 0 && py >= 0 && px < width && py < height)
-                        img.at(px, py) = Mix(img.at(px, py), tint, k);
+                    if (px >= 0 && py >= 0 && px < width && py < height) img.at(px, py) = Mix(img.at(px, py), tint, k);
             }
         }
     }
@@ -285,7 +287,8 @@ Image TitlePicture(int width, int height) {
             img.at(x, y) = Add(c, 30 * ray * (1 - d), 12 * ray * (1 - d), 40 * ray * (1 - d));
         }
     int scale = std::max(2, width / 40);
-    Lettering(img, "ZELT2", scale, width / 2, height * 20 / 100, Rgb(255, 200, 60), Rgb(170, 70, 10), Rgb(255, 120, 40));
+    Lettering(img, "ZELT2", scale, width / 2, height * 20 / 100, Rgb(255, 200, 60), Rgb(170, 70, 10),
+              Rgb(255, 120, 40));
     int small = std::max(1, width / 160);
     Lettering(img, "SAMPLE DEMO", small, width / 2, height * 68 / 100, Rgb(150, 220, 255), Rgb(40, 90, 200),
               Rgb(80, 160, 255));
@@ -330,8 +333,10 @@ Image MetalTexture(int size) {
             // Panel seams and rivets at the tile's border.
             int ex = std::min(x, size - 1 - x), ey = std::min(y, size - 1 - y);
             int edge = std::min(ex, ey);
-            if (edge < 2) c = Scale(c, 0.45f);
-            else if (edge < 5) c = Scale(c, (ey == y || ex == x) && x < size - 5 && y < size - 5 ? 1.3f : 0.7f);
+            if (edge < 2)
+                c = Scale(c, 0.45f);
+            else if (edge < 5)
+                c = Scale(c, (ey == y || ex == x) && x < size - 5 && y < size - 5 ? 1.3f : 0.7f);
             float rivet = float(size) / 16;
             for (float ry : {rivet, float(size) - rivet})
                 for (float rx : {rivet, float(size) - rivet}) {
@@ -393,8 +398,10 @@ Image ChromeTexture(int size) {
             float nz = std::sqrt(1 - r2);
             float ry = std::clamp(-ny * (1 - 0.3f * nz), -1.0f, 1.0f);  // height of the reflected ray
             RGBA c;
-            if (ry > 0) c = Mix(Rgb(250, 250, 255), Rgb(60, 110, 200), std::pow(ry, 0.6f));
-            else c = Mix(Rgb(200, 170, 140), Rgb(40, 30, 25), std::pow(-ry, 0.5f));
+            if (ry > 0)
+                c = Mix(Rgb(250, 250, 255), Rgb(60, 110, 200), std::pow(ry, 0.6f));
+            else
+                c = Mix(Rgb(200, 170, 140), Rgb(40, 30, 25), std::pow(-ry, 0.5f));
             float spot = std::exp(-((nx + 0.35f) * (nx + 0.35f) + (ny + 0.4f) * (ny + 0.4f)) * 25);
             img.at(x, y) = Add(c, 255 * spot, 255 * spot, 255 * spot);
         }
@@ -404,8 +411,12 @@ Image ChromeTexture(int size) {
 Image EmblemTexture(int size) {
     Image img(size, size, RGBA{0, 0, 0, 0});
     const float c = float(size) / 2, outer = float(size) * 0.48f, inner = float(size) * 0.40f;
-    IndexImage letters = TextMask("Z2", std::max(1, size / 24));
-    const int lx = int(c) - (letters.width - size / 24) / 2, ly = int(c) - letters.height * 55 / 100;
+    int scale = 1;
+    while (scale * 2 <= size / 24) scale *= 2;  // powers of two keep the letters' diagonals smooth
+    IndexImage letters = TextMask("Z2", scale);
+    const int rim = std::max(1, scale / 3);
+    IndexImage outline = Halo(letters, rim);
+    const int lx = int(c) - (letters.width - scale) / 2, ly = int(c) - letters.height * 55 / 100;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
@@ -428,6 +439,9 @@ Image EmblemTexture(int size) {
             int mx = x - lx, my = y - ly;
             if (mx >= 0 && my >= 0 && mx < letters.width && my < letters.height && letters.at(mx, my))
                 px = Mix(Rgb(255, 250, 230), Rgb(255, 170, 40), float(my) / float(letters.height));
+            else if (mx + rim >= 0 && my + rim >= 0 && mx + rim < outline.width && my + rim < outline.height &&
+                     outline.at(mx + rim, my + rim))
+                px = Rgb(30, 15, 5);
             px.a = Byte(float(px.a) * coverage);
             img.at(x, y) = px;
         }
@@ -558,6 +572,12 @@ Image MenuBackPicture(int width, int height) {
             img.at(x, y) = Add(c, 20 * g, 40 * g, 80 * g);
         }
     Vignette(img, 0.5f);
+    // A faint watermark in the lower right, below anything the dialog draws brightly.
+    int scale = 1;
+    while (scale * 2 <= width / 80) scale *= 2;
+    IndexImage mark = TextMask("ZELT2", scale);
+    int x0 = width - mark.width - width / 40, y0 = height - (kBaseRow + 1) * scale - height / 30;
+    Stamp(img, mark, x0, y0, [](int, int, RGBA c) { return Add(c, 10, 14, 28); });
     return img;
 }
 
