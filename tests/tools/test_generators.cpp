@@ -15,6 +15,7 @@
 #include "gen/imagewrite.h"
 #include "gen/music.h"
 #include "gen/pictures.h"
+#include "gen/pixelfont.h"
 #include "molt/archive.h"
 #include "molt/stream.h"
 #include "testutil.h"
@@ -156,6 +157,8 @@ TEST(Generators, OutputIsDeterministic) {
 TEST(Generators, FontSheetsSeparateEveryCharacter) {
     EXPECT_EQ(gen::kGuiFontText.size(), 105u);
     EXPECT_EQ(gen::kDemoFontText.size(), 69u);
+    for (const std::string* set : {&gen::kGuiFontText, &gen::kDemoFontText})
+        for (char ch : *set) EXPECT_TRUE(gen::HasGlyph(uint8_t(ch))) << "code " << int(uint8_t(ch));
 
     gen::IndexImage gui = gen::GuiFontSheet();
     std::vector<int> widths;
@@ -184,6 +187,27 @@ TEST(Generators, FontSheetsSeparateEveryCharacter) {
     // The space is all background, so it becomes transparent when the font is loaded.
     const gen::RGBA& last = demo.at(demo.width - 3, demo.height / 2);
     EXPECT_EQ(last.r | last.g | last.b, 0);
+}
+
+TEST(Generators, PointersHaveTheirTipAtTheCornerAndAShadow) {
+    for (int size : {8, 12, 16, 24, 32, 40, 48, 64}) {
+        gen::Image pointer = gen::PointerBitmap(size);
+        gen::IndexImage mask = gen::PointerMask(size);
+        ASSERT_EQ(pointer.width, size);
+        ASSERT_EQ(mask.width, size);
+        auto opaque = [&](int x, int y) {
+            const gen::RGBA& p = pointer.at(x, y);
+            return (p.r | p.g | p.b) != 0;  // colour 0 is transparent
+        };
+        EXPECT_TRUE(opaque(0, 0)) << size;
+        EXPECT_FALSE(opaque(size - 1, 0)) << size;
+        EXPECT_FALSE(mask.at(0, 0)) << size;
+        // The shadow shows somewhere the pointer itself does not cover.
+        bool shadowShows = false;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) shadowShows |= mask.at(x, y) && !opaque(x, y);
+        EXPECT_TRUE(shadowShows) << size;
+    }
 }
 
 TEST(BuiltData, ResourceArchiveHoldsExactlyTheViewerResources) {
