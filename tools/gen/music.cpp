@@ -250,6 +250,12 @@ const std::initializer_list<Tone> kMelodyB[4] = {
 ModPattern Intro() {
     Composer c;
     c.Effect(kDrums, 0, 0xF, 6);  // speed 6 at the default 125 BPM
+    // Drums and bass in the middle, arpeggio and melody to either side: players that know
+    // the panning effect (8xx) play it so, others keep the Amiga's hard left and right.
+    c.Effect(kDrums, 1, 0x8, 0x80);
+    c.Effect(kBassLine, 1, 0x8, 0x80);
+    c.Effect(kArp, 1, 0x8, 0xB0);
+    c.Effect(kTop, 1, 0x8, 0x50);
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& chord = kProgression[bar];
         c.Arpeggio(bar, chord, 2, 14 + 10 * bar);
