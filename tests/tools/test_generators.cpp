@@ -299,6 +299,8 @@ TEST(BuiltData, DemoArchiveOpensAndItsPicturesRead) {
         {"textures\\marble.pcx", "PCX 256 256"},
         {"textures\\wood.pcx", "PCX 256 256"},
         {"textures\\chrome.pcx", "PCX 256 256"},
+        {"textures\\lava.pcx", "PCX 256 256"},
+        {"textures\\tiles.pcx", "PCX 256 256"},
         {"textures\\emblem.tga", "TGA 256 256"},
         {"textures\\particle.tga", "TGA 64 64"},
         {"fonts\\gold.pcx", nullptr},

@@ -50,6 +50,8 @@ void Demo(Writer& out) {
     out.Write("textures/marble.pcx", gen::EncodePcx24(gen::MarbleTexture(256)));
     out.Write("textures/wood.pcx", gen::EncodePcx24(gen::WoodTexture(256)));
     out.Write("textures/chrome.pcx", gen::EncodePcx24(gen::ChromeTexture(256)));
+    out.Write("textures/lava.pcx", gen::EncodePcx24(gen::LavaTexture(256)));
+    out.Write("textures/tiles.pcx", gen::EncodePcx24(gen::TileTexture(256)));
     out.Write("textures/emblem.tga", gen::EncodeTga32(gen::EmblemTexture(256)));
     out.Write("textures/particle.tga", gen::EncodeTga32(gen::ParticleTexture(64)));
 

@@ -408,6 +408,42 @@ Image ChromeTexture(int size) {
     return img;
 }
 
+Image LavaTexture(int size) {
+    Image img(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = float(x) / float(size), v = float(y) / float(size);
+            float warp = Fbm(u, v, 4, 4, 83);
+            float n = Fbm(u, v, 4, 6, 89);
+            float crack = std::fabs(std::sin(2 * kPi * (u * 3 + warp * 2)) * std::sin(2 * kPi * (v * 3 - warp * 2)));
+            float heat = std::clamp(1.2f * n - 0.6f * std::pow(crack, 0.3f) + 0.35f, 0.0f, 1.0f);
+            RGBA c = heat < 0.5f ? Mix(Rgb(20, 4, 2), Rgb(200, 30, 0), heat * 2)
+                                 : Mix(Rgb(200, 30, 0), Rgb(255, 220, 80), (heat - 0.5f) * 2);
+            img.at(x, y) = c;
+        }
+    return img;
+}
+
+Image TileTexture(int size) {
+    Image img(size, size);
+    const int cells = 4, cell = size / cells;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int cx = x / cell, cy = y / cell;
+            float u = (float(x % cell) + 0.5f) / float(cell) - 0.5f, v = (float(y % cell) + 0.5f) / float(cell) - 0.5f;
+            // Each tile: a bevelled square with a diamond, in two alternating colour schemes.
+            bool odd = (cx + cy) & 1;
+            RGBA base = odd ? Rgb(30, 60, 160) : Rgb(240, 170, 40);
+            RGBA inset = odd ? Rgb(120, 200, 255) : Rgb(200, 40, 90);
+            float edge = 0.5f - std::max(std::fabs(u), std::fabs(v));
+            RGBA c = std::fabs(u) + std::fabs(v) < 0.32f ? inset : base;
+            if (edge < 0.06f) c = Scale(c, u + v < 0 ? 1.3f : 0.6f);  // lit from the upper left
+            float shine = std::exp(-((u + 0.1f) * (u + 0.1f) + (v + 0.1f) * (v + 0.1f)) * 30);
+            img.at(x, y) = Add(c, 60 * shine, 60 * shine, 60 * shine);
+        }
+    return img;
+}
+
 Image EmblemTexture(int size) {
     Image img(size, size, RGBA{0, 0, 0, 0});
     const float c = float(size) / 2, outer = float(size) * 0.48f, inner = float(size) * 0.40f;

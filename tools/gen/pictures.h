@@ -24,6 +24,8 @@ Image MetalTexture(int size);
 Image MarbleTexture(int size);
 Image WoodTexture(int size);
 Image ChromeTexture(int size);
+Image LavaTexture(int size);
+Image TileTexture(int size);
 Image EmblemTexture(int size);    // with alpha
 Image ParticleTexture(int size);  // with alpha
 
