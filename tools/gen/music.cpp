@@ -145,13 +145,9 @@ enum Instrument { kBass = 1, kPluck, kLead, kPad, kKick, kSnare, kHat, kCrash };
 // Semitones from C-1.
 enum Note {
     C1 = 0,
-    D1 = 2,
-    E1 = 4,
     F1 = 5,
     G1 = 7,
     A1 = 9,
-    B1 = 11,
-    C2 = 12,
     D2 = 14,
     E2 = 16,
     F2 = 17,
@@ -204,13 +200,10 @@ public:
         c.param = param;
     }
 
-    void Groove(int bar, int volume = 64) {
-        int r = bar * 16;
+    void Groove(int bar) {
         const int kinds[8] = {kKick, kHat, kSnare, kHat, kKick, kKick, kSnare, kHat};
-        for (int i = 0; i < 8; ++i) {
-            int v = kinds[i] == kHat ? volume * 36 / 64 : kinds[i] == kSnare ? volume * 46 / 64 : volume;
-            Put(kDrums, r + 2 * i, kinds[i], C3, v);
-        }
+        for (int i = 0; i < 8; ++i)
+            Put(kDrums, bar * 16 + 2 * i, kinds[i], C3, kinds[i] == kHat ? 36 : kinds[i] == kSnare ? 46 : 64);
     }
     void Fill(int bar) {
         int r = bar * 16;
