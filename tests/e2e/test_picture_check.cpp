@@ -1,7 +1,9 @@
-// zelt2view --check over demos with pictures, textures and a loading picture: good files
-// pass, a damaged picture fails the demo's load with status 2.
+// The player over demos with pictures: --check passes good files and fails a damaged
+// picture with status 2; a headless run shows pictures that ImageMagick wrote exactly as
+// their colours cut to 5-6-5.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "deriv/derivwriter.h"
@@ -10,12 +12,16 @@
 
 namespace {
 
-std::string RunCheck(const std::map<std::string, std::string>& members, int& status) {
-    testutil::TempDir dir;
+void Pack(const std::filesystem::path& dir, const std::map<std::string, std::string>& members) {
     DerivWriter writer;
     for (const auto& [name, text] : members) writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
     std::vector<u8> bytes = writer.Finish();
-    testutil::WriteFile(dir.path() / "demo.dat", std::string(bytes.begin(), bytes.end()));
+    testutil::WriteFile(dir / "demo.dat", std::string(bytes.begin(), bytes.end()));
+}
+
+std::string RunCheck(const std::map<std::string, std::string>& members, int& status) {
+    testutil::TempDir dir;
+    Pack(dir.path(), members);
     auto result = testutil::RunProgram({testutil::BuiltProgram("zelt2view"), "--check"}, dir.path());
     status = result.status;
     return result.err;
@@ -68,4 +74,52 @@ TEST(PictureCheck, GoodPicturesPassAndADamagedOneFailsWithStatus2) {
     err = RunCheck(members, status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(err.find("LoadDemo() failed!"), std::string::npos) << err;
+}
+
+TEST(PicturePlay, ImageMagickPicturesShowExactlyIn565) {
+    using picturetest::Convert;
+    if (!picturetest::HaveConvert()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    testutil::TempDir dir;
+    // 320 x 200, the screen window of the smallest mode, in at most 64 colours so that a
+    // palette holds them.
+    auto colour = [](int x, int y) { return std::array<int, 3>{(x % 8) * 32 + 5, (y % 8) * 32 + 9, ((x + y) % 4) * 80}; };
+    std::string ppm = "P6\n320 200\n255\n";
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++)
+            for (int c : colour(x, y)) ppm += char(c);
+    testutil::WriteFile(dir.path() / "pattern.ppm", ppm);
+    ASSERT_TRUE(Convert(dir.path(), {"pattern.ppm", "PNG8:pattern.png"}));
+    ASSERT_TRUE(Convert(dir.path(), {"pattern.png", "paletted.pcx"}));
+    ASSERT_TRUE(Convert(dir.path(), {"pattern.ppm", "-type", "TrueColor", "truecolour.pcx"}));
+    Pack(dir.path(), {{"demo.ini", "demo one { title \"One\"; file \"one.zs\"; loading image \"paletted\"; }\n"
+                                   "main ( ) { resolution 320, 200; demo one; }\n"},
+                      {"one.zs", "pipeline p {\n"
+                                 "  entry 0 : 1 : picture { buffer DDSsecondary; file \"paletted\" }\n"
+                                 "  entry 1 : 1 : picture { buffer DDSsecondary; file \"truecolour\" }\n"
+                                 "}\n"
+                                 "sequence s { length 2; relative length 2; pipeline p; }\n"
+                                 "main ( ) { sequence s; eod 2; }\n"},
+                      {"pictures\\paletted.PCX", testutil::ReadFile(dir.path() / "paletted.pcx")},
+                      {"pictures\\truecolour.PCX", testutil::ReadFile(dir.path() / "truecolour.pcx")}});
+    auto result = testutil::RunProgram(
+        {testutil::BuiltProgram("zelt2view"), "--headless", "--fps", "2", "--capture", "frames"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Each channel cut to 5 or 6 bits, then widened by bit replication as the capture does.
+    auto widen = [](int v, int bits) {
+        const int cut = v >> (8 - bits);
+        return bits == 5 ? cut << 3 | cut >> 2 : cut << 2 | cut >> 4;
+    };
+    for (const char* frame : {"frames/frame-000000.png", "frames/frame-000002.png"}) {
+        SCOPED_TRACE(frame);
+        testutil::RgbImage image;
+        ASSERT_TRUE(testutil::ReadPng(dir.path() / frame, image));
+        ASSERT_EQ(image.width, 320);
+        ASSERT_EQ(image.height, 200);
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++) {
+                const auto c = colour(x, y);
+                const unsigned want = unsigned(widen(c[0], 5)) << 16 | unsigned(widen(c[1], 6)) << 8 | unsigned(widen(c[2], 5));
+                ASSERT_EQ(image.Pixel(x, y), want) << x << "," << y;
+            }
+    }
 }
