@@ -225,19 +225,16 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
     const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
     const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
     const bool g5 = !s.rgb565;
-    const V zero = _mm_setzero_si128();
     const V full = _mm_set1_epi16(255);
-    V colour = _mm_set_epi32(p.c[3], p.c[0], p.c[1], p.c[2]);
-    const V colourStep = _mm_set_epi32(p.dc[3], p.dc[0], p.dc[1], p.dc[2]);
+    V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
+    const V colourStep = _mm_loadu_si128(reinterpret_cast<const V*>(p.dc));
     const V flat = _mm_unpacklo_epi64(Unpack(p.flat), Unpack(p.flat));
-    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
-    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? Repeat4(0, 0, 0, 255) : zero;
-    const V fogColour = _mm_unpacklo_epi64(Unpack(s.fogColour & 0xFFFFFF), Unpack(s.fogColour & 0xFFFFFF));
+    auto lanes = [&](int k) { return _mm_load_si128(reinterpret_cast<const V*>(s.lanes[k])); };
+    const V alphaFromTexture = lanes(kLaneAlphaFromTexture);
+    const V fogColour = lanes(kLaneFogColour);
     const V alphaLanes = Repeat4(0, 0, 0, -1);
-    const V unpackMul = Repeat4(2048, 1, short(g5 ? 2 : 1), 0);
-    const V unpackMask = Repeat4(short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800), 0);
-    const V unpackScale = Repeat4(264, short(g5 ? 16896 : 8320), 264, 0);
-    const V quantMul = Repeat4(31, short(g5 ? 31 : 63), 31, 0);
+    const V unpackMul = lanes(kLaneUnpackMul), unpackMask = lanes(kLaneUnpackMask);
+    const V unpackScale = lanes(kLaneUnpackScale), quantMul = lanes(kLaneQuantMul);
     const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
     const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
     const float biasF = TEX == 2 ? 32768.0f : 0.0f;
@@ -410,16 +407,13 @@ inline i32 ToColourFixed(float value) {
     return i32(value * 65536.0f);
 }
 
-// Keeps fixed-point colour steps inside 0..255 over the span.
-inline void LimitSteps(SpanSetup* p, int count) {
-    if (count < 2) return;
-    for (int k = 0; k < 5; ++k) {
-        const i64 end = i64(p->c[k]) + i64(p->dc[k]) * (count - 1);
-        if (end < 0)
-            p->dc[k] = i32(-i64(p->c[k]) / (count - 1));
-        else if (end > kColourMax)
-            p->dc[k] = i32((kColourMax - i64(p->c[k])) / (count - 1));
-    }
+// A fixed-point colour step that keeps the channel inside 0..255 over the span.
+inline i32 LimitStep(i32 start, i32 step, int count) {
+    if (count < 2) return step;
+    const i64 end = i64(start) + i64(step) * (count - 1);
+    if (end < 0) return i32(-i64(start) / (count - 1));
+    if (end > kColourMax) return i32((kColourMax - i64(start)) / (count - 1));
+    return step;
 }
 
 inline i32 ToColourStep(float step) {
@@ -439,10 +433,12 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         shortEdge.Start(t.x[0], t.y[0], t.x[1], t.y[1], rowBegin);
     else
         shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], rowBegin);
-    SpanSetup p;
+    SpanSetup p{};
     p.flat = t.flat;
-    i32 dc[5];
-    for (int k = 0; k < 5; ++k) dc[k] = ToColourStep(t.plane[kAttrR + k][1]);
+    p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
+    p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
+    // Only the fixed-point channels the pixels read: colours when gouraud, fog when on.
+    const int first = s.gouraud ? 0 : 4, last = s.fog ? 5 : 4;
     for (int row = rowBegin; row < rowEnd; ++row) {
         if (upper && row >= midRow) {
             upper = false;
@@ -457,12 +453,11 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        p.z = at(kAttrZ), p.dz = t.plane[kAttrZ][1];
-        p.q = at(kAttrQ), p.dq = t.plane[kAttrQ][1];
-        p.u = at(kAttrU), p.du = t.plane[kAttrU][1];
-        p.v = at(kAttrV), p.dv = t.plane[kAttrV][1];
-        for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k)), p.dc[k] = dc[k];
-        LimitSteps(&p, xr - xl);
+        p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
+        for (int k = first; k < last; ++k) {
+            p.c[k] = ToColourFixed(at(kAttrB + k));
+            p.dc[k] = LimitStep(p.c[k], ToColourStep(t.plane[kAttrB + k][1]), xr - xl);
+        }
         s.span(s, p, xl, row, xr - xl);
     }
 }
@@ -475,7 +470,7 @@ void DrawOnePixel(const Primitive& l, int x, int y, float t) {
     SpanSetup p{};
     p.flat = l.flat;
     p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
-    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k));
+    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrB + k));
     s.span(s, p, x, y, 1);
 }
 
@@ -525,8 +520,8 @@ void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCo
 i64 Winding(const TLVertex& a, const TLVertex& b, const TLVertex& c, i32 X[3], i32 Y[3]) {
     const TLVertex* v[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
-        X[i] = i32(std::lrint(v[i]->sx * kSub));
-        Y[i] = i32(std::lrint(v[i]->sy * kSub));
+        X[i] = FloorToInt(v[i]->sx * kSub + 0.5f, 1.0e9f);
+        Y[i] = FloorToInt(v[i]->sy * kSub + 0.5f, 1.0e9f);
     }
     return i64(X[1] - X[0]) * (Y[2] - Y[0]) - i64(Y[1] - Y[0]) * (X[2] - X[0]);
 }
@@ -543,7 +538,20 @@ bool TriangleCulled(const RasterState& s, const TLVertex& a, const TLVertex& b, 
     return Culled(s, Winding(a, b, c, X, Y));
 }
 
-void ChooseSpan(RasterState* s) {
+void PrepareState(RasterState* s) {
+    const bool g5 = !s->rgb565;
+    auto set = [&](int k, u16 b, u16 g, u16 r, u16 a) {
+        const u16 v[4] = {b, g, r, a};
+        for (int i = 0; i < 8; ++i) s->lanes[k][i] = v[i & 3];
+    };
+    set(kLaneUnpackMul, 2048, 1, g5 ? 2 : 1, 0);
+    set(kLaneUnpackMask, 0xF800, g5 ? 0x03E0 : 0x07E0, 0xF800, 0);
+    set(kLaneUnpackScale, 264, g5 ? 16896 : 8320, 264, 0);
+    set(kLaneQuantMul, 31, g5 ? 31 : 63, 31, 0);
+    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
+    set(kLaneAlphaFromTexture, 0, 0, 0, s->texels && !s->modulateAlpha && s->texAlpha ? 255 : 0);
+    set(kLaneFogColour, s->fogColour & 255, s->fogColour >> 8 & 255, s->fogColour >> 16 & 255, 0);
+
     int blend = 0;
     if (s->blend) {
         if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_INVSRCALPHA)

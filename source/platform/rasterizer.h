@@ -9,13 +9,18 @@ namespace platform {
 struct TLVertex;
 
 // Interpolated attributes: depth, rhw, u (times rhw with perspective), v (likewise),
-// diffuse red, green, blue, alpha and the fog factor.
-enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrR, kAttrG, kAttrB, kAttrA, kAttrFog, kAttrCount };
+// diffuse blue, green, red, alpha (the lane order of the pixel pipeline) and the fog factor.
+enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrB, kAttrG, kAttrR, kAttrA, kAttrFog, kAttrCount };
+
+// Constant vectors of a state (eight 16-bit lanes, blue, green, red, alpha twice).
+enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, kLaneAlphaFromTexture,
+             kLaneFogColour, kLaneCount };
 
 // Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
 struct SpanSetup {
     float z, dz, q, dq, u, du, v, dv;
-    i32 c[5], dc[5];  // red, green, blue, alpha, fog
+    alignas(16) i32 c[5];  // blue, green, red, alpha, fog
+    alignas(16) i32 dc[5];
     u32 flat;         // diffuse ARGB for flat shading
 };
 
@@ -48,11 +53,12 @@ struct RasterState {
     u32 fogColour = 0;
     bool dither = false;
     bool perspective = true;
-    SpanFunction span = nullptr;  // chosen by ChooseSpan
+    alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
+    SpanFunction span = nullptr;                // chosen by PrepareState
 };
 
-// Picks the specialised pixel loop for the state.
-void ChooseSpan(RasterState* state);
+// Picks the specialised pixel loop for the state and fills its constant vectors.
+void PrepareState(RasterState* state);
 
 enum class PrimitiveKind : u8 { Triangle, Line, Point };
 

@@ -181,7 +181,7 @@ const RasterState* Device3D::CurrentState() {
     s.fogColour = states_[D3DRENDERSTATE_FOGCOLOR];
     s.dither = states_[D3DRENDERSTATE_DITHERENABLE] != 0;
     s.perspective = states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
-    ChooseSpan(&s);
+    PrepareState(&s);
     stateDirty_ = false;
     return &s;
 }
@@ -258,7 +258,10 @@ struct VertexReader {
     size_t stride;
     TLVertex operator()(u32 i) const {
         TLVertex v{};
-        std::memcpy(&v, base + size_t(i) * stride, stride);
+        if (stride == sizeof(TLVertex))
+            std::memcpy(&v, base + size_t(i) * stride, sizeof(TLVertex));
+        else
+            std::memcpy(&v, base + size_t(i) * stride, 8 * sizeof(float));
         return v;
     }
 };
