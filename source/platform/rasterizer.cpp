@@ -219,7 +219,7 @@ struct Interpolants {
 // fog or dither. Pixels go through in pairs, one per half of the vector registers; each
 // lane computes exactly what it would alone.
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
-void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+[[gnu::always_inline]] inline void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
     const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
@@ -354,22 +354,6 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
     }
 }
 
-template <int TEX, bool PERSP, int BLEND, bool FAST>
-SpanFunction ChooseShading(bool gouraud, bool plain) {
-    if (plain) return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, true> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, true>;
-    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, false> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, false>;
-}
-
-template <int TEX, bool PERSP, bool FAST>
-SpanFunction ChooseBlend(int blend, bool gouraud, bool plain) {
-    switch (blend) {
-    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
-    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
-    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
-    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
-    }
-}
-
 // Edge walker: x(row) = ceil(x where the edge crosses the row's centre line), stepped exactly.
 struct EdgeWalk {
     i64 den, rem, remStep;
@@ -417,10 +401,11 @@ inline i32 LimitStep(i32 start, i32 step, int count) {
 }
 
 inline i32 ToColourStep(float step) {
-    step = std::min(std::max(step, -16777216.0f), 16777216.0f);
+    step = std::min(16383.0f, std::max(-16383.0f, step));  // NaN gives the lower limit
     return i32(step * 65536.0f);
 }
 
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
 void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
@@ -458,9 +443,42 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
             p.c[k] = ToColourFixed(at(kAttrB + k));
             p.dc[k] = LimitStep(p.c[k], ToColourStep(t.plane[kAttrB + k][1]), xr - xl);
         }
-        s.span(s, p, xl, row, xr - xl);
+        DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>(s, p, xl, row, xr - xl);
     }
 }
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+void DrawSpanOutOfLine(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+    DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>(s, p, x, y, count);
+}
+
+struct Pixelers {
+    SpanFunction span;
+    TriangleFunction triangle;
+};
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+Pixelers Pick() {
+    return {&DrawSpanOutOfLine<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>, &DrawTriangleRows<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>};
+}
+
+template <int TEX, bool PERSP, int BLEND, bool FAST>
+Pixelers ChooseShading(bool gouraud, bool plain) {
+    if (plain) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, true>() : Pick<TEX, PERSP, BLEND, false, FAST, true>();
+    return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, false>() : Pick<TEX, PERSP, BLEND, false, FAST, false>();
+}
+
+template <int TEX, bool PERSP, bool FAST>
+Pixelers ChooseBlend(int blend, bool gouraud, bool plain) {
+    switch (blend) {
+    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
+    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
+    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
+    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
+    }
+}
+
+
 
 // One pixel of a line or a point, with attributes at parameter t between the two ends.
 void DrawOnePixel(const Primitive& l, int x, int y, float t) {
@@ -569,17 +587,20 @@ void PrepareState(RasterState* s) {
     s->texShift = 0;
     while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
     const bool plain = !s->fog && !s->dither && !(s->depthBits && (s->zTest || s->zWrite));
+    Pixelers chosen;
     switch (tex * 4 + persp * 2 + fast) {
-    case 0: s->span = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
-    case 4: s->span = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
-    case 5: s->span = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
-    case 6: s->span = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
-    case 7: s->span = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
-    case 8: s->span = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
-    case 9: s->span = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
-    case 10: s->span = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
-    default: s->span = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
+    case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
+    case 4: chosen = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
+    case 5: chosen = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
+    case 6: chosen = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
+    case 7: chosen = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
+    case 8: chosen = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
+    case 9: chosen = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
+    case 10: chosen = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
+    default: chosen = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
     }
+    s->span = chosen.span;
+    s->triangle = chosen.triangle;
 }
 
 bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
@@ -652,7 +673,7 @@ bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
 void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
     if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
     switch (p.kind) {
-    case PrimitiveKind::Triangle: DrawTriangleRows(p, y0, y1); break;
+    case PrimitiveKind::Triangle: p.state->triangle(p, y0, y1); break;
     case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
     case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
     }

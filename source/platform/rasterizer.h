@@ -25,7 +25,9 @@ struct SpanSetup {
 };
 
 struct RasterState;
+struct Primitive;
 using SpanFunction = void (*)(const RasterState& state, const SpanSetup& setup, int x, int y, int count);
+using TriangleFunction = void (*)(const Primitive& triangle, int y0, int y1);
 
 // Everything a pixel depends on, fixed when the primitive is queued.
 struct RasterState {
@@ -54,7 +56,8 @@ struct RasterState {
     bool dither = false;
     bool perspective = true;
     alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
-    SpanFunction span = nullptr;                // chosen by PrepareState
+    SpanFunction span = nullptr;                // chosen by PrepareState: lines and points
+    TriangleFunction triangle = nullptr;        // and triangles
 };
 
 // Picks the specialised pixel loop for the state and fills its constant vectors.
