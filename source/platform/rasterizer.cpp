@@ -302,7 +302,11 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
             if (second) showB = depthOf(b, x + 1, &depthB);
             if (!showA && !showB) continue;
         }
-        V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)) : flat;
+        V c = flat;
+        if (GOURAUD)
+            c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)),
+                                            _mm_setzero_si128()),
+                              full);
         if (TEX) c = Mul8V(_mm_unpacklo_epi64(sample(a), sample(b)), _mm_or_si128(c, alphaFromTexture));
         if (fogOn) {
             const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
@@ -422,8 +426,18 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     p.flat = t.flat;
     p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
     p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
-    // Only the fixed-point channels the pixels read: colours when gouraud, fog when on.
-    const int first = s.gouraud ? 0 : 4, last = s.fog ? 5 : 4;
+    // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
+    // stepped colours to 0..255.
+    auto plane = [&](int k) {
+        return _mm_set_ps(t.plane[kAttrA][k], t.plane[kAttrR][k], t.plane[kAttrG][k], t.plane[kAttrB][k]);
+    };
+    const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
+    const __m128 fixedOne = _mm_set1_ps(65536.0f);
+    if (GOURAUD) {
+        const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
+        _mm_store_si128(reinterpret_cast<V*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
+    }
+    const bool fog = !PLAIN && s.fog;
     for (int row = rowBegin; row < rowEnd; ++row) {
         if (upper && row >= midRow) {
             upper = false;
@@ -439,9 +453,15 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
         p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
-        for (int k = first; k < last; ++k) {
-            p.c[k] = ToColourFixed(at(kAttrB + k));
-            p.dc[k] = LimitStep(p.c[k], ToColourStep(t.plane[kAttrB + k][1]), xr - xl);
+        if (GOURAUD) {
+            const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
+                                        _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
+            const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            _mm_store_si128(reinterpret_cast<V*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
+        }
+        if (fog) {
+            p.c[4] = ToColourFixed(at(kAttrFog));
+            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
         }
         DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>(s, p, xl, row, xr - xl);
     }
