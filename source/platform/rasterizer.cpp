@@ -84,11 +84,14 @@ inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))
 // the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
 inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
     const V r0 = Unpack2(t00, t01), r1 = Unpack2(t10, t11);
-    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_set1_epi16(short(256 - fv))),
-                                               _mm_mullo_epi16(r1, _mm_set1_epi16(short(fv)))),
+    // Weight pairs (256 - f, f) spread over the lanes: vertical ones to every lane, the
+    // horizontal ones to the first and the second texel's half.
+    const V wv = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int((256 - fv) | fv << 16)), _mm_cvtsi32_si128(int((256 - fv) | fv << 16)));
+    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_shuffle_epi32(wv, 0x00)),
+                                               _mm_mullo_epi16(r1, _mm_shuffle_epi32(wv, 0x55))),
                                  8);
-    const short a = short(256 - fu), b = short(fu);
-    const V prod = _mm_mullo_epi16(col, _mm_set_epi16(b, b, b, b, a, a, a, a));
+    const V wu = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int((256 - fu) | fu << 16)), _mm_cvtsi32_si128(int((256 - fu) | fu << 16)));
+    const V prod = _mm_mullo_epi16(col, _mm_unpacklo_epi32(wu, wu));
     return _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
 }
 
