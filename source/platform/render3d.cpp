@@ -11,6 +11,8 @@ namespace {
 // Below this many queued pixels (bounding boxes) waking the second thread costs more than
 // it saves.
 constexpr long long kParallelArea = 16384;
+// Queued primitives are drawn once this many wait, which bounds the queue's memory.
+constexpr size_t kMaxQueued = 32768;
 
 u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     if (!(z > 0.0f)) z = 0.0f;
@@ -187,6 +189,7 @@ const RasterState* Device3D::CurrentState() {
 }
 
 void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+    if (queue_.size() >= kMaxQueued) FinishWork();
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
         queue_.emplace_back();
@@ -212,11 +215,13 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
 }
 
 void Device3D::QueueLine(const TLVertex& a, const TLVertex& b) {
+    if (queue_.size() >= kMaxQueued) FinishWork();
     queue_.emplace_back();
     if (!SetupLine(CurrentState(), a, b, &queue_.back())) queue_.pop_back();
 }
 
 void Device3D::QueuePoint(const TLVertex& a) {
+    if (queue_.size() >= kMaxQueued) FinishWork();
     queue_.emplace_back();
     if (!SetupPoint(CurrentState(), a, &queue_.back())) queue_.pop_back();
 }

@@ -565,6 +565,17 @@ TEST_F(Raster, StripsAndIndexedFans) {
     EXPECT_EQ(Count(4, 4), 1);
 }
 
+TEST_F(Raster, LongScenesAreDrawnInPartsWithTheSameResult) {
+    Make(200, 200, SurfaceFormat::Rgb565, SurfaceFormat::Z16);
+    CountCoverage();
+    std::vector<TLVertex> points;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) points.push_back(V(float(x), float(y), kRed8));
+    Draw(D3DPT_POINTLIST, points);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) ASSERT_EQ(Count(x, y), 1) << x << "," << y;
+}
+
 TEST_F(Raster, SceneRulesAndBadVertices) {
     const TLVertex v[3] = {V(0, 0), V(8, 0), V(0, 8)};
     EXPECT_NE(device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, v, 3), D3D_OK);  // no scene
