@@ -368,18 +368,28 @@ struct EdgeWalk {
 
     static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+    // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
+    // double precision is within a step or two of the truth for any coordinates we take.
+    static void FloorDivMod(i64 a, i64 b, i64* q, i64* r) {
+        i64 qq = i64(double(a) / double(b));
+        i64 rr = a - qq * b;
+        while (rr < 0) --qq, rr += b;
+        while (rr >= b) ++qq, rr -= b;
+        *q = qq, *r = rr;
+    }
+
     // Edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel; starts at `row`.
     void Start(i32 xa, i32 ya, i32 xb, i32 yb, int row) {
         const i64 dy = yb - ya, dx = xb - xa;
         den = dy * kSub;
         const i64 num = i64(xa) * dy + (i64(row) * kSub - ya) * dx;
-        const i64 q = -FloorDiv(-num, den);  // ceil
-        x = int(q);
-        rem = q * den - num;  // 0 <= rem < den
-        const i64 inc = dx * kSub;
-        const i64 s = FloorDiv(inc, den);
-        xStep = int(s);
-        remStep = inc - s * den;  // 0 <= remStep < den
+        i64 q, r;
+        FloorDivMod(-num, den, &q, &r);  // ceil(num / den) = -floor(-num / den)
+        x = int(-q);
+        rem = r;  // x * den - num, 0 <= rem < den
+        FloorDivMod(dx * kSub, den, &q, &r);
+        xStep = int(q);
+        remStep = r;
     }
     void Next() {
         x += xStep;
