@@ -170,7 +170,7 @@ inline u32 DepthValue(const RasterState& s, float d) {
     }
 }
 
-inline bool DepthPasses(u32 func, u32 value, u32 stored) {
+[[gnu::always_inline]] inline bool DepthPasses(u32 func, u32 value, u32 stored) {
     switch (func) {
     case D3DCMP_NEVER: return false;
     case D3DCMP_LESS: return value < stored;
@@ -310,7 +310,10 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
             c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)),
                                             _mm_setzero_si128()),
                               full);
-        if (TEX) c = Mul8V(_mm_unpacklo_epi64(sample(a), sample(b)), _mm_or_si128(c, alphaFromTexture));
+        if (TEX) {
+            const V ta = sample(a);
+            c = Mul8V(_mm_unpacklo_epi64(ta, second ? sample(b) : ta), _mm_or_si128(c, alphaFromTexture));
+        }
         if (fogOn) {
             const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
             const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
