@@ -427,6 +427,12 @@ inline i32 ToColourStep(float step) {
 
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
 void DrawTriangleRows(const Primitive& t, int y0, int y1) {
+    // Equal vertex colours need no stepping: the first vertex's colour is theirs.
+    if (GOURAUD) {
+        bool constant = true;
+        for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
+        if (constant) return DrawTriangleRows<TEX, PERSP, BLEND, false, FAST, PLAIN>(t, y0, y1);
+    }
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
     if (rowBegin >= rowEnd) return;
