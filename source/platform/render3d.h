@@ -41,7 +41,8 @@
 //   format has alpha, else from the diffuse colour; MODULATEALPHA multiplies alpha too.
 //   Channel products are (a * (b + 1)) >> 8.
 // - Fog (FOGENABLE): the specular alpha f of the vertices (255 = no fog) mixes the fog colour
-//   in: c = (c*f + fog*(255-f)) / 255, rounded.
+//   in: c = (c*f + fog*(255-f)) / 255, rounded. Vertex fog only; the specular colour itself is
+//   not added (SPECULARENABLE is remembered but has no effect).
 // - Blending reads the target pixel with its channels expanded to 8 bits by bit replication
 //   (destination alpha is 255); each term src*factor/255 and dest*factor/255 is rounded, the
 //   sum clamped to 255.
@@ -144,6 +145,12 @@ struct Viewport {
 };
 
 constexpr HRESULT D3D_OK = 0;
+
+// Fixed capabilities the display layer reports for this device. Textures of any size up to
+// Surface::kMaxSize draw; these are the limits the device announces.
+constexpr int kMinTextureSize = 1;
+constexpr int kMaxTextureSize = 2048;
+constexpr int kMaxZBufferDepth = 32;
 
 struct RasterState;
 struct Primitive;
