@@ -536,25 +536,32 @@ void DrawOnePixel(const Primitive& l, int x, int y, float t) {
 
 inline int RoundToInt(float v) { return FloorToInt(v + 0.5f, 1.0e9f); }
 
+// Visits c from c0 towards c1 (c1 left out), only where lo <= c < hi, so a line far off
+// the clip rectangle costs nothing.
+template <typename Visit>
+void WalkRun(int c0, int c1, int lo, int hi, Visit visit) {
+    if (c1 > c0) {
+        for (int c = std::max(c0, lo), end = std::min(c1, hi); c < end; ++c) visit(c);
+    } else {
+        for (int c = std::min(c0, hi - 1), end = std::max(c1, lo - 1); c > end; --c) visit(c);
+    }
+}
+
 void DrawLineRows(const Primitive& l, int y0, int y1) {
+    const RasterState& s = *l.state;
     const float dx = l.lx1 - l.lx0, dy = l.ly1 - l.ly0;
     if (std::fabs(dx) >= std::fabs(dy)) {
         if (dx == 0.0f) return;
-        const int c0 = RoundToInt(l.lx0), c1 = RoundToInt(l.lx1);
-        const int step = c1 > c0 ? 1 : -1;
-        for (int c = c0; c != c1; c += step) {
+        WalkRun(RoundToInt(l.lx0), RoundToInt(l.lx1), s.clipX0, s.clipX1, [&](int c) {
             const float t = std::min(std::max((float(c) - l.lx0) / dx, 0.0f), 1.0f);
             const int row = RoundToInt(l.ly0 + dy * t);
             if (row >= y0 && row < y1) DrawOnePixel(l, c, row, t);
-        }
+        });
     } else {
-        const int c0 = RoundToInt(l.ly0), c1 = RoundToInt(l.ly1);
-        const int step = c1 > c0 ? 1 : -1;
-        for (int c = c0; c != c1; c += step) {
-            if (c < y0 || c >= y1) continue;
+        WalkRun(RoundToInt(l.ly0), RoundToInt(l.ly1), std::max(y0, s.clipY0), std::min(y1, s.clipY1), [&](int c) {
             const float t = std::min(std::max((float(c) - l.ly0) / dy, 0.0f), 1.0f);
             DrawOnePixel(l, RoundToInt(l.lx0 + dx * t), c, t);
-        }
+        });
     }
 }
 
