@@ -242,11 +242,10 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
     const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
     const float biasF = TEX == 2 ? 32768.0f : 0.0f;
     Interpolants it{p.z, p.q, p.u, p.v, 0, 0, p.c[4]};
-    u32 dfu = 0, dfv = 0;
+    const u32 dfu = p.dfu, dfv = p.dfv;
     if (TEX && FAST && !PERSP) {
         const double bias = TEX == 2 ? 0.5 : 0.0;
         it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
-        dfu = ToWrappedFixed(double(p.du) * s.texWidth), dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     }
     auto advance = [&] {
         it.z += p.dz, it.q += p.dq;
@@ -381,18 +380,25 @@ struct EdgeWalk {
         *q = qq, *r = rr;
     }
 
-    // Edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel; starts at `row`.
-    void Start(i32 xa, i32 ya, i32 xb, i32 yb, int row) {
-        const i64 dy = yb - ya, dx = xb - xa;
-        den = dy * kSub;
-        const i64 num = i64(xa) * dy + (i64(row) * kSub - ya) * dx;
+    // Step of the edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel: the
+    // row-independent part, set up once per triangle.
+    static void Steps(i32 xa, i32 ya, i32 xb, i32 yb, i64* den, i32* xStep, i64* remStep) {
+        *den = i64(yb - ya) * kSub;
+        i64 q, r;
+        FloorDivMod(i64(xb - xa) * kSub, *den, &q, &r);
+        *xStep = i32(q), *remStep = r;
+    }
+
+    // Starts the edge with edge index k of the triangle at `row`.
+    void Start(const Primitive& t, int k, int row) {
+        const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
+        const i64 dy = t.y[b] - t.y[a], dx = t.x[b] - t.x[a];
+        den = t.edgeDen[k], xStep = t.edgeStep[k], remStep = t.edgeRemStep[k];
+        const i64 num = i64(t.x[a]) * dy + (i64(row) * kSub - t.y[a]) * dx;
         i64 q, r;
         FloorDivMod(-num, den, &q, &r);  // ceil(num / den) = -floor(-num / den)
         x = int(-q);
         rem = r;  // x * den - num, 0 <= rem < den
-        FloorDivMod(dx * kSub, den, &q, &r);
-        xStep = int(q);
-        remStep = r;
     }
     void Next() {
         x += xStep;
@@ -438,12 +444,9 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     if (rowBegin >= rowEnd) return;
     const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
     EdgeWalk longEdge, shortEdge;
-    longEdge.Start(t.x[0], t.y[0], t.x[2], t.y[2], rowBegin);
+    longEdge.Start(t, 0, rowBegin);
     bool upper = rowBegin < midRow;
-    if (upper)
-        shortEdge.Start(t.x[0], t.y[0], t.x[1], t.y[1], rowBegin);
-    else
-        shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], rowBegin);
+    shortEdge.Start(t, upper ? 1 : 2, rowBegin);
     SpanSetup p{};
     p.flat = t.flat;
     p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
@@ -460,10 +463,12 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         _mm_store_si128(reinterpret_cast<V*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
     const bool fog = !PLAIN && s.fog;
+    if (TEX && FAST && !PERSP)
+        p.dfu = ToWrappedFixed(double(p.du) * s.texWidth), p.dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     for (int row = rowBegin; row < rowEnd; ++row) {
         if (upper && row >= midRow) {
             upper = false;
-            shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], row);
+            shortEdge.Start(t, 2, row);
         }
         int xl = t.longLeft ? longEdge.x : shortEdge.x;
         int xr = t.longLeft ? shortEdge.x : longEdge.x;
@@ -474,7 +479,9 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
+        if (!PLAIN) p.z = at(kAttrZ), p.q = at(kAttrQ);
+        if (PERSP) p.q = at(kAttrQ);
+        if (TEX) p.u = at(kAttrU), p.v = at(kAttrV);
         if (GOURAUD) {
             const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
                                         _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
@@ -586,9 +593,10 @@ void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCo
 // Winding on the screen (y down) after snapping: positive is clockwise, 0 degenerate.
 i64 Winding(const TLVertex& a, const TLVertex& b, const TLVertex& c, i32 X[3], i32 Y[3]) {
     const TLVertex* v[3] = {&a, &b, &c};
+    // Nearest 1/16 pixel (ties to even); Finite() keeps the values in range.
     for (int i = 0; i < 3; ++i) {
-        X[i] = FloorToInt(v[i]->sx * kSub + 0.5f, 1.0e9f);
-        Y[i] = FloorToInt(v[i]->sy * kSub + 0.5f, 1.0e9f);
+        X[i] = _mm_cvtss_si32(_mm_set_ss(v[i]->sx * kSub));
+        Y[i] = _mm_cvtss_si32(_mm_set_ss(v[i]->sy * kSub));
     }
     return i64(X[1] - X[0]) * (Y[2] - Y[0]) - i64(Y[1] - Y[0]) * (X[2] - X[0]);
 }
@@ -659,7 +667,10 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     i32 X[3], Y[3];
     if (Culled(*s, Winding(a, b, c, X, Y))) return false;
     int order[3] = {0, 1, 2};
-    std::sort(order, order + 3, [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); });
+    auto above = [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); };
+    if (above(order[1], order[0])) std::swap(order[0], order[1]);
+    if (above(order[2], order[1])) std::swap(order[1], order[2]);
+    if (above(order[1], order[0])) std::swap(order[0], order[1]);
     Primitive& t = *out;
     t.state = s;
     t.kind = PrimitiveKind::Triangle;
@@ -671,6 +682,14 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     if (t.rowBegin >= t.rowEnd) return false;
     const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
     if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;
+    EdgeWalk::Steps(t.x[0], t.y[0], t.x[2], t.y[2], &t.edgeDen[0], &t.edgeStep[0], &t.edgeRemStep[0]);
+    for (int k = 1; k < 3; ++k) {
+        const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
+        if (t.y[b] > t.y[a])
+            EdgeWalk::Steps(t.x[a], t.y[a], t.x[b], t.y[b], &t.edgeDen[k], &t.edgeStep[k], &t.edgeRemStep[k]);
+        else
+            t.edgeDen[k] = 1, t.edgeStep[k] = 0, t.edgeRemStep[k] = 0;  // flat edge: never walked
+    }
     t.flat = a.diffuse;
     float attr[3][kAttrCount];
     for (int i = 0; i < 3; ++i) VertexAttributes(*s, *v[order[i]], attr[i]);

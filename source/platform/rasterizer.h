@@ -2,6 +2,8 @@
 // the set-up of triangles, lines and points, and their drawing into one band of rows.
 // Only render3d.cpp and the tests use this header.
 #pragma once
+#include <cstdint>
+
 #include "molt/types.h"
 
 namespace platform {
@@ -19,6 +21,7 @@ enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, k
 // Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
 struct SpanSetup {
     float z, dz, q, dq, u, du, v, dv;
+    u32 dfu, dfv;     // steps of the fixed-point texel coordinates (wrapped textures)
     alignas(16) i32 c[5];  // blue, green, red, alpha, fog
     alignas(16) i32 dc[5];
     u32 flat;         // diffuse ARGB for flat shading
@@ -72,6 +75,10 @@ struct Primitive {
     bool longLeft;        // triangle: the edge from vertex 0 to 2 is the left one
     i32 x[3], y[3];       // triangle: vertices sorted by y, in 1/16 pixel
     i32 rowBegin, rowEnd; // rows that may hold pixels
+    // triangle edges 0 (vertex 0 to 2), 1 (0 to 1), 2 (1 to 2): x step per row as whole
+    // pixels and remainder over the denominator
+    std::int64_t edgeDen[3], edgeRemStep[3];
+    i32 edgeStep[3];
     float ox, oy;         // triangle: origin of the planes (vertex 0)
     float plane[kAttrCount][3];  // triangle: value at the origin, d/dx, d/dy;
                                  // line and point: value at each end in [0], [1]
