@@ -189,15 +189,13 @@ const RasterState* Device3D::CurrentState() {
 }
 
 void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
-    if (queue_.size() >= kMaxQueued) FinishWork();
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
-        queue_.emplace_back();
-        if (!SetupTriangle(s, a, b, c, &queue_.back())) {
-            queue_.pop_back();
-            return;
-        }
-        const Primitive& t = queue_.back();
+        Primitive* slot = NextSlot();
+        s = CurrentState();  // the slot may have drawn the queue
+        if (!SetupTriangle(s, a, b, c, slot)) return;
+        ++queued_;
+        const Primitive& t = *slot;
         const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}) >> 4, maxX = std::max({t.x[0], t.x[1], t.x[2]}) >> 4;
         queuedArea_ += (long long)(t.rowEnd - t.rowBegin) * (maxX - minX + 1);
         return;
@@ -214,16 +212,20 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
     }
 }
 
+Primitive* Device3D::NextSlot() {
+    if (queued_ >= kMaxQueued) FinishWork();
+    if (queued_ == queue_.size()) queue_.emplace_back();
+    return &queue_[queued_];
+}
+
 void Device3D::QueueLine(const TLVertex& a, const TLVertex& b) {
-    if (queue_.size() >= kMaxQueued) FinishWork();
-    queue_.emplace_back();
-    if (!SetupLine(CurrentState(), a, b, &queue_.back())) queue_.pop_back();
+    Primitive* slot = NextSlot();
+    if (SetupLine(CurrentState(), a, b, slot)) ++queued_;
 }
 
 void Device3D::QueuePoint(const TLVertex& a) {
-    if (queue_.size() >= kMaxQueued) FinishWork();
-    queue_.emplace_back();
-    if (!SetupPoint(CurrentState(), a, &queue_.back())) queue_.pop_back();
+    Primitive* slot = NextSlot();
+    if (SetupPoint(CurrentState(), a, slot)) ++queued_;
 }
 
 template <typename Fetch>
@@ -345,7 +347,7 @@ void Device3D::SetThreadCount(int threads) {
 }
 
 void Device3D::DrawBand(int y0, int y1) const {
-    for (const Primitive& p : queue_) DrawPrimitiveRows(p, y0, y1);
+    for (size_t i = 0; i < queued_; ++i) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
 void Device3D::WorkerLoop() {
@@ -369,13 +371,14 @@ void Device3D::WorkerLoop() {
 }
 
 void Device3D::FinishWork() {
-    if (queue_.empty()) {
+    if (queued_ == 0) {
         snapshotCount_ = 0;
         stateDirty_ = true;
         return;
     }
     int rowMin = queue_.front().rowBegin, rowMax = queue_.front().rowEnd;
-    for (const Primitive& p : queue_) rowMin = std::min(rowMin, p.rowBegin), rowMax = std::max(rowMax, p.rowEnd);
+    for (size_t i = 0; i < queued_; ++i)
+        rowMin = std::min(rowMin, queue_[i].rowBegin), rowMax = std::max(rowMax, queue_[i].rowEnd);
     if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2) {
         if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
         const int split = rowMin + (rowMax - rowMin) / 2;
@@ -392,7 +395,7 @@ void Device3D::FinishWork() {
     } else {
         DrawBand(rowMin, rowMax);
     }
-    queue_.clear();
+    queued_ = 0;
     queuedArea_ = 0;
     snapshotCount_ = 0;
     stateDirty_ = true;

@@ -198,6 +198,7 @@ private:
     bool Usable() const;
     const RasterState* CurrentState();
     void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+    Primitive* NextSlot();
     void QueueLine(const TLVertex& a, const TLVertex& b);
     void QueuePoint(const TLVertex& a);
     template <typename Fetch>
@@ -217,7 +218,8 @@ private:
     std::vector<std::unique_ptr<RasterState>> snapshots_;
     size_t snapshotCount_ = 0;
     bool stateDirty_ = true;
-    std::vector<Primitive> queue_;
+    std::vector<Primitive> queue_;  // slots, reused from flush to flush
+    size_t queued_ = 0;             // slots in use
     std::vector<const Surface*> texturesInUse_;
     long long queuedArea_ = 0;
 
