@@ -218,15 +218,15 @@ struct Interpolants {
 };
 
 // TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
-// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. PLAIN: no depth,
-// fog or dither. Pixels go through in pairs, one per half of the vector registers; each
+// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. MODE: 0 no depth,
+// fog or dither; 1 anything; 2 16-bit z tested less-or-equal and written, no fog or dither. Pixels go through in pairs, one per half of the vector registers; each
 // lane computes exactly what it would alone.
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 [[gnu::always_inline]] inline void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
-    const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
-    const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
+    const bool depthUsed = MODE == 2 || (MODE == 1 && zrow && (s.zTest || s.zWrite));
+    const bool fogOn = MODE == 1 && s.fog, ditherOn = MODE == 1 && s.dither;
     const bool g5 = !s.rgb565;
     const V full = _mm_set1_epi16(255);
     V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
@@ -268,6 +268,11 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
         return Sample<TEX == 2>(s, tu, tv);
     };
     auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
+        if (MODE == 2) {
+            const float d = !(at.z > 0.0f) ? 0.0f : at.z > 1.0f ? 1.0f : at.z;
+            *depth = u32(d * 65535.0f);
+            return *depth <= reinterpret_cast<const u16*>(zrow)[px];
+        }
         *depth = DepthValue(s, s.wBuffer ? s.wScale / at.q : at.z);
         if (!s.zTest) return true;
         u32 stored;
@@ -280,7 +285,7 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
         return DepthPasses(s.zFunc, *depth, stored);
     };
     auto writeDepth = [&](int px, u32 depth) {
-        if (s.depthBits == 16) {
+        if (MODE == 2 || s.depthBits == 16) {
             reinterpret_cast<u16*>(zrow)[px] = u16(depth);
         } else if (s.depthBits == 24) {
             u32& word = reinterpret_cast<u32*>(zrow)[px];
@@ -354,11 +359,11 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
         }
         if (showA) {
             out[0] = u16(pixelA);
-            if (depthUsed && s.zWrite) writeDepth(x, depthA);
+            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x, depthA);
         }
         if (showB) {
             out[1] = u16(pixelB);
-            if (depthUsed && s.zWrite) writeDepth(x + 1, depthB);
+            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x + 1, depthB);
         }
     }
 }
@@ -431,13 +436,13 @@ inline i32 ToColourStep(float step) {
     return i32(step * 65536.0f);
 }
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     // Equal vertex colours need no stepping: the first vertex's colour is theirs.
     if (GOURAUD) {
         bool constant = true;
         for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
-        if (constant) return DrawTriangleRows<TEX, PERSP, BLEND, false, FAST, PLAIN>(t, y0, y1);
+        if (constant) return DrawTriangleRows<TEX, PERSP, BLEND, false, FAST, MODE>(t, y0, y1);
     }
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
@@ -462,7 +467,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
         _mm_store_si128(reinterpret_cast<V*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
-    const bool fog = !PLAIN && s.fog;
+    const bool fog = MODE == 1 && s.fog;
     if (TEX && FAST && !PERSP)
         p.dfu = ToWrappedFixed(double(p.du) * s.texWidth), p.dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     for (int row = rowBegin; row < rowEnd; ++row) {
@@ -479,7 +484,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (!PLAIN) p.z = at(kAttrZ), p.q = at(kAttrQ);
+        if (MODE != 0) p.z = at(kAttrZ), p.q = at(kAttrQ);
         if (PERSP) p.q = at(kAttrQ);
         if (TEX) p.u = at(kAttrU), p.v = at(kAttrV);
         if (GOURAUD) {
@@ -492,13 +497,13 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
             p.c[4] = ToColourFixed(at(kAttrFog));
             p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
         }
-        DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>(s, p, xl, row, xr - xl);
+        DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, xl, row, xr - xl);
     }
 }
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 void DrawSpanOutOfLine(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
-    DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>(s, p, x, y, count);
+    DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, x, y, count);
 }
 
 struct Pixelers {
@@ -506,24 +511,25 @@ struct Pixelers {
     TriangleFunction triangle;
 };
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 Pixelers Pick() {
-    return {&DrawSpanOutOfLine<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>, &DrawTriangleRows<TEX, PERSP, BLEND, GOURAUD, FAST, PLAIN>};
+    return {&DrawSpanOutOfLine<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>, &DrawTriangleRows<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>};
 }
 
 template <int TEX, bool PERSP, int BLEND, bool FAST>
-Pixelers ChooseShading(bool gouraud, bool plain) {
-    if (plain) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, true>() : Pick<TEX, PERSP, BLEND, false, FAST, true>();
-    return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, false>() : Pick<TEX, PERSP, BLEND, false, FAST, false>();
+Pixelers ChooseShading(bool gouraud, int mode) {
+    if (mode == 0) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 0>() : Pick<TEX, PERSP, BLEND, false, FAST, 0>();
+    if (mode == 2) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 2>() : Pick<TEX, PERSP, BLEND, false, FAST, 2>();
+    return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 1>() : Pick<TEX, PERSP, BLEND, false, FAST, 1>();
 }
 
 template <int TEX, bool PERSP, bool FAST>
-Pixelers ChooseBlend(int blend, bool gouraud, bool plain) {
+Pixelers ChooseBlend(int blend, bool gouraud, int mode) {
     switch (blend) {
-    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
-    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
-    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
-    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
+    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, mode);
+    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, mode);
+    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, mode);
+    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, mode);
     }
 }
 
@@ -643,18 +649,23 @@ void PrepareState(RasterState* s) {
                       pow2(s->texWidth) && pow2(s->texHeight);
     s->texShift = 0;
     while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
-    const bool plain = !s->fog && !s->dither && !(s->depthBits && (s->zTest || s->zWrite));
+    const bool depth = s->depthBits && (s->zTest || s->zWrite);
+    const int mode = !s->fog && !s->dither && !depth ? 0
+                     : !s->fog && !s->dither && s->depthBits == 16 && s->zTest && s->zWrite &&
+                               s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer
+                         ? 2
+                         : 1;
     Pixelers chosen;
     switch (tex * 4 + persp * 2 + fast) {
-    case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
-    case 4: chosen = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
-    case 5: chosen = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
-    case 6: chosen = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
-    case 7: chosen = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
-    case 8: chosen = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
-    case 9: chosen = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
-    case 10: chosen = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
-    default: chosen = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
+    case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, mode); break;
+    case 4: chosen = ChooseBlend<1, false, false>(blend, s->gouraud, mode); break;
+    case 5: chosen = ChooseBlend<1, false, true>(blend, s->gouraud, mode); break;
+    case 6: chosen = ChooseBlend<1, true, false>(blend, s->gouraud, mode); break;
+    case 7: chosen = ChooseBlend<1, true, true>(blend, s->gouraud, mode); break;
+    case 8: chosen = ChooseBlend<2, false, false>(blend, s->gouraud, mode); break;
+    case 9: chosen = ChooseBlend<2, false, true>(blend, s->gouraud, mode); break;
+    case 10: chosen = ChooseBlend<2, true, false>(blend, s->gouraud, mode); break;
+    default: chosen = ChooseBlend<2, true, true>(blend, s->gouraud, mode); break;
     }
     s->span = chosen.span;
     s->triangle = chosen.triangle;
