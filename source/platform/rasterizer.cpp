@@ -82,7 +82,7 @@ inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))
 
 // Bilinear blend of texels t00 t01 (upper row) and t10 t11 with weights fu, fv (0..255) on
 // the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
-inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
+[[gnu::always_inline]] inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
     const V r0 = Unpack2(t00, t01), r1 = Unpack2(t10, t11);
     // Weight pairs (256 - f, f) spread over the lanes: vertical ones to every lane, the
     // horizontal ones to the first and the second texel's half.
@@ -108,7 +108,7 @@ inline V Div255V(V x) {
 
 // General sampler: any size, any addressing.
 template <bool LINEAR>
-inline V Sample(const RasterState& s, float u, float v) {
+[[gnu::always_inline]] inline V Sample(const RasterState& s, float u, float v) {
     if (!LINEAR) {
         const int iu = AddressTexel(FloorToInt(u * float(s.texWidth), 1.0e9f), s.texWidth, s.addressU);
         const int iv = AddressTexel(FloorToInt(v * float(s.texHeight), 1.0e9f), s.texHeight, s.addressV);
@@ -127,7 +127,7 @@ inline V Sample(const RasterState& s, float u, float v) {
 // Fast sampler for wrapped power-of-two textures: coordinates in 16.16 texels, taken modulo
 // 2^32 (a multiple of every texture size).
 template <bool LINEAR>
-inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
+[[gnu::always_inline]] inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
     const u32 mu = u32(s.texWidth - 1), mv = u32(s.texHeight - 1);
     const u32 iu = fu >> 16 & mu, iv = fv >> 16 & mv;
     const u32* row0 = s.texels + (size_t(iv) << s.texShift);
