@@ -238,6 +238,7 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
     const V alphaLanes = Repeat4(0, 0, 0, -1);
     const V unpackMul = lanes(kLaneUnpackMul), unpackMask = lanes(kLaneUnpackMask);
     const V unpackScale = lanes(kLaneUnpackScale), quantMul = lanes(kLaneQuantMul);
+    const V truncate = lanes(kLaneTruncate), packMul = lanes(kLanePackMul);
     const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
     const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
     const float biasF = TEX == 2 ? 32768.0f : 0.0f;
@@ -337,26 +338,14 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
                                   MulRoundV(d, BlendFactorV(s.destBlend, c, alpha, d)));
             c = _mm_min_epi16(c, full);
         }
-        u32 pixelA, pixelB;
-        if (ditherOn) {
-            const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
-                                                _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
-            const V bytes = _mm_packus_epi16(cut, cut);
-            const u32 qa = u32(_mm_cvtsi128_si32(bytes)), qb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-            const int redShift = g5 ? 10 : 11;
-            pixelA = (qa >> 16 & 31) << redShift | (qa >> 8 & 63) << 5 | (qa & 31);
-            pixelB = (qb >> 16 & 31) << redShift | (qb >> 8 & 63) << 5 | (qb & 31);
-        } else {
-            const V bytes = _mm_packus_epi16(c, c);
-            const u32 ca = u32(_mm_cvtsi128_si32(bytes)), cb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-            if (g5) {
-                pixelA = (ca >> 9 & 0x7C00) | (ca >> 6 & 0x03E0) | (ca >> 3 & 0x1F);
-                pixelB = (cb >> 9 & 0x7C00) | (cb >> 6 & 0x03E0) | (cb >> 3 & 0x1F);
-            } else {
-                pixelA = (ca >> 8 & 0xF800) | (ca >> 5 & 0x07E0) | (ca >> 3 & 0x1F);
-                pixelB = (cb >> 8 & 0xF800) | (cb >> 5 & 0x07E0) | (cb >> 3 & 0x1F);
-            }
-        }
+        // Cut to 5 or 6 bits (dithered, or truncated by a high multiply), then move the
+        // channels to their bit positions and add them up per pixel.
+        const V cut = ditherOn ? Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
+                                                       _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))))
+                               : _mm_mulhi_epu16(c, truncate);
+        V packed = _mm_madd_epi16(_mm_mullo_epi16(cut, packMul), _mm_set1_epi16(1));
+        packed = _mm_add_epi32(packed, _mm_srli_epi64(packed, 32));
+        const u32 pixelA = u32(_mm_extract_epi16(packed, 0)), pixelB = u32(_mm_extract_epi16(packed, 4));
         if (showA) {
             out[0] = u16(pixelA);
             if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x, depthA);
@@ -629,6 +618,8 @@ void PrepareState(RasterState* s) {
     set(kLaneUnpackMask, 0xF800, g5 ? 0x03E0 : 0x07E0, 0xF800, 0);
     set(kLaneUnpackScale, 264, g5 ? 16896 : 8320, 264, 0);
     set(kLaneQuantMul, 31, g5 ? 31 : 63, 31, 0);
+    set(kLaneTruncate, 8192, g5 ? 8192 : 16384, 8192, 0);  // >> 3, >> 2 as high multiplies
+    set(kLanePackMul, 1, 32, g5 ? 1024 : 2048, 0);
     // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
     set(kLaneAlphaFromTexture, 0, 0, 0, s->texels && !s->modulateAlpha && s->texAlpha ? 255 : 0);
     set(kLaneFogColour, s->fogColour & 255, s->fogColour >> 8 & 255, s->fogColour >> 16 & 255, 0);

@@ -15,8 +15,8 @@ struct TLVertex;
 enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrB, kAttrG, kAttrR, kAttrA, kAttrFog, kAttrCount };
 
 // Constant vectors of a state (eight 16-bit lanes, blue, green, red, alpha twice).
-enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, kLaneAlphaFromTexture,
-             kLaneFogColour, kLaneCount };
+enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, kLaneTruncate, kLanePackMul,
+             kLaneAlphaFromTexture, kLaneFogColour, kLaneCount };
 
 // Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
 struct SpanSetup {
