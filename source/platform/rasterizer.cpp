@@ -203,12 +203,10 @@ constexpr DitherVectors kDitherV;
 
 inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
 
-// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, in single
-// precision for the per-pixel perspective path (NaN gives the lower limit).
-inline u32 ToWrappedFixedF(float fixed) {
-    const float t = std::min(9.0e18f, std::max(-9.0e18f, fixed));
-    return u32(std::uint64_t(std::int64_t(t)));
-}
+// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, for the per-pixel
+// perspective path. The conversion instruction gives a fixed value for NaN and values out of
+// the 64-bit range, so any input is safe.
+inline u32 ToWrappedFixedF(float fixed) { return u32(std::uint64_t(_mm_cvttss_si64(_mm_set_ss(fixed)))); }
 
 // Per-pixel values a span steps through.
 struct Interpolants {
