@@ -11,6 +11,8 @@ namespace {
 // Below this many queued pixels (bounding boxes) waking the second thread costs more than
 // it saves.
 constexpr long long kParallelArea = 16384;
+// Bands of rows a flush is cut into for the two threads.
+constexpr int kBandCount = 8;
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
 
@@ -350,23 +352,42 @@ void Device3D::DrawBand(int y0, int y1) const {
     for (size_t i = 0; i < queued_; ++i) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
+bool Device3D::ClaimBand(unsigned job, int* y0, int* y1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job_ != job || nextBand_ >= bandCount_) return false;
+    *y0 = bandRowMin_ + nextBand_ * bandRows_;
+    *y1 = std::min(*y0 + bandRows_, bandRowMax_);
+    ++nextBand_;
+    ++bandsInFlight_;
+    return true;
+}
+
+void Device3D::BandDone() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --bandsInFlight_;
+    }
+    done_.notify_one();
+}
+
+void Device3D::DrawClaimedBands(unsigned job) {
+    int y0, y1;
+    while (ClaimBand(job, &y0, &y1)) {
+        DrawBand(y0, y1);
+        BandDone();
+    }
+}
+
 void Device3D::WorkerLoop() {
     unsigned seen = 0;
     for (;;) {
-        int y0, y1;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return quit_ || job_ != seen; });
             if (quit_) return;
             seen = job_;
-            y0 = bandY0_, y1 = bandY1_;
         }
-        DrawBand(y0, y1);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            finished_ = seen;
-        }
-        done_.notify_one();
+        DrawClaimedBands(seen);
     }
 }
 
@@ -379,19 +400,23 @@ void Device3D::FinishWork() {
     int rowMin = queue_.front().rowBegin, rowMax = queue_.front().rowEnd;
     for (size_t i = 0; i < queued_; ++i)
         rowMin = std::min(rowMin, queue_[i].rowBegin), rowMax = std::max(rowMax, queue_[i].rowEnd);
-    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2) {
+    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2 * kBandCount) {
+        // Both threads take bands of rows in turn until none is left, so a busy or late
+        // worker only means the main thread draws more of them.
         if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
-        const int split = rowMin + (rowMax - rowMin) / 2;
         unsigned job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            bandY0_ = split, bandY1_ = rowMax;
+            bandRowMin_ = rowMin, bandRowMax_ = rowMax;
+            bandRows_ = (rowMax - rowMin + kBandCount - 1) / kBandCount;
+            bandCount_ = (rowMax - rowMin + bandRows_ - 1) / bandRows_;
+            nextBand_ = 0;
             job = ++job_;
         }
         wake_.notify_one();
-        DrawBand(rowMin, split);
+        DrawClaimedBands(job);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == job; });
+        done_.wait(lock, [&] { return bandsInFlight_ == 0; });
     } else {
         DrawBand(rowMin, rowMax);
     }

@@ -15,9 +15,9 @@
 //
 // Drawing is queued and done at EndScene (and whenever a surface the queue uses is locked,
 // filled, blitted or restored, and at Clear2), so do not expect pixels before that. With two
-// threads (the default) the target is split into an upper and a lower band drawn at the same
-// time; every pixel is computed the same way whichever band or thread draws it, so the
-// output is identical to one thread.
+// threads (the default) the rows are cut into bands that the calling thread and one
+// persistent worker take in turn; every pixel is computed the same way whichever band or
+// thread draws it, so the output is identical to one thread.
 //
 // Rasterization rules:
 // - Pixel centres lie at integer coordinates; a triangle covers the pixels whose centre is
@@ -204,6 +204,9 @@ private:
     template <typename Fetch>
     void Assemble(PrimitiveType type, u32 count, Fetch vertex);
     void DrawBand(int y0, int y1) const;
+    bool ClaimBand(unsigned job, int* y0, int* y1);
+    void BandDone();
+    void DrawClaimedBands(unsigned job);
     void WorkerLoop();
 
     Surface* target_ = nullptr;
@@ -223,13 +226,13 @@ private:
     std::vector<const Surface*> texturesInUse_;
     long long queuedArea_ = 0;
 
-    // Second drawing thread: draws the lower band of each flush.
+    // Second drawing thread: shares the bands of rows of each flush with the main thread.
     int threads_ = 2;
     std::thread worker_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards the band fields below
     std::condition_variable wake_, done_;
-    int bandY0_ = 0, bandY1_ = 0;
-    unsigned job_ = 0, finished_ = 0;
+    unsigned job_ = 0;
+    int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, bandCount_ = 0, nextBand_ = 0, bandsInFlight_ = 0;
     bool quit_ = false;
 };
 
