@@ -78,7 +78,7 @@ enum RenderState : u32 {
                                             //   the program always sets both alike)
     D3DRENDERSTATE_SRCBLEND = 19,           // * D3DBLEND_*
     D3DRENDERSTATE_DESTBLEND = 20,          // *
-    D3DRENDERSTATE_TEXTUREMAPBLEND = 21,    // * D3DTBLEND_MODULATE or _MODULATEALPHA
+    D3DRENDERSTATE_TEXTUREMAPBLEND = 21,    // * D3DTBLEND_MODULATEALPHA, else MODULATE
     D3DRENDERSTATE_CULLMODE = 22,           // * D3DCULL_*
     D3DRENDERSTATE_ZFUNC = 23,              // * D3DCMP_*
     D3DRENDERSTATE_DITHERENABLE = 26,       // *
