@@ -78,7 +78,6 @@ inline V Unpack2(u32 lo, u32 hi) {
     return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(lo)), _mm_cvtsi32_si128(int(hi))),
                              _mm_setzero_si128());
 }
-inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))); }
 
 // Bilinear blend of texels t00 t01 (upper row) and t10 t11 with weights fu, fv (0..255) on
 // the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
