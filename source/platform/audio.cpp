@@ -21,6 +21,7 @@ struct AudioState {
     // The output is declared after the mixer so that it goes first: it uses the mixer.
     std::unique_ptr<AudioMixer> mixer;
     std::unique_ptr<AudioOutput> output;
+    bool withoutDevice = false;  // the default device was asked for, none could be opened
 };
 
 AudioState& State() {
@@ -71,6 +72,10 @@ bool BASS_Init(int device, u32 rate, u32 flags, void*) {
         else
             output = AudioOutput::OpenDevice(*mixer, device, (flags & BASS_DEVICE_MONO) ? 1 : 2,
                                              (flags & BASS_DEVICE_8BITS) != 0);
+        // A machine without any sound device still plays the default choice, silently;
+        // a device chosen by number must exist.
+        s.withoutDevice = !output && device == -1;
+        if (s.withoutDevice) output = AudioOutput::OpenNull(*mixer);
         break;
     case AudioOutputKind::Null:
         output = AudioOutput::OpenNull(*mixer);
@@ -84,6 +89,8 @@ bool BASS_Init(int device, u32 rate, u32 flags, void*) {
     s.output = std::move(output);
     return true;
 }
+
+bool AudioWithoutDevice() { return State().withoutDevice; }
 
 bool BASS_Start() {
     AudioState& s = State();

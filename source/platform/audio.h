@@ -51,6 +51,10 @@ bool BASS_GetDeviceDescription(int device, std::string* description);
 // device or WAV file cannot be opened.
 bool BASS_Init(int device, u32 rate, u32 flags, void* window);
 
+// True when BASS_Init was asked for the default device of the Device output but no sound
+// device could be opened: the library then works as with the Null output.
+bool AudioWithoutDevice();
+
 // Starts (or resumes) output. Returns false before BASS_Init.
 bool BASS_Start();
 

@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/logbook.h"
@@ -19,6 +20,10 @@ bool SoundStart(const SoundSettings& settings) {
     if (!platform::BASS_Init(settings.deviceEntry - 2, SoundRate(settings), flags, nullptr)) {
         LogWrite("BASS_Init() failed! (try without sound next time!)");
         return false;
+    }
+    if (platform::AudioWithoutDevice()) {
+        LogWrite("No sound device could be opened: playing without sound output");
+        std::fputs("zelt2view: no sound device could be opened; playing without sound\n", stderr);
     }
     platform::BASS_Start();
     return true;
