@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "molt/archive.h"
+#include "timeline/democollection.h"
 
 struct AppState {
     bool debugMode = false;
@@ -23,6 +24,8 @@ struct AppState {
     std::unique_ptr<TDERIriv> dataArchive;
     std::unique_ptr<TDERIrivEXE> exeArchive;
     std::unique_ptr<TDERIriv> viewerArchive;
+
+    std::unique_ptr<_tDemoCollection> demoCollection;
 };
 
 extern AppState g_app;

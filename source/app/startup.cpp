@@ -5,10 +5,13 @@
 #include <string>
 
 #include "app/appstate.h"
+#include "app/check.h"
 #include "app/cmdline.h"
 #include "app/logbook.h"
 #include "molt/lookup.h"
+#include "molt/moltddrw.h"
 #include "platform/system.h"
+#include "timeline/registry.h"
 
 AppState g_app;
 
@@ -149,15 +152,43 @@ void RegisterFileOpeners() {
     RegisterOpener([](const char* name, int) { return OpenDiskFile("", name); });
 }
 
+bool RegisterCommands() {
+    if (!ZELTinit()) {
+        Fatal("ZELTinit() failed!");
+        return false;
+    }
+    if (!ZELT2extendedInit()) {
+        Fatal("ZELT2extendedInit() failed!");
+        return false;
+    }
+    return true;
+}
+
+bool LoadCollection() {
+    g_app.demoCollection = LoadDC("demo.ini");
+    if (!g_app.demoCollection) return false;
+    if (g_app.demoCollection->width) dd_requestedWidth = g_app.demoCollection->width;
+    if (g_app.demoCollection->height) dd_requestedHeight = g_app.demoCollection->height;
+    return true;
+}
+
 int ZeltMain(int argc, const char* const* argv) {
     int status = kExitDone;
     if (!StartOptions(argc, argv, status)) return status;
     ClearOpeners();
+    if (!RegisterCommands()) return kExitStartupFailed;
     if (!FindDataFiles()) return kExitStartupFailed;
     OpenViewerArchives();
     RegisterFileOpeners();
+    if (g_app.options.check) return RunCheck();
+    if (!LoadCollection()) {
+        Fatal("LoadDC() failed!");
+        return kExitStartupFailed;
+    }
 
-    Fatal("the demo collection reader is not built yet; start-up stops after the file lookup");
+    Fatal("the main loop is not built yet; start-up stops after the demo collection");
+    g_app.demoCollection.reset();
     FreeOpeners();
+    ZELTfree();
     return kExitStartupFailed;
 }

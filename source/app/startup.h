@@ -14,9 +14,13 @@ int ZeltMain(int argc, const char* const* argv);
 
 // The steps up to and including the opener chain; false (after the fatal line) on failure.
 bool StartOptions(int argc, const char* const* argv, int& status);
+bool RegisterCommands();
 bool FindDataFiles();
 void OpenViewerArchives();
 void RegisterFileOpeners();
+// Reads demo.ini into g_app.demoCollection and takes its resolution as the requested screen
+// size; false (the reason logged, no fatal line) when it cannot be read.
+bool LoadCollection();
 
 // Logs the message and prints it as the one fatal line on standard error.
 void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -53,14 +53,17 @@ void cZELTdemo::KeyPress(int key) {
         if (binding.key == key) Fire(binding.handler);
 }
 
-void cZELTdemo::Fire(_tHandler* handler) { FireAt(handler, 0); }
+void cZELTdemo::Fire(_tHandler* handler) {
+    int fired = 0;
+    if (!FireAt(handler, 0, fired))
+        LogWrite("Handler triggers cut: deeper than %i or more than %i handlers!", kMaxTriggerDepth,
+                 kMaxTriggeredHandlers);
+}
 
-void cZELTdemo::FireAt(_tHandler* handler, int depth) {
-    if (!handler || !handler->enabled) return;
-    if (depth >= kMaxTriggerDepth) {
-        LogWrite("Handler trigger chain deeper than %i handlers cut!", kMaxTriggerDepth);
-        return;
-    }
+bool cZELTdemo::FireAt(_tHandler* handler, int depth, int& fired) {
+    if (!handler || !handler->enabled) return true;
+    if (depth >= kMaxTriggerDepth || fired >= kMaxTriggeredHandlers) return false;
+    fired++;
     if (handler->loopGiven) {
         loop = handler->loopOn;
         loopTarget = handler->loopTarget;
@@ -69,7 +72,9 @@ void cZELTdemo::FireAt(_tHandler* handler, int depth) {
     if (handler->jumpGiven) startTick = float(platform::TickSeconds() - double(handler->jumpTime));
     for (_tHandler* other : handler->enableList) other->enabled = 1;
     for (_tHandler* other : handler->disableList) other->enabled = 0;
-    for (_tHandler* other : handler->triggerList) FireAt(other, depth + 1);
+    for (_tHandler* other : handler->triggerList)
+        if (!FireAt(other, depth + 1, fired)) return false;
+    return true;
 }
 
 int cZELTdemo::Restore() {

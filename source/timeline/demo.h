@@ -54,8 +54,10 @@ struct _tKeyBinding {
 
 class cZELTdemo {
 public:
-    // Trigger lists are followed to this depth; deeper chains (cycles) are cut with a log line.
+    // Trigger lists are followed to this depth and this many handlers per firing; a cycle of
+    // triggers is cut there with a log line.
     static constexpr int kMaxTriggerDepth = 64;
+    static constexpr int kMaxTriggeredHandlers = 4096;
 
     cZELTdemo() = default;
     ~cZELTdemo();
@@ -102,5 +104,6 @@ public:
     _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read
 
 private:
-    void FireAt(_tHandler* handler, int depth);
+    // False when a limit cut the chain.
+    bool FireAt(_tHandler* handler, int depth, int& fired);
 };

@@ -37,6 +37,10 @@ enum : i32 {
     kKwLength = 71,
 };
 
+// Declared buffers hold a screen-sized surface each; past this many the display layer is
+// treated as out of memory, so a script cannot take memory without bound.
+constexpr size_t kMaxDeclaredBuffers = 64;
+
 class StatementReader {
 public:
     StatementReader(cScanner& scanner, cZELTdemo& demo) : s(scanner), demo(demo) {}
@@ -316,7 +320,8 @@ void StatementReader::Buffer() {
     s.Check(kTokIdentifier);
     if (s.TokenDefine) s.Error(112, "Symbol already defined!");
     std::string name = TakeName();
-    std::unique_ptr<platform::Surface> surface = DDCreateTemporarySurface();
+    std::unique_ptr<platform::Surface> surface;
+    if (demo.buffers.size() < 3 + kMaxDeclaredBuffers) surface = DDCreateTemporarySurface();
     if (!surface) s.Error(120, "Error on allocating new temporary surface!");
     _tBuffer* buffer = AddBuffer(1, surface.get());
     buffer->owned = std::move(surface);

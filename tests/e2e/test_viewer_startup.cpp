@@ -73,7 +73,7 @@ TEST(ViewerStartup, LogbookUpToTheOpenerChain) {
               0);
 
     auto result = RunProgram({viewer.string(), "debugmode", "windowed"}, dir.path());
-    EXPECT_EQ(result.status, 1) << "start-up stops after the file lookup for now";
+    EXPECT_EQ(result.status, 1) << "LoadDC() fails";
     EXPECT_NE(result.err.find("zelt2view: "), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path() / "stdout")) << "nothing else is written";
 
@@ -95,6 +95,9 @@ TEST(ViewerStartup, LogbookUpToTheOpenerChain) {
                                       "DERIriv/EXE archive found!",
                                       "    dxrunner.dat (" + std::to_string(bytes.size()) + " bytes)",
                                       "  1 file found",
-                                      "  chosen dxrunner.dat from DERIriv/EXE archive!"};
+                                      "  chosen dxrunner.dat from DERIriv/EXE archive!",
+                                      // the placeholder demo.ini is no demo collection
+                                      "demo.ini(1,2) Error 100 occured: Syntax error!",
+                                      ""};
     EXPECT_EQ(rest, expected);
 }

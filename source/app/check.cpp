@@ -1,0 +1,109 @@
+#include "app/check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/logbook.h"
+#include "app/startup.h"
+#include "molt/lookup.h"
+#include "molt/moltddrw.h"
+#include "platform/output.h"
+#include "timeline/demoloader.h"
+#include "timeline/registry.h"
+
+namespace {
+
+// The logbook lines of one loading step, printed when the step failed.
+class LineCapture {
+public:
+    LineCapture() {
+        SetLogObserver([this](std::string_view line) {
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+            lines.emplace_back(line);
+        });
+    }
+    ~LineCapture() { SetLogObserver(nullptr); }
+    LineCapture(const LineCapture&) = delete;
+    LineCapture& operator=(const LineCapture&) = delete;
+
+    // Every line, or only the scanner's warnings.
+    void Print(bool warningsOnly) {
+        for (const std::string& line : lines)
+            if (!line.empty() && (!warningsOnly || line.find(") Warning: ") != std::string::npos))
+                std::fprintf(stderr, "%s\n", line.c_str());
+        lines.clear();
+    }
+
+private:
+    std::vector<std::string> lines;
+};
+
+// False (after its error lines) when the demo or its music cannot be loaded.
+bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
+    if (!OpenStream(entry.file.c_str(), 0)) {
+        std::fprintf(stderr, "zelt2view: demo %s: cannot open its script %s\n", entry.name.c_str(), entry.file.c_str());
+        return false;
+    }
+    std::unique_ptr<cZELTdemo> demo = LoadDemo(&entry);
+    if (!demo) {
+        capture.Print(false);
+        if (entry.loadingImage)
+            std::fprintf(stderr, "zelt2view: demo %s: its loading image cannot be shown by this build\n",
+                         entry.name.c_str());
+        std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", entry.name.c_str());
+        return false;
+    }
+    capture.Print(true);
+    if (demo->musicFile && !OpenStream(demo->musicFile->c_str(), 0)) {
+        std::fprintf(stderr, "zelt2view: demo %s: Could not load music from disk (%s)\n", entry.name.c_str(),
+                     demo->musicFile->c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SetUpCheckDisplay() {
+    platform::UseDisplayOutput(platform::HeadlessOutput());
+    dd_fullscreen = false;
+    if (!InitDD()) {
+        Fatal("InitDD() failed!");
+        return false;
+    }
+    return true;
+}
+
+int RunCheck() {
+    bool ok = true;
+    {
+        LineCapture capture;
+        if (!LoadCollection()) {
+            capture.Print(false);
+            std::fputs("zelt2view: LoadDC() failed!\n", stderr);
+            ok = false;
+        }
+    }
+    if (ok && !SetUpCheckDisplay()) {
+        FreeOpeners();
+        ZELTfree();
+        return kExitStartupFailed;
+    }
+    if (ok) {
+        LineCapture capture;
+        std::vector<const _tDemoDescriptor*> checked;
+        for (const _tDemoDescriptor* entry : g_app.demoCollection->list) {
+            if (std::find(checked.begin(), checked.end(), entry) != checked.end()) continue;
+            checked.push_back(entry);
+            if (!CheckDemo(*entry, capture)) ok = false;
+        }
+    }
+    g_app.demoCollection.reset();
+    DDReleaseAll();
+    FreeOpeners();
+    ZELTfree();
+    return ok ? kExitDone : kExitLoadFailed;
+}

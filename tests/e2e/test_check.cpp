@@ -1,0 +1,103 @@
+// zelt2view --check as an author runs it before shipping: every error line on standard
+// error, exit status 0 or 2, no window.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "deriv/derivwriter.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::RunProgram;
+using testutil::WriteFile;
+
+namespace {
+
+const std::string kViewer = testutil::BuiltProgram("zelt2view");
+
+const char* const kGoodScript =
+    "pipeline p { entry 0 : 1 : nop { } }\n"
+    "sequence s { length 1; relative length 1; pipeline p; }\n"
+    "handler h ( ) { jump 0; }\n"
+    "main ( ) { sequence s; key escape is h; eod 1; }\n";
+
+// A data file with these members, written into a fresh directory.
+class CheckRun {
+public:
+    explicit CheckRun(const std::map<std::string, std::string>& members) {
+        DerivWriter writer;
+        for (const auto& [name, text] : members) writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
+        std::vector<u8> bytes = writer.Finish();
+        WriteFile(dir.path() / "demo.dat", std::string(bytes.begin(), bytes.end()));
+    }
+    testutil::RunResult Run(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command{kViewer, "--check"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return RunProgram(command, dir.path());
+    }
+    testutil::TempDir dir;
+};
+
+std::string Collection(const std::string& demos) {
+    return "demo one { title \"One\"; file \"one.zs\"; }\n"
+           "demo two { title \"Two\"; file \"two.zs\"; }\n"
+           "main ( ) { resolution 320, 200; " + demos + " }\n";
+}
+
+}  // namespace
+
+TEST(Check, AGoodCollectionPassesQuietly) {
+    CheckRun run({{"demo.ini", Collection("demo one; demo two; demo one, default;")},
+                  {"one.zs", kGoodScript},
+                  {"two.zs", std::string(kGoodScript) + "main ( ) { music \"tune.xm\", 64, 1; }\n"},
+                  {"tune.xm", "not really a module"}});
+    auto result = run.Run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(run.dir.path() / "error.txt"));
+}
+
+TEST(Check, ABrokenScriptIsReportedWithItsPlace) {
+    CheckRun run({{"demo.ini", Collection("demo one; demo two;")},
+                  {"one.zs", "pipeline p {\n  entry 0 : 1 : nop { }\n  sequence\n}\n"},
+                  {"two.zs", "main ( ) { key ESC is nothing; }\n"}});
+    auto result = run.Run();
+    EXPECT_EQ(result.status, 2);
+    // Every demo is checked, not only the first broken one.
+    EXPECT_EQ(result.err,
+              "one.zs(4,0) Error 101 occured: Syntax error!\n"
+              "zelt2view: demo one: LoadDemo() failed!\n"
+              "two.zs(1,19) Error 116 occured: Unknown keycode \"ESC\"!\n"
+              "zelt2view: demo two: LoadDemo() failed!\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(Check, CollectionAndFileFailures) {
+    struct Case {
+        std::map<std::string, std::string> members;
+        std::string err;
+    } cases[] = {
+        {{{"demo.ini", "demo one { title \"One\"; }\n"}},
+         "demo.ini(2,0) Error 103 occured: File name not found!\nzelt2view: LoadDC() failed!\n"},
+        {{{"demo.ini", Collection("")}}, "(demo.ini) Fatal error: No demos enlisted!\nzelt2view: LoadDC() failed!\n"},
+        {{{"demo.ini", Collection("demo two;")}}, "zelt2view: demo two: cannot open its script two.zs\n"},
+        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "main ( ) { music \"gone.xm\", 64, 0; }"}},
+         "zelt2view: demo one: Could not load music from disk (gone.xm)\n"},
+        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : clear { } }"}},
+         "one.zs(1,37) Error 113 occured: Internal error!\nzelt2view: demo one: LoadDemo() failed!\n"},
+    };
+    for (const Case& c : cases) {
+        CheckRun run(c.members);
+        auto result = run.Run();
+        EXPECT_EQ(result.status, 2) << c.err;
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST(Check, StartUpFailuresStayStartUpFailures) {
+    testutil::TempDir dir;
+    auto result = RunProgram({kViewer, "--check"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zelt2view: No datafile found!\n");
+}

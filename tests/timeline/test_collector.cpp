@@ -1,0 +1,126 @@
+// Data collectors: shared items by case-insensitive key, reference counts, restoring, and
+// the demo's list of collectors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "timeline/collector.h"
+#include "timeline/demo.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Loads "files" from a table, counting the reads; frees are counted through the objects.
+struct Resource {
+    Resource(std::string t, std::vector<std::string>* f) : text(std::move(t)), freed(f) {}
+    ~Resource() { freed->push_back(text); }
+    std::string text;
+    std::vector<std::string>* freed;
+};
+
+class Counting : public cZELTdatacollector {
+public:
+    explicit Counting(std::string name = "counting") : cZELTdatacollector(std::move(name)) {}
+    ~Counting() override { FreeAllItems(); }
+    int LoadItem(_tCollectorItem& item) override {
+        loads.push_back(item.key);
+        if (item.key.rfind("missing", 0) == 0) return 0;
+        item.object = MakeCollectorObject(std::make_unique<Resource>("object of " + item.key, &freed));
+        return 1;
+    }
+    void FreeItem(_tCollectorItem& item) override {
+        freeItems.push_back(item.key);
+        if (freeLog) freeLog->push_back(item.key);
+        cZELTdatacollector::FreeItem(item);
+    }
+    std::vector<std::string> loads, freeItems;
+    std::vector<std::string> freed;
+    std::vector<std::string>* freeLog = nullptr;  // outlives the collector
+};
+
+TEST(Collector, SharesItemsByKeyInAnyCase) {
+    std::vector<std::string> freed;
+    {
+        Counting pictures;
+        _tCollectorItem* first = pictures.Get("Logo");
+        _tCollectorItem* second = pictures.Get("LOGO");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first->references, 2);
+        EXPECT_EQ(first->key, "Logo") << "the first request's spelling is kept";
+        EXPECT_EQ(first->As<Resource>()->text, "object of Logo");
+        EXPECT_THAT(pictures.loads, ElementsAre("Logo")) << "read once";
+
+        pictures.Get("back");
+        EXPECT_EQ(pictures.Count(), 2);
+        EXPECT_EQ(pictures.Release("logo"), 1);
+        EXPECT_EQ(pictures.Count(), 2) << "one reference left";
+        EXPECT_EQ(pictures.ReleaseObject(first->object.get()), 1);
+        EXPECT_EQ(pictures.Count(), 1);
+        EXPECT_THAT(pictures.freeItems, ElementsAre("Logo"));
+        EXPECT_THAT(pictures.freed, ElementsAre("object of Logo"));
+        EXPECT_EQ(pictures.Release("logo"), 0) << "gone";
+        EXPECT_EQ(pictures.Release(static_cast<const char*>(nullptr)), 0);
+        EXPECT_EQ(pictures.ReleaseObject(nullptr), 0);
+        pictures.Get("third");
+        EXPECT_EQ(pictures.Items()[0]->key, "back");
+        EXPECT_EQ(pictures.Items()[1]->key, "third");
+        EXPECT_EQ(pictures.Release(pictures.Items()[0].get()), 1) << "later items move up";
+        EXPECT_EQ(pictures.Items()[0]->key, "third");
+        pictures.freed.swap(freed);
+    }
+    EXPECT_THAT(freed, ElementsAre("object of Logo", "object of back"));
+}
+
+TEST(Collector, AFailedLoadLeavesNoItem) {
+    Counting samples;
+    samples.Get("one");
+    EXPECT_EQ(samples.Get("missing.wav"), nullptr);
+    EXPECT_EQ(samples.Get("missing.WAV"), nullptr) << "asked again, since nothing was kept";
+    EXPECT_THAT(samples.loads, ElementsAre("one", "missing.wav", "missing.WAV"));
+    EXPECT_EQ(samples.Count(), 1);
+    EXPECT_EQ(samples.Get(nullptr), nullptr);
+}
+
+TEST(Collector, TheDestructorFreesEveryItemThroughTheSubclass) {
+    std::vector<std::string> freeItems;
+    {
+        Counting fonts;
+        fonts.Get("a");
+        fonts.Get("b");
+        fonts.Get("b");
+        fonts.freeLog = &freeItems;
+    }
+    EXPECT_THAT(freeItems, ElementsAre("a", "b"));
+}
+
+TEST(Collector, DemoFindsAddsAndRefusesCollectors) {
+    cZELTdemo demo;
+    EXPECT_EQ(demo.AddCollector(nullptr), 1);
+    EXPECT_TRUE(demo.collectors.empty());
+    ASSERT_EQ(demo.AddCollector(std::make_unique<Counting>("picture")), 1);
+    EXPECT_EQ(demo.collectors[0]->demo, &demo);
+    EXPECT_EQ(demo.AddCollector(std::make_unique<Counting>("PICTURE")), 0) << "one collector per kind";
+    EXPECT_EQ(demo.collectors.size(), 1u);
+    EXPECT_EQ(demo.FindCollector("Picture"), demo.collectors[0].get());
+    EXPECT_EQ(demo.FindCollector("texture"), nullptr);
+
+    int made = 0;
+    auto make = [&made] {
+        made++;
+        return std::make_unique<Counting>("sample");
+    };
+    cZELTdatacollector* samples = demo.ObtainCollector("sample", make);
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(demo.ObtainCollector("SAMPLE", make), samples);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(demo.ObtainCollector("font", nullptr), nullptr);
+    EXPECT_EQ(demo.ObtainCollector("font", [] { return std::make_unique<Counting>("other"); }), nullptr)
+        << "a collector of another kind is not taken";
+    EXPECT_EQ(demo.collectors.size(), 2u);
+}
+
+}  // namespace
