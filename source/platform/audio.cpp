@@ -1,0 +1,159 @@
+#include "platform/audio.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/audio_mixer.h"
+#include "platform/audio_output.h"
+
+namespace platform {
+
+namespace {
+
+constexpr u32 kVersion = 1;  // 1.0
+constexpr u32 kMinRate = 8000, kMaxRate = 192000;
+
+// The library's state; touched by the main thread only (the device callback sees the mixer).
+struct AudioState {
+    AudioOutputKind kind = AudioOutputKind::Null;
+    std::string wavPath;
+    std::vector<std::string> deviceNames;  // listed when device 0 is asked for
+    // The output is declared after the mixer so that it goes first: it uses the mixer.
+    std::unique_ptr<AudioMixer> mixer;
+    std::unique_ptr<AudioOutput> output;
+};
+
+AudioState& State() {
+    static AudioState state;
+    return state;
+}
+
+// The bytes [offset, offset + length) of a memory "file", or null when mem is false or the
+// range is empty.
+const u8* MemoryRange(bool mem, const void* file, u32 offset, u32 length) {
+    if (!mem || !file || length == 0) return nullptr;
+    return static_cast<const u8*>(file) + offset;
+}
+
+}  // namespace
+
+bool AudioSelectOutput(AudioOutputKind kind, const std::string& wavPath) {
+    AudioState& s = State();
+    if (s.mixer) return false;
+    s.kind = kind;
+    s.wavPath = wavPath;
+    return true;
+}
+
+u32 BASS_GetVersion() { return kVersion; }
+
+bool BASS_GetDeviceDescription(int device, std::string* description) {
+    AudioState& s = State();
+    if (device < 0 || s.kind != AudioOutputKind::Device) return false;
+    // The caller asks for 0, 1, 2... in turn: list the devices once per round.
+    if (device == 0) s.deviceNames = AudioOutput::ListDevices();
+    if (size_t(device) >= s.deviceNames.size()) return false;
+    if (description) *description = s.deviceNames[size_t(device)];
+    return true;
+}
+
+bool BASS_Init(int device, u32 rate, u32 flags, void*) {
+    AudioState& s = State();
+    if (s.mixer || device < -2 || rate < kMinRate || rate > kMaxRate) return false;
+    const bool noSound = device == -2;
+    auto mixer = std::make_unique<AudioMixer>(int(rate), noSound);
+    std::unique_ptr<AudioOutput> output;
+    switch (s.kind) {
+    case AudioOutputKind::Device:
+        // "No Sound" opens no device at all.
+        if (noSound)
+            output = AudioOutput::OpenNull(*mixer);
+        else
+            output = AudioOutput::OpenDevice(*mixer, device, (flags & BASS_DEVICE_MONO) ? 1 : 2,
+                                             (flags & BASS_DEVICE_8BITS) != 0);
+        break;
+    case AudioOutputKind::Null:
+        output = AudioOutput::OpenNull(*mixer);
+        break;
+    case AudioOutputKind::Wav:
+        output = AudioOutput::OpenWav(*mixer, s.wavPath);
+        break;
+    }
+    if (!output) return false;
+    s.mixer = std::move(mixer);
+    s.output = std::move(output);
+    return true;
+}
+
+bool BASS_Start() {
+    AudioState& s = State();
+    if (!s.output) return false;
+    s.output->Start();
+    return true;
+}
+
+bool BASS_Free() {
+    AudioState& s = State();
+    if (!s.mixer) return false;
+    bool ok = s.output->Close();
+    s.output.reset();
+    s.mixer.reset();
+    return ok;
+}
+
+HMUSIC BASS_MusicLoad(bool mem, const void* file, u32 offset, u32 length, u32 flags) {
+    AudioState& s = State();
+    const u8* bytes = MemoryRange(mem, file, offset, length);
+    if (!s.mixer || !bytes) return 0;
+    auto module = AudioModule::Load(bytes, length, (flags & BASS_MUSIC_LOOP) != 0);
+    if (!module) return 0;
+    return s.mixer->AddMusic(std::move(module));
+}
+
+bool BASS_MusicPlay(HMUSIC handle) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->PlayMusic(handle);
+}
+
+bool BASS_MusicFree(HMUSIC handle) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->FreeMusic(handle);
+}
+
+bool BASS_ChannelSetAttributes(HCHANNEL handle, int, int volume, int pan) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->SetMusicAttributes(handle, volume, pan);
+}
+
+HSAMPLE BASS_SampleLoad(bool mem, const void* file, u32 offset, u32 length, u32 max, u32) {
+    AudioState& s = State();
+    const u8* bytes = MemoryRange(mem, file, offset, length);
+    if (!s.mixer || !bytes) return 0;
+    auto sample = AudioSample::Decode(bytes, length);
+    if (!sample) return 0;
+    return s.mixer->AddSample(std::move(sample), max);
+}
+
+bool BASS_SampleFree(HSAMPLE handle) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->FreeSample(handle);
+}
+
+HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, u32 start, int freq, int volume, int pan,
+                           bool loop) {
+    AudioState& s = State();
+    if (!s.mixer) return 0;
+    return s.mixer->PlaySample(handle, start, freq, volume, pan, loop);
+}
+
+void AudioRenderTo(u64 frames) {
+    AudioState& s = State();
+    if (s.output) s.output->RenderTo(frames);
+}
+
+u64 AudioFramesRendered() {
+    AudioState& s = State();
+    return s.output ? s.output->FramesRendered() : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#include "platform/audio_output.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/audio_wav.h"
+
+namespace platform {
+
+namespace {
+
+// Keeps SDL's audio subsystem up for its lifetime (SDL counts the references).
+class SdlAudioSubsystem {
+public:
+    SdlAudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+    ~SdlAudioSubsystem() {
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SdlAudioSubsystem(const SdlAudioSubsystem&) = delete;
+    SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+class DeviceOutput final : public AudioOutput {
+public:
+    DeviceOutput(AudioMixer& mixer, int channels, bool eightBit)
+        : mixer_(mixer), channels_(channels), eightBit_(eightBit) {}
+    ~DeviceOutput() override { Close(); }
+
+    bool Open(const char* name) {
+        if (!subsystem_.ok()) return false;
+        SDL_AudioSpec want{};
+        want.freq = mixer_.rate();
+        want.format = eightBit_ ? AUDIO_U8 : AUDIO_S16SYS;
+        want.channels = Uint8(channels_);
+        want.samples = 1024;
+        want.callback = Callback;
+        want.userdata = this;
+        // No allowed changes: SDL converts our format to the device's.
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+        return device_ != 0;
+    }
+
+    void Start() override {
+        if (device_) SDL_PauseAudioDevice(device_, 0);
+    }
+    void RenderTo(u64) override {}
+    u64 FramesRendered() const override { return pulled_; }
+    bool Close() override {
+        if (device_) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        return true;
+    }
+
+private:
+    static void SDLCALL Callback(void* user, Uint8* stream, int len) {
+        auto* self = static_cast<DeviceOutput*>(user);
+        size_t bytesPerFrame = size_t(self->channels_) * (self->eightBit_ ? 1 : 2);
+        size_t frames = size_t(len) / bytesPerFrame;
+        if (self->eightBit_)
+            self->mixer_.RenderU8(stream, frames, self->channels_);
+        else
+            self->mixer_.RenderS16(reinterpret_cast<i16*>(stream), frames, self->channels_);
+        self->pulled_ += frames;
+    }
+
+    SdlAudioSubsystem subsystem_;
+    AudioMixer& mixer_;
+    const int channels_;
+    const bool eightBit_;
+    SDL_AudioDeviceID device_ = 0;
+    std::atomic<u64> pulled_{0};  // written by SDL's audio thread
+};
+
+// Mixes as the frame driver advances time; the result goes nowhere (Null) or to a file.
+class HeadlessOutput final : public AudioOutput {
+public:
+    HeadlessOutput(AudioMixer& mixer, std::unique_ptr<WavWriter> wav)
+        : mixer_(mixer), wav_(std::move(wav)) {}
+
+    void Start() override {}
+    void RenderTo(u64 frames) override {
+        while (rendered_ < frames) {
+            size_t n = size_t(std::min<u64>(frames - rendered_, kBlock));
+            mixer_.RenderS16(block_, n, 2);
+            if (wav_) wav_->Write(block_, n);
+            rendered_ += n;
+        }
+    }
+    u64 FramesRendered() const override { return rendered_; }
+    bool Close() override { return wav_ ? wav_->Close() : true; }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    AudioMixer& mixer_;
+    std::unique_ptr<WavWriter> wav_;
+    u64 rendered_ = 0;
+    i16 block_[2 * kBlock];
+};
+
+}  // namespace
+
+std::vector<std::string> AudioOutput::ListDevices() {
+    std::vector<std::string> names;
+    SdlAudioSubsystem subsystem;
+    if (!subsystem.ok()) return names;
+    int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::OpenDevice(AudioMixer& mixer, int device,
+                                                     int channels, bool eightBit) {
+    auto output = std::make_unique<DeviceOutput>(mixer, channels, eightBit);
+    std::string name;
+    if (device >= 0) {
+        std::vector<std::string> names = ListDevices();
+        if (size_t(device) >= names.size()) return nullptr;
+        name = names[size_t(device)];
+    }
+    if (!output->Open(device >= 0 ? name.c_str() : nullptr)) return nullptr;
+    return output;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::OpenNull(AudioMixer& mixer) {
+    return std::make_unique<HeadlessOutput>(mixer, nullptr);
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::OpenWav(AudioMixer& mixer, const std::string& path) {
+    auto wav = WavWriter::Create(path, u32(mixer.rate()));
+    if (!wav) return nullptr;
+    return std::make_unique<HeadlessOutput>(mixer, std::move(wav));
+}
+
+}  // namespace platform
