@@ -98,11 +98,7 @@ bool cZELTrotozoomer::Pass(float time, float weight) {
     return device->DrawPrimitive(D3DPT_TRIANGLEFAN, kVertexFormatTL2, quad, 4) == D3D_OK;
 }
 
-int cZELTrotozoomer::Work(float, float rel, float) {
-    if (!texture) return 1;
-    Device3D* device = D3Ddevice;
-    if (!device || device->BeginScene() != D3D_OK) return 0;
-    bool ok = SetTexturedStates(texture);
+std::vector<cZELTrotozoomer::BlurPass> cZELTrotozoomer::Passes(float rel) {
     const int forward = std::clamp(FloatToInt(ValueAt(blurForwardCount.get(), rel, 0)), 0, kMaxBlurPasses);
     const int backward = std::clamp(FloatToInt(ValueAt(blurBackwardCount.get(), rel, 0)), 0, kMaxBlurPasses);
     const float forwardStep = ValueAt(blurForwardStep.get(), rel, 1.0f);
@@ -112,9 +108,19 @@ int cZELTrotozoomer::Work(float, float rel, float) {
         return w * w;
     };
     // The outermost passes are the faintest.
-    for (int j = backward - 1; ok && j >= 0; j--) ok = Pass(rel - float(j + 1) * backwardStep, weight(backward - j, backward));
-    ok = ok && Pass(rel, 1.0f);
-    for (int j = 0; ok && j < forward; j++) ok = Pass(rel + float(j + 1) * forwardStep, weight(forward - j, forward));
+    std::vector<BlurPass> passes;
+    for (int j = backward - 1; j >= 0; j--) passes.push_back({rel - float(j + 1) * backwardStep, weight(backward - j, backward)});
+    passes.push_back({rel, 1.0f});
+    for (int j = 0; j < forward; j++) passes.push_back({rel + float(j + 1) * forwardStep, weight(forward - j, forward)});
+    return passes;
+}
+
+int cZELTrotozoomer::Work(float, float rel, float) {
+    if (!texture) return 1;
+    Device3D* device = D3Ddevice;
+    if (!device || device->BeginScene() != D3D_OK) return 0;
+    bool ok = SetTexturedStates(texture);
+    for (const BlurPass& pass : Passes(rel)) ok = ok && Pass(pass.time, pass.weight);
     ok = RestoreTexturedDefaults() && ok;
     return device->EndScene() == D3D_OK && ok ? 1 : 0;
 }
