@@ -77,10 +77,9 @@ void cZELTbumpscroller::Shade(float phase) {
     // Height map: the background with the scroller's non-zero pixels over it.
     std::memcpy(work.data(), heightMap->data.data(), work.size());
     const long long top = 200LL - scroll;
-    for (int row = 0; row < scroller->height && row < kHeight; row++) {
-        const long long y = top + row;
-        if (y < 0 || y >= kHeight) continue;
-        const u8* in = scroller->data.data() + size_t(row) * size_t(scroller->width);
+    const long long first = std::max(0LL, top), last = std::min<long long>(kHeight, top + scroller->height);
+    for (long long y = first; y < last; y++) {
+        const u8* in = scroller->data.data() + size_t(y - top) * size_t(scroller->width);
         u8* out = work.data() + size_t(y) * kWidth;
         for (int x = 0; x < kWidth; x++)
             if (in[x]) out[x] = in[x];

@@ -118,6 +118,21 @@ TEST_F(Procedural, BumpscrollerShadesTheHeightFieldWithTheMovingLight) {
     EXPECT_EQ(Back(100, 5), 0) << "above the picture";
 }
 
+TEST_F(Procedural, BumpscrollerPlacesTheRowsOfATallScroller) {
+    AddBumpPictures(mem);
+    std::vector<u8> tall(320 * 400, 0);
+    tall[size_t(300 * 320 + 10)] = 90;
+    tall[size_t(0 * 320 + 20)] = 90;
+    mem.files["pictures\\tall.PCX"] = Pcx8(320, 400, tall, GreyPalette());
+    auto demo = Load(OneCommand("bumpscroller { buffer DDSsecondary; file \"tall\" \"light\" \"ground\"; }", 10));
+    ASSERT_TRUE(demo) << Log();
+    cZELTbumpscroller& bump = *Command<cZELTbumpscroller>(*demo);
+    // T = 25: s = 400, the top row at -200: picture row 300 lands on row 100, row 0 is gone.
+    bump.Shade(25);
+    EXPECT_EQ(bump.bump[size_t(101 * 320 + 11)], (90 - 40 + 256) >> 1);
+    for (int y = 1; y < 199; y++) EXPECT_EQ(bump.bump[size_t(y * 320 + 21)], 128) << "row 0's mark is above, at " << y;
+}
+
 TEST_F(Procedural, BumpscrollerPicturesOfTheWrongSizeAreRefused) {
     AddBumpPictures(mem);
     mem.files["pictures\\small.PCX"] = Pcx8(100, 100, std::vector<u8>(100 * 100, 1), GreyPalette());
