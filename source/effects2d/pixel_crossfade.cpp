@@ -56,13 +56,18 @@ template <typename MapValue>
 void Crossfade(const MapValue* map, int mapWidth, const u8* source, int sourcePitch, u8* destination,
                int destinationPitch, int width, int height, u32 threshold) {
     for (int y = 0; y < height; y++) {
-        const MapValue* m = map + size_t(y) * size_t(mapWidth);
-        const u16* in = reinterpret_cast<const u16*>(source + size_t(y) * size_t(sourcePitch));
-        u16* out = reinterpret_cast<u16*>(destination + size_t(y) * size_t(destinationPitch));
+        const MapValue* __restrict m = map + size_t(y) * size_t(mapWidth);
+        const u16* __restrict in = reinterpret_cast<const u16*>(source + size_t(y) * size_t(sourcePitch));
+        u16* __restrict out = reinterpret_cast<u16*>(destination + size_t(y) * size_t(destinationPitch));
+        // Eight pixels per step as a select the compiler turns into vector code.
+        const MapValue limit = MapValue(threshold);
         int x = 0;
         for (; x + 8 <= width; x += 8)
-            for (int k = 0; k < 8; k++) out[x + k] = m[x + k] <= threshold ? in[x + k] : out[x + k];
-        for (; x < width; x++) out[x] = m[x] <= threshold ? in[x] : out[x];
+            for (int k = 0; k < 8; k++) {
+                const u16 take = u16(-u16(m[x + k] <= limit));
+                out[x + k] = u16((in[x + k] & take) | (out[x + k] & ~take));
+            }
+        for (; x < width; x++) out[x] = m[x] <= limit ? in[x] : out[x];
     }
 }
 
@@ -72,7 +77,8 @@ int cZELTpixel_crossfade::Work(float, float rel, float) {
     if (!progress || !map) return 0;
     progress->Evaluate(rel);
     const bool wide = map->bitsPerPixel == 16;
-    const u32 threshold = u32(FloatToInt(progress->values[0] * (wide ? 65535.0f : 255.0f)));
+    const int top = wide ? 65535 : 255;
+    const u32 threshold = u32(std::clamp(FloatToInt(progress->values[0] * float(top)), 0, top));
     // The map was made for the screen window; never step outside either.
     const int width = std::min(vm_vwidth, int(map->width));
     const int height = std::min(vm_vheight, int(map->height));

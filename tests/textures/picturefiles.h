@@ -139,4 +139,36 @@ inline std::string TgaHeader(int type, int width, int height, int depth) {
     return h;
 }
 
+// Run-length codes one line as a PCX writer does: runs of up to 63, and literals of 0xC0
+// and above escaped as runs of one.
+inline std::string EncodePcxLine(const std::vector<u8>& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size();) {
+        size_t n = 1;
+        while (i + n < line.size() && line[i + n] == line[i] && n < 63) n++;
+        if (n > 1 || line[i] >= 0xC0) out += char(0xC0 | n);
+        out += char(line[i]);
+        i += n;
+    }
+    return out;
+}
+
+// A true-colour (3-plane) PCX of the colours colour(x, y) = 0xRRGGBB.
+template <typename Colour>
+std::string TrueColourPcx(int width, int height, Colour colour) {
+    PcxSpec spec;
+    spec.planes = 3;
+    spec.xmax = width - 1;
+    spec.ymax = height - 1;
+    spec.bytesPerLine = width + (width & 1);
+    std::string data;
+    for (int y = 0; y < height; y++)
+        for (int shift : {16, 8, 0}) {
+            std::vector<u8> line(size_t(spec.bytesPerLine), 0);
+            for (int x = 0; x < width; x++) line[size_t(x)] = u8(u32(colour(x, y)) >> shift);
+            data += EncodePcxLine(line);
+        }
+    return MakePcx(spec, data, "");
+}
+
 }  // namespace picturetest

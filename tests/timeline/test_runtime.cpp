@@ -118,6 +118,23 @@ TEST_F(Runtime, LoopingSetsTheClockBackAndEntersAgain) {
     EXPECT_EQ(demo->running, 1);
 }
 
+TEST_F(Runtime, AHiddenCommandIsEnteredButDoesNoWork) {
+    auto demo = Load("pipeline P { entry 0 : 1 : rec { \"H\" } hide interpolate { 0 : 1, 0.5 : 0 }\n"
+                     "             entry 1 : 1 : rec { \"K\" } hide 7 }\n"
+                     "sequence S { length 2; relative length 2; pipeline P; }\n"
+                     "main ( ) { sequence S; eod 2; }\n");
+    ASSERT_TRUE(demo) << LastLine();
+    demo->Start();
+    Run(*demo, 100);
+    EXPECT_THAT(Calls(), ElementsAreArray<std::string>({
+                             "H enter @0.000", "H set @0.000",  // hidden: no work
+                             "H cleared @0.500", "H work 0.500 0.500 0.500",  //
+                             "H work 0.750 0.750 0.750",                      //
+                             "H leave @1.000",                  // state 0: nothing to clear on leaving
+                             "K enter @1.000", "K set @1.000",      // hidden for good
+                         }));
+}
+
 TEST_F(Runtime, HandlersSwitchLoopingOnAndOff) {
     auto demo = Load(
         "handler on ( ) { loop 2 to 1; }\n"

@@ -1,0 +1,140 @@
+// Test support for the 2D commands: the headless display, the registered commands, demo
+// scripts and pictures served from memory, pixel access, and golden frames.
+#pragma once
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/logbook.h"
+#include "molt/moltddrw.h"
+#include "molt/random.h"
+#include "platform/capture.h"
+#include "textures/picturefiles.h"
+#include "timeline/demo.h"
+#include "timeline/demoloader.h"
+#include "timeline/registry.h"
+
+namespace effects2dtest {
+
+using picturetest::MemoryFiles;
+
+// Reads an 8-bit RGB PNG; false when it is missing or of another kind.
+inline bool ReadPng(const std::string& path, int& width, int& height, std::vector<u8>& rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    width = int(image.width);
+    height = int(image.height);
+    return true;
+}
+
+// Compares the frame with tests/data/golden/NAME.png; with ZELT_UPDATE_GOLDEN=1 in the
+// environment writes it instead (look at it before checking it in).
+inline void ExpectGolden(const platform::Surface& frame, const std::string& name) {
+    const std::string path = std::string(ZELT_TEST_DATA) + "/golden/" + name + ".png";
+    const char* update = std::getenv("ZELT_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(platform::WritePng(frame, path));
+        return;
+    }
+    int width = 0, height = 0;
+    std::vector<u8> want;
+    ASSERT_TRUE(ReadPng(path, width, height, want)) << path;
+    ASSERT_EQ(width, frame.Width());
+    ASSERT_EQ(height, frame.Height());
+    const std::vector<u8> got = platform::FrameToRgb24(frame);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++)
+        ASSERT_EQ(got[i], want[i]) << name << ": pixel " << i / 3 % size_t(width) << "," << i / 3 / size_t(width);
+}
+
+inline u16 Pixel(platform::Surface& s, int x, int y) {
+    void* bits;
+    int pitch;
+    EXPECT_EQ(s.Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    u16 v;
+    std::memcpy(&v, static_cast<u8*>(bits) + y * pitch + x * 2, 2);
+    s.Unlock();
+    return v;
+}
+
+// Fills a surface with a pattern that differs per pixel and per seed.
+inline void FillPattern(platform::Surface& s, u32 seed) {
+    void* bits;
+    int pitch;
+    ASSERT_EQ(s.Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    for (int y = 0; y < s.Height(); y++)
+        for (int x = 0; x < s.Width(); x++) {
+            const u16 v = u16((x * 2654435761u + y * 40503u + seed * 97u) >> 7);
+            std::memcpy(static_cast<u8*>(bits) + y * pitch + x * 2, &v, 2);
+        }
+    s.Unlock();
+}
+
+// The headless display with the window `width` x `height` inside a mode of `modeWidth` x
+// `modeHeight`, the player's commands registered, and the log captured.
+class Effects2D : public ::testing::Test {
+protected:
+    void Open(int modeWidth, int modeHeight, int width, int height, bool rgb555 = false) {
+        dd_fullscreen = false;
+        dd_rgb555 = rgb555;
+        dd_requestedWidth = modeWidth;
+        dd_requestedHeight = modeHeight;
+        ASSERT_TRUE(InitDD());
+        dd_requestedWidth = width;
+        dd_requestedHeight = height;
+        ASSERT_TRUE(DDChangeMode(-1, -1));
+        ASSERT_EQ(vm_vwidth, width);
+        ASSERT_EQ(vm_vheight, height);
+    }
+    void SetUp() override {
+        SetLogObserver([this](std::string_view line) { log.emplace_back(line); });
+        ASSERT_TRUE(ZELTinit());
+        ASSERT_TRUE(ZELT2extendedInit());
+        RandomSeed(1);
+    }
+    void TearDown() override {
+        demo.reset();
+        DDReleaseAll();
+        ZELTfree();
+        SetLogObserver({});
+        dd_rgb555 = false;
+    }
+    // Reads the script into a fresh demo; false on a load error.
+    bool Load(const std::string& script) {
+        files.Add("test.dem", script);
+        demo = std::make_unique<cZELTdemo>();
+        return ReadDemoScript(*demo, "test.dem");
+    }
+    cZELTcommand& Command(size_t index, size_t pipeline = 0) { return *demo->pipelines[pipeline]->commands[index]; }
+    // The surface of a buffer the script declared, by its order among the demo's buffers.
+    platform::Surface& Buffer(size_t index) { return *demo->buffers[index]->surface; }
+    bool Logged(const std::string& text) const {
+        for (const std::string& line : log)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // The screen window of the back buffer as a surface of its own.
+    std::unique_ptr<platform::Surface> Window() {
+        auto copy = platform::Surface::Create(vm_vwidth, vm_vheight, DDSsecondary->Format());
+        const platform::Rect window = DDOutputRect();
+        EXPECT_EQ(copy->Blt(nullptr, *DDSsecondary, &window), platform::DD_OK);
+        return copy;
+    }
+
+    MemoryFiles files;
+    std::unique_ptr<cZELTdemo> demo;
+    std::vector<std::string> log;
+};
+
+}  // namespace effects2dtest
