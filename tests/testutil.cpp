@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <png.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,19 @@ std::string BuiltProgram(const std::string& name) {
         if (fs::exists(candidate)) return candidate.string();
     }
     return (fs::path(ZELT_BIN_DIR) / name).string();
+}
+
+bool ReadPng(const fs::path& path, RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    bool ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
 }
 
 fs::path CorpusDir() {

@@ -44,6 +44,17 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::filesys
 // A program built by this build (zelt2view, deriv).
 std::string BuiltProgram(const std::string& name);
 
+// An 8-bit RGB PNG (as the player's captures write them); false when it cannot be read.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;  // rows top to bottom
+    unsigned Pixel(int x, int y) const {
+        const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+        return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+    }
+};
+bool ReadPng(const std::filesystem::path& path, RgbImage& image);
+
 // The third-party corpus beside the checkout, or empty when it is not there.
 std::filesystem::path CorpusDir();
 

@@ -14,8 +14,6 @@ struct AppState {
     bool fullscreen = true;
     bool soundDisabledByDefault = false;
     bool useWBuffer = true;
-    int screenWidth = 640;
-    int screenHeight = 480;
     std::string moduleFileName;
     ViewerOptions options;
 

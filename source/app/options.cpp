@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "timeline/keytable.h"
+
 namespace {
 
 bool ParseDouble(const std::string& text, double& value) {
@@ -38,7 +40,7 @@ bool ParsePress(const std::string& text, KeyPress& press) {
     size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     press.key = text.substr(colon + 1);
-    return ParseDouble(text.substr(0, colon), press.time);
+    return ParseDouble(text.substr(0, colon), press.time) && KeyCodeByName(press.key) > 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/check.h"
 #include "app/cmdline.h"
 #include "app/logbook.h"
+#include "app/mainloop.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/system.h"
@@ -185,10 +186,5 @@ int ZeltMain(int argc, const char* const* argv) {
         Fatal("LoadDC() failed!");
         return kExitStartupFailed;
     }
-
-    Fatal("the main loop is not built yet; start-up stops after the demo collection");
-    g_app.demoCollection.reset();
-    FreeOpeners();
-    ZELTfree();
-    return kExitStartupFailed;
+    return RunPlayer();
 }

@@ -204,7 +204,7 @@ bool OpenWindow(const WindowSettings& settings) {
     SDL_DisableScreenSaver();
     g_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                 SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (g_window) g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_window) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_window || !g_renderer) {
         std::fprintf(stderr, "zelt2view: cannot open a window: %s\n", SDL_GetError());
         CloseWindow();

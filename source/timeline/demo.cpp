@@ -1,9 +1,19 @@
 #include "timeline/demo.h"
 
+#include <cmath>
+#include <limits>
+
 #include "app/logbook.h"
 #include "molt/moltddrw.h"
 #include "molt/strutil.h"
 #include "platform/clock.h"
+
+// The start tick as a float no later than the exact value, so that demo time just after a
+// start or jump is never a hair below the time asked for (which would show nothing).
+static float TickFloor(double tick) {
+    float f = float(tick);
+    return double(f) > tick ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
 
 cZELTdemo::~cZELTdemo() {
     // Declared buffers release their surfaces; the display layer keeps its own three.
@@ -19,7 +29,7 @@ cZELTdemo::~cZELTdemo() {
 }
 
 int cZELTdemo::Start() {
-    startTick = float(platform::TickSeconds() - double(bod));
+    startTick = TickFloor(platform::TickSeconds() - double(bod));
     running = 1;
     return 1;
 }
@@ -69,7 +79,7 @@ bool cZELTdemo::FireAt(_tHandler* handler, int depth, int& fired) {
         loopTarget = handler->loopTarget;
         loopPoint = handler->loopPoint;
     }
-    if (handler->jumpGiven) startTick = float(platform::TickSeconds() - double(handler->jumpTime));
+    if (handler->jumpGiven) startTick = TickFloor(platform::TickSeconds() - double(handler->jumpTime));
     for (_tHandler* other : handler->enableList) other->enabled = 1;
     for (_tHandler* other : handler->disableList) other->enabled = 0;
     for (_tHandler* other : handler->triggerList)

@@ -4,6 +4,8 @@
 
 #include "effects2d/factories.h"
 #include "effects2d/fx_factories.h"
+#include "sound/music_volume.h"
+#include "sound/sample.h"
 #include "timeline/command.h"
 
 namespace {
@@ -20,12 +22,12 @@ const _tZELTcommandEntry kExtended[] = {
     {"clear", 0xFE000001, NewZELTclear},
     {"fade_to_color", 0xFE000002, NewZELTfade_to_color},
     {"picture", 0xFE000003, NewZELTpicture},
-    {"music_volume", 0xFE000004, nullptr},
+    {"music_volume", 0xFE000004, NewZELTmusic_volume},
     {"pixel_crossfade", 0xFE000005, NewZELTpixel_crossfade},
     {"motion_blur", 0xFE000006, NewZELTmotion_blur},
     {"copy", 0xFE000007, NewZELTcopy},
     {"scrolly", 0xFE000009, NewZELTscrolly},
-    {"sample", 0xFE00000A, nullptr},
+    {"sample", 0xFE00000A, NewZELTsample},
     {"bumpscroller", 0xFE00000B, NewZELTbumpscroller},
     {"slideshow", 0xFE00000C, NewZELTslideshow},
     {"morph", 0xFE00000D, NewZELTmorph},

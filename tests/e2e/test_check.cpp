@@ -84,8 +84,8 @@ TEST(Check, CollectionAndFileFailures) {
         {{{"demo.ini", Collection("demo two;")}}, "zelt2view: demo two: cannot open its script two.zs\n"},
         {{{"demo.ini", Collection("demo one;")}, {"one.zs", "main ( ) { music \"gone.xm\", 64, 0; }"}},
          "zelt2view: demo one: Could not load music from disk (gone.xm)\n"},
-        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : clear { } }"}},
-         "one.zs(1,37) Error 113 occured: Internal error!\nzelt2view: demo one: LoadDemo() failed!\n"},
+        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { } }"}},
+         "one.zs(1,38) Error 113 occured: Internal error!\nzelt2view: demo one: LoadDemo() failed!\n"},
     };
     for (const Case& c : cases) {
         CheckRun run(c.members);

@@ -45,7 +45,6 @@ TEST_F(Loader, ErrorsWithCodesAndMessages) {
         {"pipeline p { nop }", 101, "Syntax error!"},
         {"pipeline p { entry 0 : 1 : undefined { } }", 111, "Command expected"},
         {"pipeline p { } pipeline q { entry 0 : 1 : p { } }", 111, "Command expected"},
-        {"pipeline p { entry 0 : 1 : clear { } }", 113, "Internal error!"},
         {"pipeline p { entry 0 : 1 : view3D { } }", 113, "Internal error!"},
         {"pipeline p { entry 0 : 1 : rec { \"x\" refuse } }", 114, "Error on loading command!"},
         {"pipeline p { entry 0 : 1 : rec { \"x\" into nothing } }", 202, "Buffer expected!"},
@@ -64,7 +63,8 @@ TEST_F(Loader, ErrorsWithCodesAndMessages) {
         {"buffer DDSprimary;", 112, "Symbol already defined!"},
         {"pipeline p { } buffer p;", 112, "Symbol already defined!"},
         {"buffer b; buffer b;", 112, "Symbol already defined!"},
-        {"texture \"sky\";", -1, "Error on creating texture collector!"},
+        {"texture \"sky\", -1, 4;", -1,
+         "Width and height must be greater or equal to one pixel, or must be zero for default size"},
         {"main ( ) { music \"m.xm\" 64, 0; }", 2, ", expected, but found Number!"},
         {"pipeline p { entry 0 : 1 : nop { ", 2, "} expected, but found <end of file>!"},
         {"pipeline p { entry 0 : 1 : nop { } hide ; }", 200, "Integer expression expected!"},
@@ -218,9 +218,12 @@ TEST_F(Loader, EveryCommandKeywordIsASymbol) {
         SCOPED_TRACE(entry->keyword);
         cZELTdemo demo;
         bool ok = Read(demo, std::string("pipeline p { entry 0 : 1 : ") + entry->keyword + " { \"x\" } }");
-        EXPECT_EQ(ok, entry->factory != nullptr) << LastLine();
+        // Commands with a factory read their own parameters and may refuse the string.
         if (!entry->factory) {
+            EXPECT_FALSE(ok);
             EXPECT_NE(LastLine().find("Error 113 occured: Internal error!"), std::string::npos);
+        } else if (!ok) {
+            EXPECT_EQ(LastLine().find("Error 11"), std::string::npos) << LastLine();
         }
     }
 }

@@ -1,0 +1,322 @@
+#include "app/mainloop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/logbook.h"
+#include "app/startup.h"
+#include "molt/lookup.h"
+#include "molt/moltddrw.h"
+#include "molt/strutil.h"
+#include "platform/audio.h"
+#include "platform/capture.h"
+#include "platform/clock.h"
+#include "platform/output.h"
+#include "platform/window.h"
+#include "sound/sound.h"
+#include "timeline/demo.h"
+#include "timeline/demoloader.h"
+#include "timeline/keytable.h"
+#include "timeline/registry.h"
+
+namespace {
+
+const char kCaption[] = "Orvo ZELT2 viewer for Win32 and DirectX 6.1";
+
+// The state the loop, the window procedure and the frame driver share.
+struct Player {
+    SoundSettings sound;
+    bool quit = false;
+    bool demoStarted = false;
+    bool active = true;
+    int status = kExitDone;
+    std::unique_ptr<cZELTdemo> demo;
+
+    // Headless and --fps runs: the fixed-step clock, frame k at k * den / num seconds.
+    std::unique_ptr<platform::FixedStepTicks> fixedClock;
+    size_t nextPress = 0;
+    bool lost = false;
+    platform::VideoWriter video;
+    bool videoRunning = false;
+    std::string wavPath;
+    std::string framesDir;  // PNG frames: --capture, or beside a --video without ffmpeg
+};
+
+Player g_player;
+
+bool Headless() { return g_app.options.headless || g_app.options.check; }
+
+// Message boxes go to standard error; a real one only over a window outside CI and captures.
+void MessageBox(const char* text) {
+    std::fprintf(stderr, "zelt2view: %s\n", text);
+    const ViewerOptions& o = g_app.options;
+    bool capture = !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
+    const char* ci = std::getenv("CI");
+    if (!Headless() && !capture && !(ci && *ci && std::string(ci) != "false"))
+        platform::ShowMessageBox(kCaption, text);
+}
+
+void Restore() {
+    DDRestoreAll();
+    if (g_player.demo) g_player.demo->Restore();
+}
+
+// The window procedure.
+void HandleMessage(const platform::WindowMessage& message) {
+    using platform::WindowMessageType;
+    switch (message.type) {
+        case WindowMessageType::Activate:
+            g_player.active = true;
+            Restore();
+            break;
+        case WindowMessageType::Deactivate:
+            g_player.active = false;
+            // A fullscreen program loses its surfaces with the focus.
+            if (dd_fullscreen) DDLoseAll();
+            break;
+        case WindowMessageType::KeyDown:
+            if (g_player.demo) g_player.demo->KeyPress(message.vk);
+            break;
+        case WindowMessageType::Close:
+            g_player.quit = true;
+            break;
+        case WindowMessageType::MouseMove:
+            break;
+    }
+}
+
+const _tDemoDescriptor* ChosenDemo() {
+    _tDemoCollection* dc = g_app.demoCollection.get();
+    if (!dc) return nullptr;
+    if (g_app.options.demo.empty()) return dc->defaultDemo;
+    for (const auto& descriptor : dc->descriptors)
+        if (StrIEq(descriptor->name, g_app.options.demo)) return descriptor.get();
+    return nullptr;
+}
+
+// The first turn of demo mode: sound, the demo, its music, and the clock.
+void StartDemoTurn() {
+    if (!SoundStart(g_player.sound)) {
+        MessageBox("Cannot initialize BASS! Try to run the demo without sound next time!");
+        g_player.status = kExitStartupFailed;
+        g_player.quit = true;
+        return;
+    }
+    LogWrite("Loading demo...");
+    const _tDemoDescriptor* entry = ChosenDemo();
+    if (!entry && !g_app.options.demo.empty())
+        std::fprintf(stderr, "zelt2view: the collection has no demo named %s\n", g_app.options.demo.c_str());
+    g_player.demo = LoadDemo(entry);
+    if (!g_player.demo) {
+        LogWrite("LoadDemo() failed!");
+        std::fprintf(stderr, "zelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n");
+        g_player.status = kExitLoadFailed;
+        g_player.quit = true;
+        return;
+    }
+    LogWrite("LoadDemo() succeeded.");
+    g_app.demoCollection.reset();
+    if (g_player.demo->musicFile && !MusicLoad(*g_player.demo)) {
+        MessageBox("Cannot load music!");
+        g_player.status = kExitLoadFailed;
+        g_player.quit = true;
+        return;
+    }
+    LogWrite("demo->Start()");
+    MusicStart(*g_player.demo);
+    dd_flips = 0;
+    g_player.demoStarted = true;
+}
+
+// Clock time of the frame about to be worked.
+double FrameTime() { return platform::TickSeconds(); }
+
+// The test hooks and key presses that fall due before the work of this frame.
+void DeliverDueEvents(double now) {
+    const ViewerOptions& o = g_app.options;
+    while (g_player.nextPress < o.presses.size() && o.presses[g_player.nextPress].time <= now) {
+        int vk = KeyCodeByName(o.presses[g_player.nextPress].key);
+        if (g_player.demo && vk > 0) g_player.demo->KeyPress(vk);
+        g_player.nextPress++;
+    }
+    if (o.loseAt && !g_player.lost && now >= *o.loseAt) {
+        g_player.lost = true;
+        HandleMessage({platform::WindowMessageType::Deactivate});
+        DDLoseAll();
+        HandleMessage({platform::WindowMessageType::Activate});
+    }
+}
+
+// The presented frame, for the captures.
+void CaptureFrame(long frame) {
+    if (!g_player.framesDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
+        if (!platform::WritePng(*DDSprimary, (std::filesystem::path(g_player.framesDir) / name).string())) {
+            std::fprintf(stderr, "zelt2view: cannot write %s in %s\n", name, g_player.framesDir.c_str());
+            g_player.framesDir.clear();
+        }
+    }
+    if (g_player.videoRunning && !g_player.video.AddFrame(*DDSprimary)) {
+        std::fprintf(stderr, "zelt2view: ffmpeg stopped taking frames\n");
+        g_player.videoRunning = false;
+    }
+}
+
+u64 AudioFramesAt(long frame) {
+    const auto& c = *g_player.fixedClock;
+    return u64(frame) * SoundRate(g_player.sound) * u64(c.Den()) / u64(c.Num());
+}
+
+// One turn of demo mode with the demo running.
+void DemoTurn() {
+    cZELTdemo& demo = *g_player.demo;
+    if (!demo.running) {
+        g_player.quit = true;
+        return;
+    }
+    if (g_player.fixedClock) platform::AudioRenderTo(AudioFramesAt(g_player.fixedClock->Frame()));
+    DeliverDueEvents(FrameTime());
+    if (!demo.Work()) {
+        LogWrite("demo->Work() failed!");
+        std::fprintf(stderr, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n");
+        g_player.status = kExitRunFailed;
+        g_player.quit = true;
+        return;
+    }
+    if (!demo.running) {  // reached its end in this turn; nothing was drawn
+        g_player.quit = true;
+        return;
+    }
+    long frame = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips) - 1;
+    CaptureFrame(frame);
+}
+
+// True when --seconds or --frames say the run is over before frame `frame` at `time`.
+bool LimitReached(long frame, double time) {
+    const ViewerOptions& o = g_app.options;
+    return (o.frames && frame >= *o.frames) || (o.seconds && time >= *o.seconds);
+}
+
+void Shutdown() {
+    g_player.quit = true;
+    g_app.demoCollection.reset();
+    g_player.demo.reset();
+    DDReleaseAll();
+    if (platform::WindowIsOpen()) platform::CloseWindow();
+    FreeOpeners();
+    LogWrite("BASS_Free");
+    SoundFree();
+    LogWrite("ZELTfree");
+    ZELTfree();
+    LogWrite("Screen flips: %i", dd_flips);
+}
+
+bool SetUpOutputs() {
+    const ViewerOptions& o = g_app.options;
+    g_player.framesDir = o.captureDir;
+    g_player.wavPath = o.wavFile;
+    if (!o.videoFile.empty()) {
+        if (platform::FfmpegAvailable()) {
+            g_player.videoRunning = g_player.video.Start(o.videoFile, vm_width, vm_height, o.fpsNum, o.fpsDen);
+            if (!g_player.videoRunning) std::fprintf(stderr, "zelt2view: cannot start ffmpeg\n");
+            if (g_player.wavPath.empty()) g_player.wavPath = o.videoFile + ".wav";
+        } else {
+            // No encoder: the frames and the sound beside the file name.
+            g_player.framesDir = o.videoFile + ".frames";
+            if (g_player.wavPath.empty()) g_player.wavPath = o.videoFile + ".wav";
+            std::fprintf(stderr, "zelt2view: ffmpeg not found; writing PNG frames to %s and the sound to %s\n",
+                         g_player.framesDir.c_str(), g_player.wavPath.c_str());
+        }
+    }
+    if (!g_player.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(g_player.framesDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "zelt2view: cannot create %s\n", g_player.framesDir.c_str());
+            return false;
+        }
+    }
+    platform::AudioOutputKind kind = Headless() ? platform::AudioOutputKind::Null : platform::AudioOutputKind::Device;
+    if (!g_player.wavPath.empty()) kind = platform::AudioOutputKind::Wav;
+    platform::AudioSelectOutput(kind, g_player.wavPath);
+    return true;
+}
+
+void FinishOutputs(long frames) {
+    if (g_player.fixedClock && !g_player.wavPath.empty()) platform::AudioRenderTo(AudioFramesAt(frames));
+}
+
+}  // namespace
+
+int RunPlayer() {
+    const ViewerOptions& o = g_app.options;
+    bool headless = Headless();
+    g_player.sound.deviceEntry = g_app.soundDisabledByDefault ? 0 : 1;
+    LogWrite("initgame() skipped: the setup dialog is not part of this build; sound defaults are used");
+
+    // Captures follow the fixed-step clock too, so their frames and sound stay in step.
+    bool capturing = !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
+    if (headless || o.fpsGiven || capturing) {
+        g_player.fixedClock = std::make_unique<platform::FixedStepTicks>(o.fpsNum, o.fpsDen);
+        platform::SetTickSource(g_player.fixedClock.get());
+    }
+    if (!headless) {
+        platform::WindowSettings settings;
+        settings.title = kCaption;
+        settings.fullscreen = g_app.fullscreen;
+        settings.scale = o.scale;
+        settings.scaleFit = o.scaleFit;
+        if (!platform::OpenWindow(settings)) return kExitStartupFailed;
+    }
+    dd_fullscreen = g_app.fullscreen && !headless;
+    dd_rgb555 = o.rgb555;
+    if (!InitDD()) {
+        Fatal("InitDD() failed!");
+        if (platform::WindowIsOpen()) platform::CloseWindow();
+        return kExitStartupFailed;
+    }
+    if (!SetUpOutputs()) {
+        Shutdown();
+        return kExitStartupFailed;
+    }
+    if (!g_app.directLaunch) LogWrite("No setup dialog in this build: playing the demo directly");
+
+    auto wallStart = std::chrono::steady_clock::now();
+    while (!g_player.quit) {
+        platform::WindowMessage message;
+        while (!headless && platform::PollWindowMessage(message)) HandleMessage(message);
+        if (g_player.quit) break;
+        if (!g_player.demoStarted) {
+            StartDemoTurn();
+            continue;
+        }
+        long frame = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips);
+        if (LimitReached(frame, platform::TickSeconds())) break;
+        if (g_player.active || !dd_fullscreen) DemoTurn();
+        if (g_player.quit) break;  // the turn that ended the demo drew no frame
+        if (g_player.fixedClock) {
+            g_player.fixedClock->NextFrame();
+            // In a window a fixed-step clock still plays at its own pace.
+            if (!headless) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(platform::TickSeconds()));
+        } else if (!g_player.active && dd_fullscreen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    long frames = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips);
+    FinishOutputs(frames);
+    Shutdown();
+    if (g_player.videoRunning) {
+        if (!g_player.video.Finish(g_player.wavPath))
+            std::fprintf(stderr, "zelt2view: ffmpeg could not finish %s\n", o.videoFile.c_str());
+        // The sound was only a step on the way into the video.
+        if (o.wavFile.empty()) std::remove(g_player.wavPath.c_str());
+    }
+    platform::SetTickSource(nullptr);
+    return g_player.status;
+}

@@ -1,0 +1,49 @@
+#include "sound/music_volume.h"
+
+#include "molt/numeric.h"
+#include "script/descriptors.h"
+#include "script/scanner.h"
+#include "sound/sound.h"
+
+namespace {
+enum : i32 { kKwVolume = 73 };
+}
+
+std::unique_ptr<cZELTcommand> NewZELTmusic_volume(cZELTdemo* demo) {
+    return std::make_unique<cZELTmusic_volume>(demo);
+}
+
+int cZELTmusic_volume::Load(float entryStart, float entryLength, cScanner& s) {
+    SetTimes(entryStart, entryLength);
+    for (;;) {
+        switch (s.Token) {
+            case kTokRBrace:
+                s.NextToken();
+                return 1;
+            case kTokSemicolon:
+                s.NextToken();
+                break;
+            case kKwVolume:
+                s.NextToken();
+                volume = ParseInterpolator(s, 1, length);
+                volume->clampMax = volume->clampMin = 1;
+                volume->maxValue = 64.0f;
+                volume->minValue = 0.0f;
+                s.Expect(kTokSemicolon);
+                break;
+            default:
+                s.Error(201, "Syntax error!");
+                return 0;
+        }
+    }
+}
+
+int cZELTmusic_volume::Work(float, float rel, float) {
+    if (!volume) return 0;
+    volume->Evaluate(rel);
+    int v = FloatToInt(volume->values[0]);
+    // Without music there is nothing to set, and the demo stops.
+    if (!g_music) return 0;
+    platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(v), -101);
+    return 1;
+}

@@ -1,0 +1,98 @@
+#include "sound/sample.h"
+
+#include <vector>
+
+#include "app/logbook.h"
+#include "molt/lookup.h"
+#include "script/scanner.h"
+#include "sound/sound.h"
+#include "timeline/demo.h"
+
+namespace {
+enum : i32 { kKwVolume = 73, kKwPanning = 74, kKwFrequency = 75 };
+}
+
+cZELTsamplecollector::~cZELTsamplecollector() { FreeAllItems(); }
+
+int cZELTsamplecollector::LoadItem(_tCollectorItem& item) {
+    LogWrite("Loading sample \"%s\"...", item.key.c_str());
+    auto handle = std::make_unique<platform::HSAMPLE>(0);
+    if (!g_soundOff) {
+        std::string path = "samples\\" + item.key;
+        std::unique_ptr<TStream> stream = OpenStream(path.c_str(), 0);
+        if (!stream) {
+            LogWrite("Could not load %s!", path.c_str());
+            return 0;
+        }
+        int size = stream->Size();
+        std::vector<u8> bytes(size_t(size > 0 ? size : 0));
+        if (size <= 0 || stream->Read(bytes.data(), size, 1) != 1) {
+            LogWrite("Error on reading %s!", path.c_str());
+            return 0;
+        }
+        LogWrite("before BASS_SampleLoad()");
+        *handle = platform::BASS_SampleLoad(true, bytes.data(), 0, u32(size), 1, 0);
+        LogWrite("after BASS_SampleLoad()");
+        if (!*handle) {
+            LogWrite("Could not load %s!", path.c_str());
+            return 0;
+        }
+    }
+    item.object = MakeCollectorObject(std::move(handle));
+    return 1;
+}
+
+void cZELTsamplecollector::FreeItem(_tCollectorItem& item) {
+    if (const platform::HSAMPLE* handle = item.As<platform::HSAMPLE>(); handle && *handle)
+        platform::BASS_SampleFree(*handle);
+    cZELTdatacollector::FreeItem(item);
+}
+
+std::unique_ptr<cZELTcommand> NewZELTsample(cZELTdemo* demo) { return std::make_unique<cZELTsample>(demo); }
+
+int cZELTsample::Load(float entryStart, float entryLength, cScanner& s) {
+    SetTimes(entryStart, entryLength);
+    cZELTdatacollector* collector =
+        demo->ObtainCollector("sample", [] { return std::make_unique<cZELTsamplecollector>(); });
+    for (;;) {
+        switch (s.Token) {
+            case kTokRBrace:
+                s.NextToken();
+                return 1;
+            case kTokSemicolon:
+                s.NextToken();
+                break;
+            case kTokFile: {
+                s.NextToken();
+                std::string name = s.ReadString();
+                _tCollectorItem* item = collector ? collector->Get(name.c_str()) : nullptr;
+                if (!item) return 0;
+                sample = item->As<platform::HSAMPLE>();
+                s.Expect(kTokSemicolon);
+                break;
+            }
+            case kKwVolume:
+                s.NextToken();
+                volume = s.ReadInt();
+                s.Expect(kTokSemicolon);
+                break;
+            case kKwPanning:
+                s.NextToken();
+                panning = s.ReadInt();
+                s.Expect(kTokSemicolon);
+                break;
+            case kKwFrequency:
+                s.NextToken();
+                frequency = s.ReadInt();
+                s.Expect(kTokSemicolon);
+                break;
+            default:
+                s.Error(201, "Syntax error!");
+                return 0;
+        }
+    }
+}
+
+void cZELTsample::Enter() {
+    if (!g_soundOff && sample && *sample) platform::BASS_SamplePlayEx(*sample, 0, frequency, volume, panning, false);
+}

@@ -1,0 +1,62 @@
+#include "sound/sound.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/logbook.h"
+#include "molt/lookup.h"
+#include "timeline/demo.h"
+
+int g_soundOff = 0;
+platform::HMUSIC g_music = 0;
+
+unsigned SoundRate(const SoundSettings& settings) { return unsigned(settings.frequencyEntry + 1) * 11025; }
+
+bool SoundStart(const SoundSettings& settings) {
+    g_soundOff = settings.deviceEntry == 0;
+    u32 flags = 0x10 | (settings.bits16 ? 0 : platform::BASS_DEVICE_8BITS) |
+                (settings.stereo ? 0 : platform::BASS_DEVICE_MONO);
+    if (!platform::BASS_Init(settings.deviceEntry - 2, SoundRate(settings), flags, nullptr)) {
+        LogWrite("BASS_Init() failed! (try without sound next time!)");
+        return false;
+    }
+    platform::BASS_Start();
+    return true;
+}
+
+bool MusicLoad(const cZELTdemo& demo) {
+    LogWrite("Loading music...");
+    std::unique_ptr<TStream> stream = OpenStream(demo.musicFile->c_str(), 0);
+    if (!stream) {
+        LogWrite("Could not load music from disk");
+        return false;
+    }
+    int size = std::max(stream->Size(), 0);
+    std::vector<u8> bytes(size_t(size) + 1, 0);
+    if (size > 0) stream->Read(bytes.data(), size, 1);
+    stream.reset();
+    u32 flags = platform::BASS_MUSIC_RAMP | (demo.musicLoop ? platform::BASS_MUSIC_LOOP : 0);
+    g_music = platform::BASS_MusicLoad(true, bytes.data(), 0, u32(size), flags);
+    if (!g_music) {
+        LogWrite("BASS_MusicLoad() failed");
+        return false;
+    }
+    return true;
+}
+
+void MusicStart(cZELTdemo& demo) {
+    if (!g_music) {
+        demo.Start();
+        return;
+    }
+    platform::BASS_Start();
+    platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(demo.musicVolume), -101);
+    demo.Start();
+    platform::BASS_MusicPlay(g_music);
+}
+
+void SoundFree() {
+    if (g_music) platform::BASS_MusicFree(g_music);
+    g_music = 0;
+    platform::BASS_Free();
+}

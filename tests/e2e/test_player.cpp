@@ -1,0 +1,180 @@
+// zelt2view playing a small demo headless: frames, sound, keys, limits and failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "deriv/derivwriter.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::ReadFile;
+using testutil::RunProgram;
+using testutil::WriteFile;
+
+namespace {
+
+const std::string kViewer = testutil::BuiltProgram("zelt2view");
+
+void PutU32(std::string& s, u32 v) {
+    for (int i = 0; i < 4; i++) s += char(v >> (8 * i));
+}
+void PutU16(std::string& s, u16 v) {
+    s += char(v);
+    s += char(v >> 8);
+}
+
+// 0.1 s of a loud square wave, 16-bit mono at 22050 Hz.
+std::string Beep() {
+    const u32 frames = 2205;
+    std::string wav = "RIFF";
+    PutU32(wav, 36 + frames * 2);
+    wav += "WAVEfmt ";
+    PutU32(wav, 16);
+    PutU16(wav, 1);
+    PutU16(wav, 1);
+    PutU32(wav, 22050);
+    PutU32(wav, 44100);
+    PutU16(wav, 2);
+    PutU16(wav, 16);
+    wav += "data";
+    PutU32(wav, frames * 2);
+    for (u32 i = 0; i < frames; i++) PutU16(wav, u16((i / 25) % 2 ? 12000 : -12000));
+    return wav;
+}
+
+// Red for the first second, blue for the second; a beep at 0.5 s; SPACE jumps back to 0.
+const char* const kScript =
+    "pipeline colours {\n"
+    "  entry 0 : 1 : clear { buffer DDSsecondary; color (255, 0, 0); }\n"
+    "  entry __LAST_END__ : 1 : clear { buffer DDSsecondary; color (0, 0, 255); }\n"
+    "}\n"
+    "pipeline beep { entry 0.5 : 0.1 : sample { file \"beep.wav\"; } }\n"
+    "sequence s { length 2; relative length 2; pipeline colours; pipeline beep; }\n"
+    "handler back ( ) { jump 0; }\n"
+    "main ( ) { sequence s; key SPACE is back; eod 2; }\n";
+
+class Player : public ::testing::Test {
+protected:
+    void Pack(const std::map<std::string, std::string>& members) {
+        DerivWriter writer;
+        for (const auto& [name, bytes] : members) writer.Add(name, std::vector<u8>(bytes.begin(), bytes.end()), 11);
+        std::vector<u8> archive = writer.Finish();
+        WriteFile(dir.path() / "demo.dat", std::string(archive.begin(), archive.end()));
+    }
+    void PackDemo(const std::string& script) {
+        Pack({{"demo.ini", "demo one { title \"One\"; file \"one.zs\"; }\nmain ( ) { resolution 160, 120; demo one; }\n"},
+              {"one.zs", script},
+              {"samples\\beep.wav", Beep()}});
+    }
+    testutil::RunResult Play(std::vector<std::string> extra) {
+        std::vector<std::string> command{kViewer, "--headless", "--fps", "10"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return RunProgram(command, dir.path());
+    }
+    static std::string FrameName(int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        return name;
+    }
+    unsigned FramePixel(const std::string& capture, int frame) {
+        testutil::RgbImage image;
+        if (!testutil::ReadPng(dir.path() / capture / FrameName(frame), image)) return 0xFFFFFFFF;
+        return image.Pixel(80, 60);
+    }
+    size_t Frames(const std::string& capture) {
+        size_t n = 0;
+        for (auto& entry : fs::directory_iterator(dir.path() / capture)) n += entry.path().extension() == ".png";
+        return n;
+    }
+    // The 16-bit stereo samples of a WAV the player wrote (left channel).
+    std::vector<int> WavLeft(const std::string& name) {
+        std::string wav = ReadFile(dir.path() / name);
+        std::vector<int> left;
+        if (wav.size() < 44) return left;
+        for (size_t at = 44; at + 4 <= wav.size(); at += 4) {
+            i16 v;
+            std::memcpy(&v, wav.data() + at, 2);
+            left.push_back(v);
+        }
+        return left;
+    }
+
+    testutil::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Player, CapturesAreRepeatableAndTheSoundKeepsStep) {
+    PackDemo(kScript);
+    std::string frames[2];
+    for (int run = 0; run < 2; run++) {
+        std::string capture = "cap" + std::to_string(run);
+        auto result = Play({"--capture", capture, "--wav", capture + ".wav"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(Frames(capture), 20u) << "2 seconds at 10 frames per second";
+        for (int f = 0; f < 20; f++) frames[run] += ReadFile(dir.path() / capture / FrameName(f));
+        EXPECT_EQ(FramePixel(capture, 0), 0xFF0000u);
+        EXPECT_EQ(FramePixel(capture, 9), 0xFF0000u);
+        EXPECT_EQ(FramePixel(capture, 10), 0x0000FFu);
+        EXPECT_EQ(FramePixel(capture, 19), 0x0000FFu);
+    }
+    EXPECT_GT(frames[0].size(), 20 * 60u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(ReadFile(dir.path() / "cap0.wav"), ReadFile(dir.path() / "cap1.wav"));
+
+    std::vector<int> left = WavLeft("cap0.wav");
+    ASSERT_EQ(left.size(), 88200u) << "exactly the frames' length";
+    // The sample starts with the frame that enters its entry, at 0.5 s.
+    int before = 0, during = 0;
+    for (size_t i = 0; i < 22050; i++) before = std::max(before, std::abs(left[i]));
+    for (size_t i = 22050; i < 22050 + 4410; i++) during = std::max(during, std::abs(left[i]));
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(during, 5000);
+}
+
+TEST_F(Player, KeysLimitsAndLostSurfaces) {
+    PackDemo(kScript);
+    // SPACE at 1.2 s jumps back to the start: frame 12 is red again, and the demo runs on
+    // for another two seconds.
+    auto pressed = Play({"--capture", "keys", "--press", "1.2:space"});
+    ASSERT_EQ(pressed.status, 0) << pressed.err;
+    EXPECT_EQ(FramePixel("keys", 11), 0x0000FFu);
+    EXPECT_EQ(FramePixel("keys", 12), 0xFF0000u);
+    EXPECT_EQ(Frames("keys"), 32u);
+
+    EXPECT_EQ(Play({"--capture", "five", "--frames", "5"}).status, 0);
+    EXPECT_EQ(Frames("five"), 5u);
+    EXPECT_EQ(Play({"--capture", "second", "--seconds", "1"}).status, 0);
+    EXPECT_EQ(Frames("second"), 10u);
+
+    auto lost = Play({"--capture", "lost", "--lose-at", "0.55"});
+    ASSERT_EQ(lost.status, 0) << lost.err;
+    EXPECT_EQ(Frames("lost"), 20u);
+    EXPECT_EQ(FramePixel("lost", 6), 0xFF0000u) << "drawing goes on after the surfaces were restored";
+    EXPECT_EQ(FramePixel("lost", 15), 0x0000FFu);
+}
+
+TEST_F(Player, LoadAndRunFailures) {
+    struct Case {
+        std::string script;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"main ( ) { music \"gone.xm\", 64, 0; eod 1; }", 2, "zelt2view: Cannot load music!\n"},
+        {"main ( ) { music \"one.zs\", 64, 0; eod 1; }", 2, "zelt2view: Cannot load music!\n"},
+        {"pipeline p { entry 0 : 1 : music_volume { volume 32; } }\n"
+         "sequence s { length 1; relative length 1; pipeline p; }\n"
+         "main ( ) { sequence s; eod 1; }\n",
+         3, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n"},
+        {"pipeline p { entry 0 : 1 : clear { buffer nothing; } }", 2,
+         "zelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n"},
+    };
+    for (const Case& c : cases) {
+        PackDemo(c.script);
+        auto result = Play({});
+        EXPECT_EQ(result.status, c.status) << c.script;
+        EXPECT_EQ(result.err, c.err) << c.script;
+    }
+}

@@ -1,0 +1,18 @@
+# cmake -DGEN= -DKIND= -DSOURCE= -DSTAGE= -DDERIV= -DARCHIVE= -P pack.cmake
+# A fresh folder each time, so a file removed from the sources leaves the archive too.
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE})
+execute_process(COMMAND ${GEN} ${KIND} ${STAGE} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${GEN} ${KIND} failed: ${status}")
+endif()
+file(GLOB_RECURSE hand RELATIVE ${SOURCE} ${SOURCE}/*)
+list(FILTER hand EXCLUDE REGEX "^(README\\.md|CMakeLists\\.txt)$")
+foreach(name ${hand})
+  configure_file(${SOURCE}/${name} ${STAGE}/${name} COPYONLY)
+endforeach()
+file(REMOVE ${ARCHIVE})
+execute_process(COMMAND ${DERIV} create ${ARCHIVE} ${STAGE} --method 11 RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "deriv create ${ARCHIVE} failed: ${status}")
+endif()
