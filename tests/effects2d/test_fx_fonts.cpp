@@ -203,6 +203,19 @@ TEST_F(Fonts, CollectorFailureAndFontWithoutDescription) {
     EXPECT_EQ(LoadFont("PLAINFONT"), font) << "one item in any letter case";
 }
 
+TEST_F(Fonts, LostFontTexturesAreUploadedAgain) {
+    mem.files["fonts\\ab.dsc"] = "font \"abpic\";\ntext \"AB\" \"ab\";\n";
+    mem.files["Fonts\\abpic.PCX"] = FontPicture({4, 2}, 3);
+    _tFont* font = LoadFont("ab");
+    ASSERT_TRUE(font);
+    _tTexture& texture = font->textures[0];
+    ASSERT_NE(texture.surface, texture.MemorySurface) << "hardware textures: two surfaces";
+    texture.surface->MarkLost();
+    ASSERT_EQ(demo->Restore(), 1);
+    EXPECT_FALSE(texture.surface->IsLost());
+    EXPECT_EQ(texture.surface->TexelsArgb(), texture.MemorySurface->TexelsArgb()) << "the glyphs are back";
+}
+
 class Scroller : public FxTest {
 protected:
     void SetUp() override {
