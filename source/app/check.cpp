@@ -11,6 +11,7 @@
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/output.h"
+#include "sound/sound.h"
 #include "timeline/demoloader.h"
 #include "timeline/registry.h"
 
@@ -50,25 +51,31 @@ bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
     std::unique_ptr<cZELTdemo> demo = LoadDemo(&entry);
     if (!demo) {
         capture.Print(false);
-        if (entry.loadingImage)
-            std::fprintf(stderr, "zelt2view: demo %s: its loading image cannot be shown by this build\n",
-                         entry.name.c_str());
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", entry.name.c_str());
         return false;
     }
     capture.Print(true);
-    if (demo->musicFile && !OpenStream(demo->musicFile->c_str(), 0)) {
-        std::fprintf(stderr, "zelt2view: demo %s: Could not load music from disk (%s)\n", entry.name.c_str(),
+    bool music = !demo->musicFile || MusicLoad(*demo);
+    if (g_music) platform::BASS_MusicFree(g_music);
+    g_music = 0;
+    if (!music) {
+        capture.Print(false);
+        std::fprintf(stderr, "zelt2view: demo %s: Cannot load music! (%s)\n", entry.name.c_str(),
                      demo->musicFile->c_str());
-        return false;
     }
-    return true;
+    return music;
 }
 
 }  // namespace
 
 bool SetUpCheckDisplay() {
     platform::UseDisplayOutput(platform::HeadlessOutput());
+    // Samples and music are loaded for real, into a sound library that plays nowhere.
+    platform::AudioSelectOutput(platform::AudioOutputKind::Null);
+    if (!SoundStart(SoundSettings{})) {
+        Fatal("BASS_Init() failed! (try without sound next time!)");
+        return false;
+    }
     dd_fullscreen = false;
     if (!InitDD()) {
         Fatal("InitDD() failed!");
@@ -102,6 +109,7 @@ int RunCheck() {
         }
     }
     g_app.demoCollection.reset();
+    SoundFree();
     DDReleaseAll();
     FreeOpeners();
     ZELTfree();

@@ -218,9 +218,10 @@ int cZELTslideshow::DrawPhase(const Phase& phase, float f) {
     const platform::Rect window = DDOutputRect();
     // Still pictures and the fades draw one picture, then maybe a black quad over it.
     if (phase.transition <= 1) {
-        int shown = phase.transition == kStill ? phase.from : phase.from < 0 ? phase.to : phase.to < 0 ? phase.from : -1;
-        int alpha = 0;
+        int shown = phase.from, alpha = 0;
         if (phase.transition == 0) {
+            // From black (fade in) or to black (fade out).
+            shown = phase.from < 0 ? phase.to : phase.from;
             alpha = FloatToInt(phase.from < 0 ? 255 - 255 * f : 255 * f);
         } else if (phase.transition == 1) {
             shown = f < 0.5f ? phase.from : phase.to;

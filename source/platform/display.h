@@ -12,6 +12,10 @@
 // fullscreen focus or a mode change does); Restore() clears the memory to 0 and makes the
 // surface usable again. Content is therefore gone after a loss, as with video memory.
 //
+// Flipping: there is no flipping chain here. The display layer keeps the primary surface and
+// the back buffer as two surfaces and shows a frame by presenting one of them (or blitting
+// the back buffer to the primary surface), then draws the next frame into the back buffer.
+//
 // Threads: a surface is used from one thread. The 3D device may still hold queued drawing
 // that reads or writes a surface; Lock, Fill, Blt and Restore finish that drawing first.
 #pragma once

@@ -78,17 +78,19 @@ inline V Unpack2(u32 lo, u32 hi) {
     return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(lo)), _mm_cvtsi32_si128(int(hi))),
                              _mm_setzero_si128());
 }
-inline u32 PackBytes(V c) { return u32(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))); }
 
 // Bilinear blend of texels t00 t01 (upper row) and t10 t11 with weights fu, fv (0..255) on
 // the second column and row: rows first, then columns, each (a * (256 - f) + b * f) >> 8.
-inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
+[[gnu::always_inline]] inline V Bilinear(u32 t00, u32 t01, u32 t10, u32 t11, u32 fu, u32 fv) {
     const V r0 = Unpack2(t00, t01), r1 = Unpack2(t10, t11);
-    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_set1_epi16(short(256 - fv))),
-                                               _mm_mullo_epi16(r1, _mm_set1_epi16(short(fv)))),
+    // Weight pairs (256 - f, f) spread over the lanes: vertical ones to every lane, the
+    // horizontal ones to the first and the second texel's half.
+    const V wv = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int((256 - fv) | fv << 16)), _mm_cvtsi32_si128(int((256 - fv) | fv << 16)));
+    const V col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r0, _mm_shuffle_epi32(wv, 0x00)),
+                                               _mm_mullo_epi16(r1, _mm_shuffle_epi32(wv, 0x55))),
                                  8);
-    const short a = short(256 - fu), b = short(fu);
-    const V prod = _mm_mullo_epi16(col, _mm_set_epi16(b, b, b, b, a, a, a, a));
+    const V wu = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int((256 - fu) | fu << 16)), _mm_cvtsi32_si128(int((256 - fu) | fu << 16)));
+    const V prod = _mm_mullo_epi16(col, _mm_unpacklo_epi32(wu, wu));
     return _mm_srli_epi16(_mm_add_epi16(prod, _mm_srli_si128(prod, 8)), 8);
 }
 
@@ -105,7 +107,7 @@ inline V Div255V(V x) {
 
 // General sampler: any size, any addressing.
 template <bool LINEAR>
-inline V Sample(const RasterState& s, float u, float v) {
+[[gnu::always_inline]] inline V Sample(const RasterState& s, float u, float v) {
     if (!LINEAR) {
         const int iu = AddressTexel(FloorToInt(u * float(s.texWidth), 1.0e9f), s.texWidth, s.addressU);
         const int iv = AddressTexel(FloorToInt(v * float(s.texHeight), 1.0e9f), s.texHeight, s.addressV);
@@ -124,7 +126,7 @@ inline V Sample(const RasterState& s, float u, float v) {
 // Fast sampler for wrapped power-of-two textures: coordinates in 16.16 texels, taken modulo
 // 2^32 (a multiple of every texture size).
 template <bool LINEAR>
-inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
+[[gnu::always_inline]] inline V SampleWrapped(const RasterState& s, u32 fu, u32 fv) {
     const u32 mu = u32(s.texWidth - 1), mv = u32(s.texHeight - 1);
     const u32 iu = fu >> 16 & mu, iv = fv >> 16 & mv;
     const u32* row0 = s.texels + (size_t(iv) << s.texShift);
@@ -167,7 +169,7 @@ inline u32 DepthValue(const RasterState& s, float d) {
     }
 }
 
-inline bool DepthPasses(u32 func, u32 value, u32 stored) {
+[[gnu::always_inline]] inline bool DepthPasses(u32 func, u32 value, u32 stored) {
     switch (func) {
     case D3DCMP_NEVER: return false;
     case D3DCMP_LESS: return value < stored;
@@ -200,12 +202,10 @@ constexpr DitherVectors kDitherV;
 
 inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
 
-// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, in single
-// precision for the per-pixel perspective path (NaN gives the lower limit).
-inline u32 ToWrappedFixedF(float fixed) {
-    const float t = std::min(9.0e18f, std::max(-9.0e18f, fixed));
-    return u32(std::uint64_t(std::int64_t(t)));
-}
+// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, for the per-pixel
+// perspective path. The conversion instruction gives a fixed value for NaN and values out of
+// the 64-bit range, so any input is safe.
+inline u32 ToWrappedFixedF(float fixed) { return u32(std::uint64_t(_mm_cvttss_si64(_mm_set_ss(fixed)))); }
 
 // Per-pixel values a span steps through.
 struct Interpolants {
@@ -215,38 +215,35 @@ struct Interpolants {
 };
 
 // TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
-// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. PLAIN: no depth,
-// fog or dither. Pixels go through in pairs, one per half of the vector registers; each
+// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. MODE: 0 no depth,
+// fog or dither; 1 anything; 2 16-bit z tested less-or-equal and written, no fog or dither. Pixels go through in pairs, one per half of the vector registers; each
 // lane computes exactly what it would alone.
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, bool PLAIN>
-void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+[[gnu::always_inline]] inline void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
-    const bool depthUsed = !PLAIN && zrow && (s.zTest || s.zWrite);
-    const bool fogOn = !PLAIN && s.fog, ditherOn = !PLAIN && s.dither;
+    const bool depthUsed = MODE == 2 || (MODE == 1 && zrow && (s.zTest || s.zWrite));
+    const bool fogOn = MODE == 1 && s.fog, ditherOn = MODE == 1 && s.dither;
     const bool g5 = !s.rgb565;
-    const V zero = _mm_setzero_si128();
     const V full = _mm_set1_epi16(255);
-    V colour = _mm_set_epi32(p.c[3], p.c[0], p.c[1], p.c[2]);
-    const V colourStep = _mm_set_epi32(p.dc[3], p.dc[0], p.dc[1], p.dc[2]);
+    V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
+    const V colourStep = _mm_loadu_si128(reinterpret_cast<const V*>(p.dc));
     const V flat = _mm_unpacklo_epi64(Unpack(p.flat), Unpack(p.flat));
-    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
-    const V alphaFromTexture = TEX && !s.modulateAlpha && s.texAlpha ? Repeat4(0, 0, 0, 255) : zero;
-    const V fogColour = _mm_unpacklo_epi64(Unpack(s.fogColour & 0xFFFFFF), Unpack(s.fogColour & 0xFFFFFF));
+    auto lanes = [&](int k) { return _mm_load_si128(reinterpret_cast<const V*>(s.lanes[k])); };
+    const V alphaFromTexture = lanes(kLaneAlphaFromTexture);
+    const V fogColour = lanes(kLaneFogColour);
     const V alphaLanes = Repeat4(0, 0, 0, -1);
-    const V unpackMul = Repeat4(2048, 1, short(g5 ? 2 : 1), 0);
-    const V unpackMask = Repeat4(short(0xF800), short(g5 ? 0x03E0 : 0x07E0), short(0xF800), 0);
-    const V unpackScale = Repeat4(264, short(g5 ? 16896 : 8320), 264, 0);
-    const V quantMul = Repeat4(31, short(g5 ? 31 : 63), 31, 0);
+    const V unpackMul = lanes(kLaneUnpackMul), unpackMask = lanes(kLaneUnpackMask);
+    const V unpackScale = lanes(kLaneUnpackScale), quantMul = lanes(kLaneQuantMul);
+    const V truncate = lanes(kLaneTruncate), packMul = lanes(kLanePackMul);
     const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
     const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
     const float biasF = TEX == 2 ? 32768.0f : 0.0f;
     Interpolants it{p.z, p.q, p.u, p.v, 0, 0, p.c[4]};
-    u32 dfu = 0, dfv = 0;
+    const u32 dfu = p.dfu, dfv = p.dfv;
     if (TEX && FAST && !PERSP) {
         const double bias = TEX == 2 ? 0.5 : 0.0;
         it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
-        dfu = ToWrappedFixed(double(p.du) * s.texWidth), dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     }
     auto advance = [&] {
         it.z += p.dz, it.q += p.dq;
@@ -269,6 +266,11 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
         return Sample<TEX == 2>(s, tu, tv);
     };
     auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
+        if (MODE == 2) {
+            const float d = !(at.z > 0.0f) ? 0.0f : at.z > 1.0f ? 1.0f : at.z;
+            *depth = u32(d * 65535.0f);
+            return *depth <= reinterpret_cast<const u16*>(zrow)[px];
+        }
         *depth = DepthValue(s, s.wBuffer ? s.wScale / at.q : at.z);
         if (!s.zTest) return true;
         u32 stored;
@@ -281,7 +283,7 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
         return DepthPasses(s.zFunc, *depth, stored);
     };
     auto writeDepth = [&](int px, u32 depth) {
-        if (s.depthBits == 16) {
+        if (MODE == 2 || s.depthBits == 16) {
             reinterpret_cast<u16*>(zrow)[px] = u16(depth);
         } else if (s.depthBits == 24) {
             u32& word = reinterpret_cast<u32*>(zrow)[px];
@@ -305,8 +307,15 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
             if (second) showB = depthOf(b, x + 1, &depthB);
             if (!showA && !showB) continue;
         }
-        V c = GOURAUD ? _mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)) : flat;
-        if (TEX) c = Mul8V(_mm_unpacklo_epi64(sample(a), sample(b)), _mm_or_si128(c, alphaFromTexture));
+        V c = flat;
+        if (GOURAUD)
+            c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)),
+                                            _mm_setzero_si128()),
+                              full);
+        if (TEX) {
+            const V ta = sample(a);
+            c = Mul8V(_mm_unpacklo_epi64(ta, second ? sample(b) : ta), _mm_or_si128(c, alphaFromTexture));
+        }
         if (fogOn) {
             const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
             const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
@@ -326,50 +335,22 @@ void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count)
                                   MulRoundV(d, BlendFactorV(s.destBlend, c, alpha, d)));
             c = _mm_min_epi16(c, full);
         }
-        u32 pixelA, pixelB;
-        if (ditherOn) {
-            const V cut = Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
-                                                _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))));
-            const V bytes = _mm_packus_epi16(cut, cut);
-            const u32 qa = u32(_mm_cvtsi128_si32(bytes)), qb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-            const int redShift = g5 ? 10 : 11;
-            pixelA = (qa >> 16 & 31) << redShift | (qa >> 8 & 63) << 5 | (qa & 31);
-            pixelB = (qb >> 16 & 31) << redShift | (qb >> 8 & 63) << 5 | (qb & 31);
-        } else {
-            const V bytes = _mm_packus_epi16(c, c);
-            const u32 ca = u32(_mm_cvtsi128_si32(bytes)), cb = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-            if (g5) {
-                pixelA = (ca >> 9 & 0x7C00) | (ca >> 6 & 0x03E0) | (ca >> 3 & 0x1F);
-                pixelB = (cb >> 9 & 0x7C00) | (cb >> 6 & 0x03E0) | (cb >> 3 & 0x1F);
-            } else {
-                pixelA = (ca >> 8 & 0xF800) | (ca >> 5 & 0x07E0) | (ca >> 3 & 0x1F);
-                pixelB = (cb >> 8 & 0xF800) | (cb >> 5 & 0x07E0) | (cb >> 3 & 0x1F);
-            }
-        }
+        // Cut to 5 or 6 bits (dithered, or truncated by a high multiply), then move the
+        // channels to their bit positions and add them up per pixel.
+        const V cut = ditherOn ? Div255V(_mm_add_epi16(_mm_mullo_epi16(c, quantMul),
+                                                       _mm_load_si128(reinterpret_cast<const V*>(ditherRow[x & 3]))))
+                               : _mm_mulhi_epu16(c, truncate);
+        V packed = _mm_madd_epi16(_mm_mullo_epi16(cut, packMul), _mm_set1_epi16(1));
+        packed = _mm_add_epi32(packed, _mm_srli_epi64(packed, 32));
+        const u32 pixelA = u32(_mm_extract_epi16(packed, 0)), pixelB = u32(_mm_extract_epi16(packed, 4));
         if (showA) {
             out[0] = u16(pixelA);
-            if (depthUsed && s.zWrite) writeDepth(x, depthA);
+            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x, depthA);
         }
         if (showB) {
             out[1] = u16(pixelB);
-            if (depthUsed && s.zWrite) writeDepth(x + 1, depthB);
+            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x + 1, depthB);
         }
-    }
-}
-
-template <int TEX, bool PERSP, int BLEND, bool FAST>
-SpanFunction ChooseShading(bool gouraud, bool plain) {
-    if (plain) return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, true> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, true>;
-    return gouraud ? &DrawSpan<TEX, PERSP, BLEND, true, FAST, false> : &DrawSpan<TEX, PERSP, BLEND, false, FAST, false>;
-}
-
-template <int TEX, bool PERSP, bool FAST>
-SpanFunction ChooseBlend(int blend, bool gouraud, bool plain) {
-    switch (blend) {
-    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, plain);
-    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, plain);
-    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, plain);
-    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, plain);
     }
 }
 
@@ -380,18 +361,35 @@ struct EdgeWalk {
 
     static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-    // Edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel; starts at `row`.
-    void Start(i32 xa, i32 ya, i32 xb, i32 yb, int row) {
-        const i64 dy = yb - ya, dx = xb - xa;
-        den = dy * kSub;
-        const i64 num = i64(xa) * dy + (i64(row) * kSub - ya) * dx;
-        const i64 q = -FloorDiv(-num, den);  // ceil
-        x = int(q);
-        rem = q * den - num;  // 0 <= rem < den
-        const i64 inc = dx * kSub;
-        const i64 s = FloorDiv(inc, den);
-        xStep = int(s);
-        remStep = inc - s * den;  // 0 <= remStep < den
+    // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
+    // double precision is within a step or two of the truth for any coordinates we take.
+    static void FloorDivMod(i64 a, i64 b, i64* q, i64* r) {
+        i64 qq = i64(double(a) / double(b));
+        i64 rr = a - qq * b;
+        while (rr < 0) --qq, rr += b;
+        while (rr >= b) ++qq, rr -= b;
+        *q = qq, *r = rr;
+    }
+
+    // Step of the edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel: the
+    // row-independent part, set up once per triangle.
+    static void Steps(i32 xa, i32 ya, i32 xb, i32 yb, i64* den, i32* xStep, i64* remStep) {
+        *den = i64(yb - ya) * kSub;
+        i64 q, r;
+        FloorDivMod(i64(xb - xa) * kSub, *den, &q, &r);
+        *xStep = i32(q), *remStep = r;
+    }
+
+    // Starts the edge with edge index k of the triangle at `row`.
+    void Start(const Primitive& t, int k, int row) {
+        const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
+        const i64 dy = t.y[b] - t.y[a], dx = t.x[b] - t.x[a];
+        den = t.edgeDen[k], xStep = t.edgeStep[k], remStep = t.edgeRemStep[k];
+        const i64 num = i64(t.x[a]) * dy + (i64(row) * kSub - t.y[a]) * dx;
+        i64 q, r;
+        FloorDivMod(-num, den, &q, &r);  // ceil(num / den) = -floor(-num / den)
+        x = int(-q);
+        rem = r;  // x * den - num, 0 <= rem < den
     }
     void Next() {
         x += xStep;
@@ -410,43 +408,58 @@ inline i32 ToColourFixed(float value) {
     return i32(value * 65536.0f);
 }
 
-// Keeps fixed-point colour steps inside 0..255 over the span.
-inline void LimitSteps(SpanSetup* p, int count) {
-    if (count < 2) return;
-    for (int k = 0; k < 5; ++k) {
-        const i64 end = i64(p->c[k]) + i64(p->dc[k]) * (count - 1);
-        if (end < 0)
-            p->dc[k] = i32(-i64(p->c[k]) / (count - 1));
-        else if (end > kColourMax)
-            p->dc[k] = i32((kColourMax - i64(p->c[k])) / (count - 1));
-    }
+// A fixed-point colour step that keeps the channel inside 0..255 over the span.
+inline i32 LimitStep(i32 start, i32 step, int count) {
+    if (count < 2) return step;
+    const i64 end = i64(start) + i64(step) * (count - 1);
+    if (end < 0) return i32(-i64(start) / (count - 1));
+    if (end > kColourMax) return i32((kColourMax - i64(start)) / (count - 1));
+    return step;
 }
 
 inline i32 ToColourStep(float step) {
-    step = std::min(std::max(step, -16777216.0f), 16777216.0f);
+    step = std::min(16383.0f, std::max(-16383.0f, step));  // NaN gives the lower limit
     return i32(step * 65536.0f);
 }
 
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 void DrawTriangleRows(const Primitive& t, int y0, int y1) {
+    // Equal vertex colours need no stepping: the first vertex's colour is theirs.
+    if (GOURAUD) {
+        bool constant = true;
+        for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
+        if (constant) return DrawTriangleRows<TEX, PERSP, BLEND, false, FAST, MODE>(t, y0, y1);
+    }
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
     if (rowBegin >= rowEnd) return;
     const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
     EdgeWalk longEdge, shortEdge;
-    longEdge.Start(t.x[0], t.y[0], t.x[2], t.y[2], rowBegin);
+    longEdge.Start(t, 0, rowBegin);
     bool upper = rowBegin < midRow;
-    if (upper)
-        shortEdge.Start(t.x[0], t.y[0], t.x[1], t.y[1], rowBegin);
-    else
-        shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], rowBegin);
-    SpanSetup p;
+    shortEdge.Start(t, upper ? 1 : 2, rowBegin);
+    SpanSetup p{};
     p.flat = t.flat;
-    i32 dc[5];
-    for (int k = 0; k < 5; ++k) dc[k] = ToColourStep(t.plane[kAttrR + k][1]);
+    p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
+    p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
+    // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
+    // stepped colours to 0..255.
+    auto plane = [&](int k) {
+        return _mm_set_ps(t.plane[kAttrA][k], t.plane[kAttrR][k], t.plane[kAttrG][k], t.plane[kAttrB][k]);
+    };
+    const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
+    const __m128 fixedOne = _mm_set1_ps(65536.0f);
+    if (GOURAUD) {
+        const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
+        _mm_store_si128(reinterpret_cast<V*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
+    }
+    const bool fog = MODE == 1 && s.fog;
+    if (TEX && FAST && !PERSP)
+        p.dfu = ToWrappedFixed(double(p.du) * s.texWidth), p.dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
     for (int row = rowBegin; row < rowEnd; ++row) {
         if (upper && row >= midRow) {
             upper = false;
-            shortEdge.Start(t.x[1], t.y[1], t.x[2], t.y[2], row);
+            shortEdge.Start(t, 2, row);
         }
         int xl = t.longLeft ? longEdge.x : shortEdge.x;
         int xr = t.longLeft ? shortEdge.x : longEdge.x;
@@ -457,15 +470,56 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        p.z = at(kAttrZ), p.dz = t.plane[kAttrZ][1];
-        p.q = at(kAttrQ), p.dq = t.plane[kAttrQ][1];
-        p.u = at(kAttrU), p.du = t.plane[kAttrU][1];
-        p.v = at(kAttrV), p.dv = t.plane[kAttrV][1];
-        for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k)), p.dc[k] = dc[k];
-        LimitSteps(&p, xr - xl);
-        s.span(s, p, xl, row, xr - xl);
+        if (MODE != 0) p.z = at(kAttrZ), p.q = at(kAttrQ);
+        if (PERSP) p.q = at(kAttrQ);
+        if (TEX) p.u = at(kAttrU), p.v = at(kAttrV);
+        if (GOURAUD) {
+            const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
+                                        _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
+            const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            _mm_store_si128(reinterpret_cast<V*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
+        }
+        if (fog) {
+            p.c[4] = ToColourFixed(at(kAttrFog));
+            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
+        }
+        DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, xl, row, xr - xl);
     }
 }
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+void DrawSpanOutOfLine(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+    DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, x, y, count);
+}
+
+struct Pixelers {
+    SpanFunction span;
+    TriangleFunction triangle;
+};
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+Pixelers Pick() {
+    return {&DrawSpanOutOfLine<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>, &DrawTriangleRows<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>};
+}
+
+template <int TEX, bool PERSP, int BLEND, bool FAST>
+Pixelers ChooseShading(bool gouraud, int mode) {
+    if (mode == 0) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 0>() : Pick<TEX, PERSP, BLEND, false, FAST, 0>();
+    if (mode == 2) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 2>() : Pick<TEX, PERSP, BLEND, false, FAST, 2>();
+    return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 1>() : Pick<TEX, PERSP, BLEND, false, FAST, 1>();
+}
+
+template <int TEX, bool PERSP, bool FAST>
+Pixelers ChooseBlend(int blend, bool gouraud, int mode) {
+    switch (blend) {
+    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, mode);
+    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, mode);
+    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, mode);
+    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, mode);
+    }
+}
+
+
 
 // One pixel of a line or a point, with attributes at parameter t between the two ends.
 void DrawOnePixel(const Primitive& l, int x, int y, float t) {
@@ -475,31 +529,38 @@ void DrawOnePixel(const Primitive& l, int x, int y, float t) {
     SpanSetup p{};
     p.flat = l.flat;
     p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
-    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrR + k));
+    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrB + k));
     s.span(s, p, x, y, 1);
 }
 
 inline int RoundToInt(float v) { return FloorToInt(v + 0.5f, 1.0e9f); }
 
+// Visits c from c0 towards c1 (c1 left out), only where lo <= c < hi, so a line far off
+// the clip rectangle costs nothing.
+template <typename Visit>
+void WalkRun(int c0, int c1, int lo, int hi, Visit visit) {
+    if (c1 > c0) {
+        for (int c = std::max(c0, lo), end = std::min(c1, hi); c < end; ++c) visit(c);
+    } else {
+        for (int c = std::min(c0, hi - 1), end = std::max(c1, lo - 1); c > end; --c) visit(c);
+    }
+}
+
 void DrawLineRows(const Primitive& l, int y0, int y1) {
+    const RasterState& s = *l.state;
     const float dx = l.lx1 - l.lx0, dy = l.ly1 - l.ly0;
     if (std::fabs(dx) >= std::fabs(dy)) {
         if (dx == 0.0f) return;
-        const int c0 = RoundToInt(l.lx0), c1 = RoundToInt(l.lx1);
-        const int step = c1 > c0 ? 1 : -1;
-        for (int c = c0; c != c1; c += step) {
+        WalkRun(RoundToInt(l.lx0), RoundToInt(l.lx1), s.clipX0, s.clipX1, [&](int c) {
             const float t = std::min(std::max((float(c) - l.lx0) / dx, 0.0f), 1.0f);
             const int row = RoundToInt(l.ly0 + dy * t);
             if (row >= y0 && row < y1) DrawOnePixel(l, c, row, t);
-        }
+        });
     } else {
-        const int c0 = RoundToInt(l.ly0), c1 = RoundToInt(l.ly1);
-        const int step = c1 > c0 ? 1 : -1;
-        for (int c = c0; c != c1; c += step) {
-            if (c < y0 || c >= y1) continue;
+        WalkRun(RoundToInt(l.ly0), RoundToInt(l.ly1), std::max(y0, s.clipY0), std::min(y1, s.clipY1), [&](int c) {
             const float t = std::min(std::max((float(c) - l.ly0) / dy, 0.0f), 1.0f);
             DrawOnePixel(l, RoundToInt(l.lx0 + dx * t), c, t);
-        }
+        });
     }
 }
 
@@ -524,9 +585,10 @@ void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCo
 // Winding on the screen (y down) after snapping: positive is clockwise, 0 degenerate.
 i64 Winding(const TLVertex& a, const TLVertex& b, const TLVertex& c, i32 X[3], i32 Y[3]) {
     const TLVertex* v[3] = {&a, &b, &c};
+    // Nearest 1/16 pixel (ties to even); Finite() keeps the values in range.
     for (int i = 0; i < 3; ++i) {
-        X[i] = i32(std::lrint(v[i]->sx * kSub));
-        Y[i] = i32(std::lrint(v[i]->sy * kSub));
+        X[i] = _mm_cvtss_si32(_mm_set_ss(v[i]->sx * kSub));
+        Y[i] = _mm_cvtss_si32(_mm_set_ss(v[i]->sy * kSub));
     }
     return i64(X[1] - X[0]) * (Y[2] - Y[0]) - i64(Y[1] - Y[0]) * (X[2] - X[0]);
 }
@@ -543,7 +605,22 @@ bool TriangleCulled(const RasterState& s, const TLVertex& a, const TLVertex& b, 
     return Culled(s, Winding(a, b, c, X, Y));
 }
 
-void ChooseSpan(RasterState* s) {
+void PrepareState(RasterState* s) {
+    const bool g5 = !s->rgb565;
+    auto set = [&](int k, u16 b, u16 g, u16 r, u16 a) {
+        const u16 v[4] = {b, g, r, a};
+        for (int i = 0; i < 8; ++i) s->lanes[k][i] = v[i & 3];
+    };
+    set(kLaneUnpackMul, 2048, 1, g5 ? 2 : 1, 0);
+    set(kLaneUnpackMask, 0xF800, g5 ? 0x03E0 : 0x07E0, 0xF800, 0);
+    set(kLaneUnpackScale, 264, g5 ? 16896 : 8320, 264, 0);
+    set(kLaneQuantMul, 31, g5 ? 31 : 63, 31, 0);
+    set(kLaneTruncate, 8192, g5 ? 8192 : 16384, 8192, 0);  // >> 3, >> 2 as high multiplies
+    set(kLanePackMul, 1, 32, g5 ? 1024 : 2048, 0);
+    // MODULATE with a texture that has alpha: the diffuse alpha counts as 255.
+    set(kLaneAlphaFromTexture, 0, 0, 0, s->texels && !s->modulateAlpha && s->texAlpha ? 255 : 0);
+    set(kLaneFogColour, s->fogColour & 255, s->fogColour >> 8 & 255, s->fogColour >> 16 & 255, 0);
+
     int blend = 0;
     if (s->blend) {
         if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_INVSRCALPHA)
@@ -560,18 +637,26 @@ void ChooseSpan(RasterState* s) {
                       pow2(s->texWidth) && pow2(s->texHeight);
     s->texShift = 0;
     while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
-    const bool plain = !s->fog && !s->dither && !(s->depthBits && (s->zTest || s->zWrite));
+    const bool depth = s->depthBits && (s->zTest || s->zWrite);
+    const int mode = !s->fog && !s->dither && !depth ? 0
+                     : !s->fog && !s->dither && s->depthBits == 16 && s->zTest && s->zWrite &&
+                               s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer
+                         ? 2
+                         : 1;
+    Pixelers chosen;
     switch (tex * 4 + persp * 2 + fast) {
-    case 0: s->span = ChooseBlend<0, false, false>(blend, s->gouraud, plain); break;
-    case 4: s->span = ChooseBlend<1, false, false>(blend, s->gouraud, plain); break;
-    case 5: s->span = ChooseBlend<1, false, true>(blend, s->gouraud, plain); break;
-    case 6: s->span = ChooseBlend<1, true, false>(blend, s->gouraud, plain); break;
-    case 7: s->span = ChooseBlend<1, true, true>(blend, s->gouraud, plain); break;
-    case 8: s->span = ChooseBlend<2, false, false>(blend, s->gouraud, plain); break;
-    case 9: s->span = ChooseBlend<2, false, true>(blend, s->gouraud, plain); break;
-    case 10: s->span = ChooseBlend<2, true, false>(blend, s->gouraud, plain); break;
-    default: s->span = ChooseBlend<2, true, true>(blend, s->gouraud, plain); break;
+    case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, mode); break;
+    case 4: chosen = ChooseBlend<1, false, false>(blend, s->gouraud, mode); break;
+    case 5: chosen = ChooseBlend<1, false, true>(blend, s->gouraud, mode); break;
+    case 6: chosen = ChooseBlend<1, true, false>(blend, s->gouraud, mode); break;
+    case 7: chosen = ChooseBlend<1, true, true>(blend, s->gouraud, mode); break;
+    case 8: chosen = ChooseBlend<2, false, false>(blend, s->gouraud, mode); break;
+    case 9: chosen = ChooseBlend<2, false, true>(blend, s->gouraud, mode); break;
+    case 10: chosen = ChooseBlend<2, true, false>(blend, s->gouraud, mode); break;
+    default: chosen = ChooseBlend<2, true, true>(blend, s->gouraud, mode); break;
     }
+    s->span = chosen.span;
+    s->triangle = chosen.triangle;
 }
 
 bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
@@ -581,7 +666,10 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     i32 X[3], Y[3];
     if (Culled(*s, Winding(a, b, c, X, Y))) return false;
     int order[3] = {0, 1, 2};
-    std::sort(order, order + 3, [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); });
+    auto above = [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); };
+    if (above(order[1], order[0])) std::swap(order[0], order[1]);
+    if (above(order[2], order[1])) std::swap(order[1], order[2]);
+    if (above(order[1], order[0])) std::swap(order[0], order[1]);
     Primitive& t = *out;
     t.state = s;
     t.kind = PrimitiveKind::Triangle;
@@ -593,6 +681,14 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     if (t.rowBegin >= t.rowEnd) return false;
     const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
     if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;
+    EdgeWalk::Steps(t.x[0], t.y[0], t.x[2], t.y[2], &t.edgeDen[0], &t.edgeStep[0], &t.edgeRemStep[0]);
+    for (int k = 1; k < 3; ++k) {
+        const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
+        if (t.y[b] > t.y[a])
+            EdgeWalk::Steps(t.x[a], t.y[a], t.x[b], t.y[b], &t.edgeDen[k], &t.edgeStep[k], &t.edgeRemStep[k]);
+        else
+            t.edgeDen[k] = 1, t.edgeStep[k] = 0, t.edgeRemStep[k] = 0;  // flat edge: never walked
+    }
     t.flat = a.diffuse;
     float attr[3][kAttrCount];
     for (int i = 0; i < 3; ++i) VertexAttributes(*s, *v[order[i]], attr[i]);
@@ -644,7 +740,7 @@ bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
 void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
     if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
     switch (p.kind) {
-    case PrimitiveKind::Triangle: DrawTriangleRows(p, y0, y1); break;
+    case PrimitiveKind::Triangle: p.state->triangle(p, y0, y1); break;
     case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
     case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
     }

@@ -2,6 +2,8 @@
 // the set-up of triangles, lines and points, and their drawing into one band of rows.
 // Only render3d.cpp and the tests use this header.
 #pragma once
+#include <cstdint>
+
 #include "molt/types.h"
 
 namespace platform {
@@ -9,18 +11,26 @@ namespace platform {
 struct TLVertex;
 
 // Interpolated attributes: depth, rhw, u (times rhw with perspective), v (likewise),
-// diffuse red, green, blue, alpha and the fog factor.
-enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrR, kAttrG, kAttrB, kAttrA, kAttrFog, kAttrCount };
+// diffuse blue, green, red, alpha (the lane order of the pixel pipeline) and the fog factor.
+enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrB, kAttrG, kAttrR, kAttrA, kAttrFog, kAttrCount };
+
+// Constant vectors of a state (eight 16-bit lanes, blue, green, red, alpha twice).
+enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, kLaneTruncate, kLanePackMul,
+             kLaneAlphaFromTexture, kLaneFogColour, kLaneCount };
 
 // Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
 struct SpanSetup {
     float z, dz, q, dq, u, du, v, dv;
-    i32 c[5], dc[5];  // red, green, blue, alpha, fog
+    u32 dfu, dfv;     // steps of the fixed-point texel coordinates (wrapped textures)
+    alignas(16) i32 c[5];  // blue, green, red, alpha, fog
+    alignas(16) i32 dc[5];
     u32 flat;         // diffuse ARGB for flat shading
 };
 
 struct RasterState;
+struct Primitive;
 using SpanFunction = void (*)(const RasterState& state, const SpanSetup& setup, int x, int y, int count);
+using TriangleFunction = void (*)(const Primitive& triangle, int y0, int y1);
 
 // Everything a pixel depends on, fixed when the primitive is queued.
 struct RasterState {
@@ -48,11 +58,13 @@ struct RasterState {
     u32 fogColour = 0;
     bool dither = false;
     bool perspective = true;
-    SpanFunction span = nullptr;  // chosen by ChooseSpan
+    alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
+    SpanFunction span = nullptr;                // chosen by PrepareState: lines and points
+    TriangleFunction triangle = nullptr;        // and triangles
 };
 
-// Picks the specialised pixel loop for the state.
-void ChooseSpan(RasterState* state);
+// Picks the specialised pixel loop for the state and fills its constant vectors.
+void PrepareState(RasterState* state);
 
 enum class PrimitiveKind : u8 { Triangle, Line, Point };
 
@@ -63,6 +75,10 @@ struct Primitive {
     bool longLeft;        // triangle: the edge from vertex 0 to 2 is the left one
     i32 x[3], y[3];       // triangle: vertices sorted by y, in 1/16 pixel
     i32 rowBegin, rowEnd; // rows that may hold pixels
+    // triangle edges 0 (vertex 0 to 2), 1 (0 to 1), 2 (1 to 2): x step per row as whole
+    // pixels and remainder over the denominator
+    std::int64_t edgeDen[3], edgeRemStep[3];
+    i32 edgeStep[3];
     float ox, oy;         // triangle: origin of the planes (vertex 0)
     float plane[kAttrCount][3];  // triangle: value at the origin, d/dx, d/dy;
                                  // line and point: value at each end in [0], [1]

@@ -11,6 +11,10 @@ namespace {
 // Below this many queued pixels (bounding boxes) waking the second thread costs more than
 // it saves.
 constexpr long long kParallelArea = 16384;
+// Bands of rows a flush is cut into for the two threads.
+constexpr int kBandCount = 8;
+// Queued primitives are drawn once this many wait, which bounds the queue's memory.
+constexpr size_t kMaxQueued = 32768;
 
 u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     if (!(z > 0.0f)) z = 0.0f;
@@ -181,7 +185,7 @@ const RasterState* Device3D::CurrentState() {
     s.fogColour = states_[D3DRENDERSTATE_FOGCOLOR];
     s.dither = states_[D3DRENDERSTATE_DITHERENABLE] != 0;
     s.perspective = states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
-    ChooseSpan(&s);
+    PrepareState(&s);
     stateDirty_ = false;
     return &s;
 }
@@ -189,12 +193,11 @@ const RasterState* Device3D::CurrentState() {
 void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
-        queue_.emplace_back();
-        if (!SetupTriangle(s, a, b, c, &queue_.back())) {
-            queue_.pop_back();
-            return;
-        }
-        const Primitive& t = queue_.back();
+        Primitive* slot = NextSlot();
+        s = CurrentState();  // the slot may have drawn the queue
+        if (!SetupTriangle(s, a, b, c, slot)) return;
+        ++queued_;
+        const Primitive& t = *slot;
         const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}) >> 4, maxX = std::max({t.x[0], t.x[1], t.x[2]}) >> 4;
         queuedArea_ += (long long)(t.rowEnd - t.rowBegin) * (maxX - minX + 1);
         return;
@@ -211,14 +214,20 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
     }
 }
 
+Primitive* Device3D::NextSlot() {
+    if (queued_ >= kMaxQueued) FinishWork();
+    if (queued_ == queue_.size()) queue_.emplace_back();
+    return &queue_[queued_];
+}
+
 void Device3D::QueueLine(const TLVertex& a, const TLVertex& b) {
-    queue_.emplace_back();
-    if (!SetupLine(CurrentState(), a, b, &queue_.back())) queue_.pop_back();
+    Primitive* slot = NextSlot();
+    if (SetupLine(CurrentState(), a, b, slot)) ++queued_;
 }
 
 void Device3D::QueuePoint(const TLVertex& a) {
-    queue_.emplace_back();
-    if (!SetupPoint(CurrentState(), a, &queue_.back())) queue_.pop_back();
+    Primitive* slot = NextSlot();
+    if (SetupPoint(CurrentState(), a, slot)) ++queued_;
 }
 
 template <typename Fetch>
@@ -258,7 +267,10 @@ struct VertexReader {
     size_t stride;
     TLVertex operator()(u32 i) const {
         TLVertex v{};
-        std::memcpy(&v, base + size_t(i) * stride, stride);
+        if (stride == sizeof(TLVertex))
+            std::memcpy(&v, base + size_t(i) * stride, sizeof(TLVertex));
+        else
+            std::memcpy(&v, base + size_t(i) * stride, 8 * sizeof(float));
         return v;
     }
 };
@@ -337,54 +349,78 @@ void Device3D::SetThreadCount(int threads) {
 }
 
 void Device3D::DrawBand(int y0, int y1) const {
-    for (const Primitive& p : queue_) DrawPrimitiveRows(p, y0, y1);
+    for (size_t i = 0; i < queued_; ++i) DrawPrimitiveRows(queue_[i], y0, y1);
+}
+
+bool Device3D::ClaimBand(unsigned job, int* y0, int* y1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job_ != job || nextBand_ >= bandCount_) return false;
+    *y0 = bandRowMin_ + nextBand_ * bandRows_;
+    *y1 = std::min(*y0 + bandRows_, bandRowMax_);
+    ++nextBand_;
+    ++bandsInFlight_;
+    return true;
+}
+
+void Device3D::BandDone() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --bandsInFlight_;
+    }
+    done_.notify_one();
+}
+
+void Device3D::DrawClaimedBands(unsigned job) {
+    int y0, y1;
+    while (ClaimBand(job, &y0, &y1)) {
+        DrawBand(y0, y1);
+        BandDone();
+    }
 }
 
 void Device3D::WorkerLoop() {
     unsigned seen = 0;
     for (;;) {
-        int y0, y1;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return quit_ || job_ != seen; });
             if (quit_) return;
             seen = job_;
-            y0 = bandY0_, y1 = bandY1_;
         }
-        DrawBand(y0, y1);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            finished_ = seen;
-        }
-        done_.notify_one();
+        DrawClaimedBands(seen);
     }
 }
 
 void Device3D::FinishWork() {
-    if (queue_.empty()) {
+    if (queued_ == 0) {
         snapshotCount_ = 0;
         stateDirty_ = true;
         return;
     }
     int rowMin = queue_.front().rowBegin, rowMax = queue_.front().rowEnd;
-    for (const Primitive& p : queue_) rowMin = std::min(rowMin, p.rowBegin), rowMax = std::max(rowMax, p.rowEnd);
-    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2) {
+    for (size_t i = 0; i < queued_; ++i)
+        rowMin = std::min(rowMin, queue_[i].rowBegin), rowMax = std::max(rowMax, queue_[i].rowEnd);
+    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2 * kBandCount) {
+        // Both threads take bands of rows in turn until none is left, so a busy or late
+        // worker only means the main thread draws more of them.
         if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
-        const int split = rowMin + (rowMax - rowMin) / 2;
         unsigned job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            bandY0_ = split, bandY1_ = rowMax;
+            bandRowMin_ = rowMin, bandRowMax_ = rowMax;
+            bandRows_ = (rowMax - rowMin + kBandCount - 1) / kBandCount;
+            bandCount_ = (rowMax - rowMin + bandRows_ - 1) / bandRows_;
+            nextBand_ = 0;
             job = ++job_;
         }
         wake_.notify_one();
-        DrawBand(rowMin, split);
+        DrawClaimedBands(job);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == job; });
+        done_.wait(lock, [&] { return bandsInFlight_ == 0; });
     } else {
         DrawBand(rowMin, rowMax);
     }
-    queue_.clear();
+    queued_ = 0;
     queuedArea_ = 0;
     snapshotCount_ = 0;
     stateDirty_ = true;

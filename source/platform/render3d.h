@@ -15,9 +15,9 @@
 //
 // Drawing is queued and done at EndScene (and whenever a surface the queue uses is locked,
 // filled, blitted or restored, and at Clear2), so do not expect pixels before that. With two
-// threads (the default) the target is split into an upper and a lower band drawn at the same
-// time; every pixel is computed the same way whichever band or thread draws it, so the
-// output is identical to one thread.
+// threads (the default) the rows are cut into bands that the calling thread and one
+// persistent worker take in turn; every pixel is computed the same way whichever band or
+// thread draws it, so the output is identical to one thread.
 //
 // Rasterization rules:
 // - Pixel centres lie at integer coordinates; a triangle covers the pixels whose centre is
@@ -41,7 +41,8 @@
 //   format has alpha, else from the diffuse colour; MODULATEALPHA multiplies alpha too.
 //   Channel products are (a * (b + 1)) >> 8.
 // - Fog (FOGENABLE): the specular alpha f of the vertices (255 = no fog) mixes the fog colour
-//   in: c = (c*f + fog*(255-f)) / 255, rounded.
+//   in: c = (c*f + fog*(255-f)) / 255, rounded. Vertex fog only; the specular colour itself is
+//   not added (SPECULARENABLE is remembered but has no effect).
 // - Blending reads the target pixel with its channels expanded to 8 bits by bit replication
 //   (destination alpha is 255); each term src*factor/255 and dest*factor/255 is rounded, the
 //   sum clamped to 255.
@@ -77,7 +78,7 @@ enum RenderState : u32 {
                                             //   the program always sets both alike)
     D3DRENDERSTATE_SRCBLEND = 19,           // * D3DBLEND_*
     D3DRENDERSTATE_DESTBLEND = 20,          // *
-    D3DRENDERSTATE_TEXTUREMAPBLEND = 21,    // * D3DTBLEND_MODULATE or _MODULATEALPHA
+    D3DRENDERSTATE_TEXTUREMAPBLEND = 21,    // * D3DTBLEND_MODULATEALPHA, else MODULATE
     D3DRENDERSTATE_CULLMODE = 22,           // * D3DCULL_*
     D3DRENDERSTATE_ZFUNC = 23,              // * D3DCMP_*
     D3DRENDERSTATE_DITHERENABLE = 26,       // *
@@ -145,6 +146,12 @@ struct Viewport {
 
 constexpr HRESULT D3D_OK = 0;
 
+// Fixed capabilities the display layer reports for this device. Textures of any size up to
+// Surface::kMaxSize draw; these are the limits the device announces.
+constexpr int kMinTextureSize = 1;
+constexpr int kMaxTextureSize = 2048;
+constexpr int kMaxZBufferDepth = 32;
+
 struct RasterState;
 struct Primitive;
 
@@ -191,11 +198,15 @@ private:
     bool Usable() const;
     const RasterState* CurrentState();
     void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+    Primitive* NextSlot();
     void QueueLine(const TLVertex& a, const TLVertex& b);
     void QueuePoint(const TLVertex& a);
     template <typename Fetch>
     void Assemble(PrimitiveType type, u32 count, Fetch vertex);
     void DrawBand(int y0, int y1) const;
+    bool ClaimBand(unsigned job, int* y0, int* y1);
+    void BandDone();
+    void DrawClaimedBands(unsigned job);
     void WorkerLoop();
 
     Surface* target_ = nullptr;
@@ -210,17 +221,18 @@ private:
     std::vector<std::unique_ptr<RasterState>> snapshots_;
     size_t snapshotCount_ = 0;
     bool stateDirty_ = true;
-    std::vector<Primitive> queue_;
+    std::vector<Primitive> queue_;  // slots, reused from flush to flush
+    size_t queued_ = 0;             // slots in use
     std::vector<const Surface*> texturesInUse_;
     long long queuedArea_ = 0;
 
-    // Second drawing thread: draws the lower band of each flush.
+    // Second drawing thread: shares the bands of rows of each flush with the main thread.
     int threads_ = 2;
     std::thread worker_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards the band fields below
     std::condition_variable wake_, done_;
-    int bandY0_ = 0, bandY1_ = 0;
-    unsigned job_ = 0, finished_ = 0;
+    unsigned job_ = 0;
+    int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, bandCount_ = 0, nextBand_ = 0, bandsInFlight_ = 0;
     bool quit_ = false;
 };
 

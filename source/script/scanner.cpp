@@ -189,6 +189,13 @@ char cScanner::Advance() {
         CountLineBreak();
         return Current();
     }
+    return SkipComment();
+}
+
+// A comment starting under the cursor is passed: a line comment up to its line break, a
+// block comment to its end, which then reads as one blank.
+char cScanner::SkipComment() {
+    char c = Current();
     if (c == '/' && Peek() == '/') {
         while (!IsBreak(Current()) && Remaining() > 0) Step();
         if (IsBreak(Current())) CountLineBreak();
@@ -272,6 +279,9 @@ void cScanner::Insert(const char* text, size_t n, size_t start) {
     cursor -= n;
     std::memcpy(buffer.data() + cursor, text, n);
     expansions.push_back({Distance(), Distance() - n, depth});
+    // Inserted text that opens with a comment (an included file's header, say) reads as
+    // though the cursor had stepped onto it.
+    SkipComment();
 }
 
 // ---- tokens ----

@@ -156,6 +156,7 @@ private:
     void CountLineBreak();
     char Advance();
     char AdvanceRaw();
+    char SkipComment();
     void SkipWhitespace();
     void SkipRestOfLine();
     int ReadName(char* out, const char* tooLong);

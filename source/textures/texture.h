@@ -62,7 +62,8 @@ _tDDPixelFormat ChooseTextureFormat(const std::vector<_tDDPixelFormat>& formats,
 // The first format equal to the screen's 16-bit format; bitCount 0 when none.
 _tDDPixelFormat ChooseScreenTextureFormat(const platform::Device3D* device);
 
-// The texture's surfaces are released, texture is left released on failure.
+// Each of these first releases the texture's old surfaces, and leaves it released when it
+// fails (after the logbook line saying why).
 bool CreateTexture(_tTexture& texture, const _tPicture& picture, bool hardwareTextures);
 // "textures\NAME.PCX", else "textures\NAME.TGA".
 bool LoadTexture(_tTexture& texture, const char* name, bool hardwareTextures);

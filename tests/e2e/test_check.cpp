@@ -5,6 +5,7 @@
 #include <map>
 
 #include "deriv/derivwriter.h"
+#include "platform/test_audio_data.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ TEST(Check, AGoodCollectionPassesQuietly) {
     CheckRun run({{"demo.ini", Collection("demo one; demo two; demo one, default;")},
                   {"one.zs", kGoodScript},
                   {"two.zs", std::string(kGoodScript) + "main ( ) { music \"tune.xm\", 64, 1; }\n"},
-                  {"tune.xm", "not really a module"}});
+                  {"tune.xm", audiotest::MakeSquareMod()}});
     auto result = run.Run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -83,7 +84,11 @@ TEST(Check, CollectionAndFileFailures) {
         {{{"demo.ini", Collection("")}}, "(demo.ini) Fatal error: No demos enlisted!\nzelt2view: LoadDC() failed!\n"},
         {{{"demo.ini", Collection("demo two;")}}, "zelt2view: demo two: cannot open its script two.zs\n"},
         {{{"demo.ini", Collection("demo one;")}, {"one.zs", "main ( ) { music \"gone.xm\", 64, 0; }"}},
-         "zelt2view: demo one: Could not load music from disk (gone.xm)\n"},
+         "Loading music...\nCould not load music from disk\nzelt2view: demo one: Cannot load music! (gone.xm)\n"},
+        {{{"demo.ini", Collection("demo one;")},
+          {"one.zs", "main ( ) { music \"bad.xm\", 64, 0; }"},
+          {"bad.xm", "not really a module"}},
+         "Loading music...\nBASS_MusicLoad() failed\nzelt2view: demo one: Cannot load music! (bad.xm)\n"},
         {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { } }"}},
          "one.zs(1,38) Error 113 occured: Internal error!\nzelt2view: demo one: LoadDemo() failed!\n"},
     };

@@ -1,8 +1,6 @@
 // Test support for the 2D commands: the headless display, the registered commands, demo
 // scripts and pictures served from memory, pixel access, and golden frames.
 #pragma once
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,20 +22,6 @@ namespace effects2dtest {
 
 using picturetest::MemoryFiles;
 
-// Reads an 8-bit RGB PNG; false when it is missing or of another kind.
-inline bool ReadPng(const std::string& path, int& width, int& height, std::vector<u8>& rgb) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-    width = int(image.width);
-    height = int(image.height);
-    return true;
-}
-
 // Compares the frame with tests/data/golden/NAME.png; with ZELT_UPDATE_GOLDEN=1 in the
 // environment writes it instead (look at it before checking it in).
 inline void ExpectGolden(const platform::Surface& frame, const std::string& name) {
@@ -47,15 +31,14 @@ inline void ExpectGolden(const platform::Surface& frame, const std::string& name
         ASSERT_TRUE(platform::WritePng(frame, path));
         return;
     }
-    int width = 0, height = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(ReadPng(path, width, height, want)) << path;
-    ASSERT_EQ(width, frame.Width());
-    ASSERT_EQ(height, frame.Height());
+    testutil::RgbImage want;
+    ASSERT_TRUE(testutil::ReadPng(path, want)) << path;
+    ASSERT_EQ(want.width, frame.Width());
+    ASSERT_EQ(want.height, frame.Height());
     const std::vector<u8> got = platform::FrameToRgb24(frame);
-    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.size(), want.rgb.size());
     for (size_t i = 0; i < got.size(); i++)
-        ASSERT_EQ(got[i], want[i]) << name << ": pixel " << i / 3 % size_t(width) << "," << i / 3 / size_t(width);
+        ASSERT_EQ(got[i], want.rgb[i]) << name << ": pixel " << i / 3 % size_t(want.width) << "," << i / 3 / size_t(want.width);
 }
 
 inline u16 Pixel(platform::Surface& s, int x, int y) {

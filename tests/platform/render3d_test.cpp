@@ -512,6 +512,8 @@ TEST_F(Raster, LinesAndPoints) {
         {"steep", D3DPT_LINELIST, {V(3, 1), V(4, 5)}, {{3, 1}, {3, 2}, {4, 3}, {4, 4}}},
         {"strip shares its joints", D3DPT_LINESTRIP, {V(1, 1), V(4, 1), V(4, 4)}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}}},
         {"points round to the nearest centre", D3DPT_POINTLIST, {V(2.4f, 3.6f), V(6.5f, 1.2f)}, {{7, 1}, {2, 4}}},
+        {"from far away, clipped", D3DPT_LINELIST, {V(-16000000.0f, 2), V(3, 2)}, {{0, 2}, {1, 2}, {2, 2}}},
+        {"to far away, clipped", D3DPT_LINELIST, {V(2, 16000000.0f), V(2, 29)}, {{2, 30}, {2, 31}}},
     };
     for (const Case& c : cases) {
         CountCoverage();
@@ -563,6 +565,17 @@ TEST_F(Raster, StripsAndIndexedFans) {
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x999, v, 3), DDERR_INVALIDPARAMS);
     device->EndScene();
     EXPECT_EQ(Count(4, 4), 1);
+}
+
+TEST_F(Raster, LongScenesAreDrawnInPartsWithTheSameResult) {
+    Make(200, 200, SurfaceFormat::Rgb565, SurfaceFormat::Z16);
+    CountCoverage();
+    std::vector<TLVertex> points;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) points.push_back(V(float(x), float(y), kRed8));
+    Draw(D3DPT_POINTLIST, points);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) ASSERT_EQ(Count(x, y), 1) << x << "," << y;
 }
 
 TEST_F(Raster, SceneRulesAndBadVertices) {

@@ -65,9 +65,16 @@ TEST(Scanner, Preprocessor) {
         {"#define E \nE E x", {"id:x"}},
         {"#define F() 9\nF()", {"n:9"}},
         {"#include inc.zs\nb", {"id:a", "id:b"}},
+        // Inserted text that opens with a comment reads like any other comment.
+        {"#include note.zs\nb", {"id:a", "id:b"}},
+        {"#include block.zs\nb", {"id:a", "id:b"}},
+        {"#define C // c\nC 1", {"n:1"}},
     };
     for (const TokenCase& c : cases)
-        EXPECT_THAT(TokensOf(c.text, {{"inc.zs", "a"}}), ElementsAreArray(c.tokens)) << c.text;
+        EXPECT_THAT(TokensOf(c.text, {{"inc.zs", "a"}, {"note.zs", "// header\n#define A a\nA"},
+                                      {"block.zs", "/* header */a"}}),
+                    ElementsAreArray(c.tokens))
+            << c.text;
 }
 
 TEST(Scanner, MacroArgumentLiterals) {
