@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effects2d/factories.h"
+#include "effects2d/fx_factories.h"
 #include "sound/music_volume.h"
 #include "sound/sample.h"
 #include "timeline/command.h"
@@ -25,19 +26,19 @@ const _tZELTcommandEntry kExtended[] = {
     {"pixel_crossfade", 0xFE000005, NewZELTpixel_crossfade},
     {"motion_blur", 0xFE000006, NewZELTmotion_blur},
     {"copy", 0xFE000007, NewZELTcopy},
-    {"scrolly", 0xFE000009, nullptr},
+    {"scrolly", 0xFE000009, NewZELTscrolly},
     {"sample", 0xFE00000A, NewZELTsample},
-    {"bumpscroller", 0xFE00000B, nullptr},
+    {"bumpscroller", 0xFE00000B, NewZELTbumpscroller},
     {"slideshow", 0xFE00000C, NewZELTslideshow},
-    {"morph", 0xFE00000D, nullptr},
-    {"logo_rot3d", 0xFE00000E, nullptr},
-    {"colorball", 0xFE00000F, nullptr},
+    {"morph", 0xFE00000D, NewZELTmorph},
+    {"logo_rot3d", 0xFE00000E, NewZELTlogo_rot3d},
+    {"colorball", 0xFE00000F, NewZELTcolorball},
     {"view3D", 0xFE000010, nullptr},
-    {"sprite", 0xFE000008, nullptr},
+    {"sprite", 0xFE000008, NewZELTsprite},
     {"grab_texture", 0xFE000011, NewZELTgrab_texture},
-    {"wobble", 0xFE000012, nullptr},
-    {"rotozoomer", 0xFE000013, nullptr},
-    {"blob", 0xFE000014, nullptr},
+    {"wobble", 0xFE000012, NewZELTwobble},
+    {"rotozoomer", 0xFE000013, NewZELTrotozoomer},
+    {"blob", 0xFE000014, NewZELTblob},
 };
 
 }  // namespace
