@@ -1,58 +1,92 @@
 // The ZELT2 sample demo: one show in eight parts, one pattern of the theme each.
 // A pipeline plays one entry at a time, so every layer of a part has its own pipeline;
-// the sequence runs the pipelines in the order it lists them.
+// the sequence runs the pipelines in the order it lists them, back layers first.
 #include scripts\common.zs
 
-buffer back;   // the picture the crossfade dissolves into
-buffer trail;  // the motion blur's memory
+buffer back;    // the picture the crossfade dissolves into
+buffer trail;   // the motion blur's memory
+texture "blobs", 128, 128;  // the metaballs are drawn here ...
+texture "grab", 256, 256;   // ... and the screen is grabbed into this one
 
-// The picture each part starts from.
+// Work that must happen before the frame is drawn: pictures into spare buffers, textures.
+pipeline prepare {
+    entry P : P : picture { buffer back; file "sunset"; }
+    entry 3 * P : P : blob { file "blobs"; sub 2.5;
+                             blob { position interpolate kbspline loop { 0 : (0.3, 0.3), relative 0.5 : (0.7, 0.6), relative 1 : (0.3, 0.3) }; multiply 3; }
+                             blob { position interpolate kbspline loop { 0 : (0.7, 0.4), relative 0.5 : (0.3, 0.7), relative 1 : (0.7, 0.4) }; multiply 2; }
+                             blob { position linear (0.5, 0.2) to (0.5, 0.8); } }
+    entry 4 * P : P : clear { buffer DDSsecondary; color (0, 0, 16); }
+}
+
+// The picture or effect each part starts from.
 pipeline base {
     entry 0 : P : picture { buffer DDSsecondary; file "title"; }
     entry __LAST_END__ : P : picture { buffer DDSsecondary; file "title"; }
+    entry __LAST_END__ : P : rotozoomer { file "marble"; zoom softy 1 to 3; angle linear 0 to 120;
+                                          blur backward 2 0.05; clamp mirror; }
+    entry __LAST_END__ : P : wobble { file "lava"; resolution (32, 24); tuadd linear 0 to 6;
+                                      tvadd linear 0 to 4; sumul 0.06; svmul 0.08; }
+    entry __LAST_END__ : P : bumpscroller { buffer DDSsecondary; file "bumptext" "bumplight" "bumpback"; }
     entry __LAST_END__ : P : picture { buffer DDSsecondary; file "stars";
                                        position interpolate linear { 0 : (0, 0), relative 1 : (-160, -120) }; }
-    entry __LAST_END__ : 4 * P : slideshow { file "plasma"; file "sunset"; file "checker"; file "stars"; file "title"; }
+    entry __LAST_END__ : P : slideshow { file "plasma"; file "checker"; }
     entry __LAST_END__ : P : picture { buffer DDSsecondary; file "title"; }
 }
 
-// Part 2: the sunset waits in its own buffer ...
-pipeline under {
-    entry P : P : picture { buffer back; file "sunset"; }
-}
-
-// ... and the title dissolves into it pixel by pixel; in part 3 the stars leave a trail.
-pipeline mix {
+// Things drawn over the base.
+pipeline middle {
     entry P : P : pixel_crossfade { buffer back DDSsecondary; file "8";
                                     position interpolate softy { 0 : 0, relative 0.8 : 1 }; }
-    entry __LAST_END__ : P : motion_blur { buffer DDSsecondary trail; }
+    entry __LAST_END__ : P : colorball { }
+    entry __LAST_END__ : P : sprite { file "emblem"; size (256, 256); rotate Y linear -40 to 40;
+                                      rotate Z linear 0 to 30; blur radial 3, 0.08 around (320, 240);
+                                      transparency mixing; }
+    entry 5 * P : P : morph { buffer DDSsecondary; file "ring" "star";
+                              frames interpolate softy { 0 : 0, relative 0.45 : 1, relative 0.55 : 1, relative 1 : 0 }; }
+    entry __LAST_END__ : P : grab_texture { buffer DDSsecondary; texture "grab"; }
+    entry __LAST_END__ : P : scrolly { file "credits"; speed 140; y 400; wave (12, 240, 0.5); }
+}
+
+pipeline top {
+    entry P : P : scrolly { font "gold"; text "WELCOME TO THE ZELT2 SAMPLE DEMO - SIXTY SECONDS OF PICTURES AND EFFECTS";
+                            speed 160; y 420; tint (1, 1, 1, 1); }
+    entry 3 * P : P : sprite { file "blobs"; position (120, 120); size (160, 160); transparency additive; }
+    entry 5 * P : P : motion_blur { buffer DDSsecondary trail; }
+    entry 6 * P : P : logo_rot3d { file "grab"; }
 }
 
 pipeline trails {
-    entry 2 * P : P : copy { buffer trail DDSsecondary; }
+    entry 5 * P : P : copy { buffer trail DDSsecondary; }
 }
 
-// Out of the dark at the start, back into it at the end.
+// Out of the dark at the start, back into it at the end; the music fades with it.
 pipeline fades {
     FADE_IN(0)
     FADE_OUT(8 * P)
+}
+
+pipeline loudness {
+    entry 7 * P : P : music_volume { volume softy 64 to 0; }
 }
 
 // A hit on the big part changes.
 pipeline hits {
     entry P : 0.1 : sample { file "hit.wav"; volume 40; }
     entry 2 * P : 0.1 : sample { file "hit.wav"; volume 40; }
+    entry 4 * P : 0.1 : sample { file "hit.wav"; volume 40; }
     entry 7 * P : 0.1 : sample { file "hit.wav"; volume 40; }
 }
 
 sequence show {
     length 8 * P;
     relative length 8 * P;
-    pipeline under;
+    pipeline prepare;
     pipeline base;
-    pipeline mix;
+    pipeline middle;
+    pipeline top;
     pipeline trails;
     pipeline fades;
+    pipeline loudness;
     pipeline hits;
 }
 
