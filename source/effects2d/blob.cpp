@@ -27,7 +27,7 @@ int cZELTblob::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
@@ -51,7 +51,7 @@ int cZELTblob::Load(float entryStart, float entryLength, cScanner& s) {
                 while (s.Token != kTokRBrace) {
                     if (s.Token == kTokSemicolon) {
                         s.NextToken();
-                    } else if (s.Token == kKwPosition) {
+                    } else if (s.Token == kTokPosition) {
                         s.NextToken();
                         blob.position = ParseInterpolator(s, 2, length);
                     } else if (s.Token == kTokIdentifier && StrIEq(s.TokenText, "multiply")) {

@@ -25,11 +25,11 @@ int cZELTbumpscroller::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer:
+        case kTokBuffer:
             s.NextToken();
             buffer = ReadBufferParameter(s);
             break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             struct Wanted {
                 _tBitmap** picture;

@@ -16,11 +16,11 @@ int cZELTclear::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer:
+        case kTokBuffer:
             s.NextToken();
             buffers.push_back(ReadBufferParameter(s));
             break;
-        case kKwColor:
+        case kTokColor:
             s.NextToken();
             color = ParseInterpolator(s, 3, length);
             color->clampMin = color->clampMax = 1;

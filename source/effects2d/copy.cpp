@@ -13,7 +13,7 @@ int cZELTcopy::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer: {
+        case kTokBuffer: {
             s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             _tBuffer* destination = ReadBufferParameter(s);

@@ -6,14 +6,6 @@
 
 struct _tBuffer;
 
-// Statement keywords of the commands' parameter blocks (scanner token kinds).
-enum : i32 {
-    kKwBuffer = 44,
-    kKwColor = 54,
-    kKwPosition = 55,
-    kKwFile = 56,
-};
-
 // The area a command touches: the screen window of a display surface, or (0, 0) to the
 // screen window's size in a temporary buffer.
 platform::Rect BufferRect(const _tBuffer& buffer);

@@ -16,7 +16,7 @@ int cZELTfade_to_color::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwColor:
+        case kTokColor:
             s.NextToken();
             color = ParseInterpolator(s, 4, length);
             color->clampMin = color->clampMax = 1;

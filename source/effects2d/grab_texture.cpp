@@ -20,7 +20,7 @@ int cZELTgrab_texture::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer:
+        case kTokBuffer:
             s.NextToken();
             buffer = ReadBufferParameter(s);
             break;

@@ -20,11 +20,11 @@ int cZELTmorph::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer:
+        case kTokBuffer:
             s.NextToken();
             buffer = ReadBufferParameter(s);
             break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string from = s.ReadString();
             const std::string to = s.ReadString();
@@ -32,7 +32,7 @@ int cZELTmorph::Load(float entryStart, float entryLength, cScanner& s) {
             if (!particles) return 0;
             break;
         }
-        case kKwFrames:
+        case kTokFrames:
             s.NextToken();
             progress = ParseInterpolator(s, 1, length);
             progress->clampMin = progress->clampMax = 1;

@@ -17,7 +17,7 @@ int cZELTmotion_blur::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer: {
+        case kTokBuffer: {
             s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             if (s.Token != kTokIdentifier || !s.TokenDefine || s.TokenDefine->kind != kSymTempBuffer) {

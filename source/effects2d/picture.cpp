@@ -19,15 +19,15 @@ int cZELTpicture::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer:
+        case kTokBuffer:
             s.NextToken();
             buffer = ReadBufferParameter(s);
             break;
-        case kKwPosition:
+        case kTokPosition:
             s.NextToken();
             position = ParseInterpolator(s, 2, length);
             break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             bitmap = GetDemoPicture(demo, name.c_str());

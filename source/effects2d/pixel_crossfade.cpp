@@ -23,21 +23,21 @@ int cZELTpixel_crossfade::Load(float entryStart, float entryLength, cScanner& s)
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwBuffer: {
+        case kTokBuffer: {
             s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             _tBuffer* destination = ReadBufferParameter(s);
             pairs.push_back({source, destination});
             break;
         }
-        case kKwPosition:
+        case kTokPosition:
             s.NextToken();
             progress = ParseInterpolator(s, 1, length);
             progress->clampMin = progress->clampMax = 1;
             progress->minValue = 0;
             progress->maxValue = 1;
             break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             map = GetDemoCrossfadeMap(demo, name.c_str());

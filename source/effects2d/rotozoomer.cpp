@@ -24,14 +24,14 @@ int cZELTrotozoomer::Load(float entryStart, float entryLength, cScanner& s) {
         switch (s.Token) {
         case kTokRBrace: s.NextToken(); return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        case kKwTint:
+        case kTokTint:
             s.NextToken();
             tint = ParseTint(s, length);
             break;

@@ -35,14 +35,14 @@ int cZELTscrolly::Load(float entryStart, float entryLength, cScanner& s) {
             return 1;
         }
         case kTokSemicolon: s.NextToken(); break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             text = GetDemoScrollText(demo, name);
             if (!text) return 0;
             break;
         }
-        case kKwTint:
+        case kTokTint:
             s.NextToken();
             tint = ParseTint(s, length);
             break;

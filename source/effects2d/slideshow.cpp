@@ -32,7 +32,7 @@ int cZELTslideshow::Load(float entryStart, float entryLength, cScanner& s) {
             phaseLength = length / float(phaseCount);
             return 1;
         case kTokSemicolon: s.NextToken(); break;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             _tBitmap* bitmap = GetDemoPicture(demo, name.c_str());

@@ -42,18 +42,18 @@ int cZELTsprite::Load(float entryStart, float entryLength, cScanner& s) {
     while (s.Token != kTokRBrace) {
         switch (s.Token) {
         case kTokSemicolon: s.NextToken(); continue;
-        case kKwFile: {
+        case kTokFile: {
             s.NextToken();
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        case kKwPosition:
+        case kTokPosition:
             s.NextToken();
             position = ParseInterpolator(s, 2, length);
             break;
-        case kKwTint:
+        case kTokTint:
             s.NextToken();
             tint = ParseTint(s, length);
             break;

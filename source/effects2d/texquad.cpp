@@ -21,8 +21,6 @@ const _tSymbol kTransparencyEntries[] = {
     {kTransInvisible, kTokIdentifier, "invisible"},
 };
 
-constexpr i32 kTokEnabled = 47, kTokDisabled = 48;
-
 }  // namespace
 
 const _tSymbolTable kFilterTable = {2, kFilterEntries};

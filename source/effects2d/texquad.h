@@ -10,12 +10,6 @@
 class cScanner;
 struct _tTexture;
 
-// Statement keywords besides those of draw2d.h (scanner token kinds).
-enum : i32 {
-    kKwTint = 57,
-    kKwFrames = 59,
-};
-
 // Blur passes per side: more would only cost time, and a wild count must not stall a frame.
 constexpr int kMaxBlurPasses = 64;
 

@@ -5,10 +5,6 @@
 #include "script/scanner.h"
 #include "sound/sound.h"
 
-namespace {
-enum : i32 { kKwVolume = 73 };
-}
-
 std::unique_ptr<cZELTcommand> NewZELTmusic_volume(cZELTdemo* demo) {
     return std::make_unique<cZELTmusic_volume>(demo);
 }
@@ -23,7 +19,7 @@ int cZELTmusic_volume::Load(float entryStart, float entryLength, cScanner& s) {
             case kTokSemicolon:
                 s.NextToken();
                 break;
-            case kKwVolume:
+            case kTokVolume:
                 s.NextToken();
                 volume = ParseInterpolator(s, 1, length);
                 volume->clampMax = volume->clampMin = 1;

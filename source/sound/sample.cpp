@@ -8,10 +8,6 @@
 #include "sound/sound.h"
 #include "timeline/demo.h"
 
-namespace {
-enum : i32 { kKwVolume = 73, kKwPanning = 74, kKwFrequency = 75 };
-}
-
 cZELTsamplecollector::~cZELTsamplecollector() { FreeAllItems(); }
 
 int cZELTsamplecollector::LoadItem(_tCollectorItem& item) {
@@ -71,17 +67,17 @@ int cZELTsample::Load(float entryStart, float entryLength, cScanner& s) {
                 s.Expect(kTokSemicolon);
                 break;
             }
-            case kKwVolume:
+            case kTokVolume:
                 s.NextToken();
                 volume = s.ReadInt();
                 s.Expect(kTokSemicolon);
                 break;
-            case kKwPanning:
+            case kTokPanning:
                 s.NextToken();
                 panning = s.ReadInt();
                 s.Expect(kTokSemicolon);
                 break;
-            case kKwFrequency:
+            case kTokFrequency:
                 s.NextToken();
                 frequency = s.ReadInt();
                 s.Expect(kTokSemicolon);

@@ -17,26 +17,6 @@
 
 namespace {
 
-// Keywords of the statements, by their token kinds.
-enum : i32 {
-    kKwHandler = 33,
-    kKwKey = 35,
-    kKwMusic = 37,
-    kKwJump = 38,
-    kKwEntry = 39,
-    kKwIs = 41,
-    kKwBuffer = 44,
-    kKwEnable = 45,
-    kKwDisable = 46,
-    kKwDisabled = 48,
-    kKwBod = 49,
-    kKwEod = 50,
-    kKwTrigger = 51,
-    kKwStart = 52,
-    kKwSequence = 69,
-    kKwLength = 71,
-};
-
 // Declared buffers hold a screen-sized surface each; past this many the display layer is
 // treated as out of memory, so a script cannot take memory without bound.
 constexpr size_t kMaxDeclaredBuffers = 64;
@@ -71,10 +51,10 @@ void StatementReader::Run() {
     while (s.Token != kTokEnd) {
         switch (s.Token) {
         case kTokPipeline: Pipeline(); break;
-        case kKwSequence: Sequence(); break;
-        case kKwHandler: Handler(); break;
+        case kTokSequence: Sequence(); break;
+        case kTokHandler: Handler(); break;
         case kTokMain: Main(); break;
-        case kKwBuffer: Buffer(); break;
+        case kTokBuffer: Buffer(); break;
         default:
             if (s.Token == kTokIdentifier && !std::strcmp(s.TokenText, "texture")) Texture();
             else s.Error(100, "Syntax error!");
@@ -129,7 +109,7 @@ void StatementReader::Pipeline() {
     float lastStart = 0, lastLength = 0;
     while (s.Token != kTokRBrace) {
         if (s.Token == kTokSemicolon) s.NextToken();
-        else if (s.Token == kKwEntry) Entry(pipeline, lastStart, lastLength);
+        else if (s.Token == kTokEntry) Entry(pipeline, lastStart, lastLength);
         else s.Error(101, "Syntax error!");
     }
     s.NextToken();
@@ -175,20 +155,20 @@ void StatementReader::Sequence() {
     while (s.Token != kTokRBrace) {
         switch (s.Token) {
         case kTokSemicolon: s.NextToken(); continue;
-        case kKwStart:
+        case kTokStart:
             s.NextToken();
             sequence.start = s.ReadFloat();
             break;
-        case kKwLength:
+        case kTokLength:
             s.NextToken();
             sequence.length = s.ReadFloat();
             break;
         case kTokRelative:
             s.NextToken();
-            if (s.Token == kKwStart) {
+            if (s.Token == kTokStart) {
                 s.NextToken();
                 sequence.relativeStart = s.ReadFloat();
-            } else if (s.Token == kKwLength) {
+            } else if (s.Token == kTokLength) {
                 s.NextToken();
                 sequence.relativeLength = s.ReadFloat();
             } else {
@@ -210,7 +190,7 @@ void StatementReader::Sequence() {
 
 void StatementReader::Loop(int& given, int& on, float& point, float& target) {
     s.NextToken();
-    if (s.Token == kKwDisabled) {
+    if (s.Token == kTokDisabled) {
         s.NextToken();
         given = 1;
         on = 0;
@@ -238,16 +218,16 @@ void StatementReader::Handler() {
         switch (s.Token) {
         case kTokSemicolon: s.NextToken(); continue;
         case kTokLoop: Loop(handler.loopGiven, handler.loopOn, handler.loopPoint, handler.loopTarget); break;
-        case kKwJump:
+        case kTokJump:
             s.NextToken();
             handler.jumpTime = s.ReadFloat();
             handler.jumpGiven = 1;
             break;
-        case kKwEnable:
-        case kKwDisable:
-        case kKwTrigger: {
-            std::vector<_tHandler*>& list = s.Token == kKwEnable    ? handler.enableList
-                                            : s.Token == kKwDisable ? handler.disableList
+        case kTokEnable:
+        case kTokDisable:
+        case kTokTrigger: {
+            std::vector<_tHandler*>& list = s.Token == kTokEnable    ? handler.enableList
+                                            : s.Token == kTokDisable ? handler.disableList
                                                                     : handler.triggerList;
             s.NextToken();
             list.push_back(static_cast<_tHandler*>(Symbol(kSymHandler, 115, "Handler expected!")));
@@ -268,17 +248,17 @@ void StatementReader::Main() {
     while (s.Token != kTokRBrace) {
         switch (s.Token) {
         case kTokSemicolon: s.NextToken(); continue;
-        case kKwSequence:
+        case kTokSequence:
             s.NextToken();
             demo.sequences.push_back(static_cast<cZELTsequence*>(Symbol(kSymSequence, 104, "Sequence expected!")));
             break;
-        case kKwKey: {
+        case kTokKey: {
             s.NextToken();
             s.Check(kTokIdentifier);
             int code = KeyCodeByName(s.TokenText);
             if (code < 0) s.Error(116, "Unknown keycode \"%s\"!", s.TokenText);
             s.NextToken();
-            s.Expect(kKwIs);
+            s.Expect(kTokIs);
             demo.keys.push_back({code, static_cast<_tHandler*>(Symbol(kSymHandler, 105, "Handler expected!"))});
             break;
         }
@@ -287,7 +267,7 @@ void StatementReader::Main() {
             Loop(given, demo.loop, demo.loopPoint, demo.loopTarget);
             continue;  // the `;` is optional here: a lone one is skipped
         }
-        case kKwMusic: {
+        case kTokMusic: {
             s.NextToken();
             std::string file = s.ReadString();
             s.Expect(kTokComma);
@@ -300,11 +280,11 @@ void StatementReader::Main() {
             demo.musicLoop = loop;
             break;
         }
-        case kKwBod:
+        case kTokBod:
             s.NextToken();
             demo.bod = s.ReadFloat();
             break;
-        case kKwEod:
+        case kTokEod:
             s.NextToken();
             demo.eod = s.ReadFloat();
             break;
