@@ -88,28 +88,28 @@ inline std::string DecodeWithConvert(const std::filesystem::path& file, const st
 }
 
 // A PCX file: 128-byte header, the coded data and optionally a marker and 768-byte palette.
-struct PcxSpec {
+struct PcxLayout {
     int version = 5, encoding = 1, bitsPerPixel = 8, planes = 1;
     int xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     int bytesPerLine = 0;
 };
 
-inline std::string MakePcx(const PcxSpec& spec, const std::string& data, const std::string& palette) {
+inline std::string MakePcx(const PcxLayout& layout, const std::string& data, const std::string& palette) {
     std::string header(128, '\0');
     auto put16 = [&](int at, int v) {
         header[size_t(at)] = char(v & 0xFF);
         header[size_t(at) + 1] = char(v >> 8 & 0xFF);
     };
     header[0] = 0x0A;
-    header[1] = char(spec.version);
-    header[2] = char(spec.encoding);
-    header[3] = char(spec.bitsPerPixel);
-    put16(4, spec.xmin);
-    put16(6, spec.ymin);
-    put16(8, spec.xmax);
-    put16(10, spec.ymax);
-    header[65] = char(spec.planes);
-    put16(66, spec.bytesPerLine);
+    header[1] = char(layout.version);
+    header[2] = char(layout.encoding);
+    header[3] = char(layout.bitsPerPixel);
+    put16(4, layout.xmin);
+    put16(6, layout.ymin);
+    put16(8, layout.xmax);
+    put16(10, layout.ymax);
+    header[65] = char(layout.planes);
+    put16(66, layout.bytesPerLine);
     std::string file = header + data;
     if (!palette.empty()) file += char(0x0C) + palette;
     return file;
@@ -156,19 +156,19 @@ inline std::string EncodePcxLine(const std::vector<u8>& line) {
 // A true-colour (3-plane) PCX of the colours colour(x, y) = 0xRRGGBB.
 template <typename Colour>
 std::string TrueColourPcx(int width, int height, Colour colour) {
-    PcxSpec spec;
-    spec.planes = 3;
-    spec.xmax = width - 1;
-    spec.ymax = height - 1;
-    spec.bytesPerLine = width + (width & 1);
+    PcxLayout layout;
+    layout.planes = 3;
+    layout.xmax = width - 1;
+    layout.ymax = height - 1;
+    layout.bytesPerLine = width + (width & 1);
     std::string data;
     for (int y = 0; y < height; y++)
         for (int shift : {16, 8, 0}) {
-            std::vector<u8> line(size_t(spec.bytesPerLine), 0);
+            std::vector<u8> line(size_t(layout.bytesPerLine), 0);
             for (int x = 0; x < width; x++) line[size_t(x)] = u8(u32(colour(x, y)) >> shift);
             data += EncodePcxLine(line);
         }
-    return MakePcx(spec, data, "");
+    return MakePcx(layout, data, "");
 }
 
 }  // namespace picturetest

@@ -231,7 +231,7 @@ TEST_F(Pictures, DamagedFilesFailCleanly) {
     MemoryFiles files;
     const std::string palette = RampPalette();
     // A good 2 x 2 paletted file first, to show that each damage alone makes the failure.
-    PcxSpec good;
+    PcxLayout good;
     good.xmax = 1;
     good.ymax = 1;
     good.bytesPerLine = 2;
@@ -246,24 +246,24 @@ TEST_F(Pictures, DamagedFilesFailCleanly) {
         std::string file;
     };
     auto with = [&](auto change, std::string data = "\x01\x02\xC2\x03", bool withPalette = true) {
-        PcxSpec spec = good;
-        change(spec);
-        return MakePcx(spec, data, withPalette ? palette : "");
+        PcxLayout layout = good;
+        change(layout);
+        return MakePcx(layout, data, withPalette ? palette : "");
     };
     const Case cases[] = {
-        {"version 3", with([](PcxSpec& s) { s.version = 3; })},
-        {"not run-length", with([](PcxSpec& s) { s.encoding = 0; })},
-        {"4 bits per pixel", with([](PcxSpec& s) { s.bitsPerPixel = 4; })},
-        {"2 planes", with([](PcxSpec& s) { s.planes = 2; })},
-        {"empty window", with([](PcxSpec& s) { s.xmax = -1; })},
-        {"negative window", with([](PcxSpec& s) { s.xmin = 100; s.xmax = 10; })},
-        {"window wider than the limit", with([](PcxSpec& s) { s.xmin = -32768; s.xmax = 32767; s.bytesPerLine = 65535; })},
-        {"huge picture from a tiny file", with([](PcxSpec& s) { s.xmax = 8000; s.ymax = 8000; s.bytesPerLine = 8002; })},
-        {"lines shorter than the width", with([](PcxSpec& s) { s.bytesPerLine = 1; })},
-        {"truncated run", with([](PcxSpec& s) { s.planes = 3; }, "\x01\x02\xC2\x03\x04\x05\x06\x07\x08\x09\xC2", false)},
-        {"palette missing", with([](PcxSpec&) {}, "\x01\x02\xC2\x03", false)},
+        {"version 3", with([](PcxLayout& s) { s.version = 3; })},
+        {"not run-length", with([](PcxLayout& s) { s.encoding = 0; })},
+        {"4 bits per pixel", with([](PcxLayout& s) { s.bitsPerPixel = 4; })},
+        {"2 planes", with([](PcxLayout& s) { s.planes = 2; })},
+        {"empty window", with([](PcxLayout& s) { s.xmax = -1; })},
+        {"negative window", with([](PcxLayout& s) { s.xmin = 100; s.xmax = 10; })},
+        {"window wider than the limit", with([](PcxLayout& s) { s.xmin = -32768; s.xmax = 32767; s.bytesPerLine = 65535; })},
+        {"huge picture from a tiny file", with([](PcxLayout& s) { s.xmax = 8000; s.ymax = 8000; s.bytesPerLine = 8002; })},
+        {"lines shorter than the width", with([](PcxLayout& s) { s.bytesPerLine = 1; })},
+        {"truncated run", with([](PcxLayout& s) { s.planes = 3; }, "\x01\x02\xC2\x03\x04\x05\x06\x07\x08\x09\xC2", false)},
+        {"palette missing", with([](PcxLayout&) {}, "\x01\x02\xC2\x03", false)},
         {"header only", MakePcx(good, "", "").substr(0, 100)},
-        {"not a PCX", std::string("\x0B") + with([](PcxSpec&) {}).substr(1)},
+        {"not a PCX", std::string("\x0B") + with([](PcxLayout&) {}).substr(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -314,11 +314,11 @@ TEST_F(Display, Collectors) {
     Open(320, 240);
     MemoryFiles files;
     // A 4 x 2 paletted picture, rescaled to the screen window.
-    PcxSpec spec;
-    spec.xmax = 3;
-    spec.ymax = 1;
-    spec.bytesPerLine = 4;
-    files.Add("pictures\\small.PCX", MakePcx(spec, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), RampPalette()));
+    PcxLayout layout;
+    layout.xmax = 3;
+    layout.ymax = 1;
+    layout.bytesPerLine = 4;
+    files.Add("pictures\\small.PCX", MakePcx(layout, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), RampPalette()));
     files.Add("textures\\wall.TGA", TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40");
     cZELTdemo demo;
 
