@@ -4,7 +4,7 @@
 
 #include "app/logbook.h"
 #include "effects2d/draw2d.h"
-#include "effects2d/fx_factories.h"
+#include "effects2d/factories.h"
 #include "molt/numeric.h"
 #include "molt/strutil.h"
 #include "script/descriptors.h"

@@ -6,7 +6,7 @@
 
 #include "app/logbook.h"
 #include "effects2d/draw2d.h"
-#include "effects2d/fx_factories.h"
+#include "effects2d/factories.h"
 #include "molt/moltddrw.h"
 #include "molt/numeric.h"
 #include "script/scanner.h"

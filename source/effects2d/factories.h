@@ -1,4 +1,4 @@
-// Factories of the picture, crossfade and fade commands, as the command registry names them.
+// Factories of the 2D effect commands, as the command registry names them.
 #pragma once
 #include <memory>
 
@@ -13,3 +13,12 @@ std::unique_ptr<cZELTcommand> NewZELTfade_to_color(cZELTdemo* demo);
 std::unique_ptr<cZELTcommand> NewZELTpixel_crossfade(cZELTdemo* demo);
 std::unique_ptr<cZELTcommand> NewZELTmotion_blur(cZELTdemo* demo);
 std::unique_ptr<cZELTcommand> NewZELTslideshow(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTrotozoomer(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTwobble(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTsprite(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTbumpscroller(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTblob(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTmorph(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTlogo_rot3d(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTcolorball(cZELTdemo* demo);
+std::unique_ptr<cZELTcommand> NewZELTscrolly(cZELTdemo* demo);

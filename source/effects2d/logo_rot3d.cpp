@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "effects2d/draw2d.h"
-#include "effects2d/fx_factories.h"
+#include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "effects2d/factories.h"
-#include "effects2d/fx_factories.h"
 #include "sound/music_volume.h"
 #include "sound/sample.h"
 #include "timeline/command.h"
