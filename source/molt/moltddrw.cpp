@@ -354,8 +354,8 @@ bool DDChangeMode(int mode, int renderer) {
 
     if (!ChooseRenderer()) return DD_FAIL(DDERR_NODIRECTDRAWHW);
 
-    g_primary = Surface::Create(m.width, m.height, ScreenFormat());
-    g_secondary = Surface::Create(m.width, m.height, ScreenFormat());
+    g_primary = Surface::Create(m.width, m.height, ScreenFormat(), Surface::Placement::Video);
+    g_secondary = Surface::Create(m.width, m.height, ScreenFormat(), Surface::Placement::Video);
     if (!g_primary || !g_secondary) return DD_FAIL(DDERR_OUTOFMEMORY);
     if (g_secondary->Fill(nullptr, 0) != DD_OK || g_primary->Fill(nullptr, 0) != DD_OK) return false;
     g_temporary = Surface::Create(vm_vwidth, vm_vheight, ScreenFormat());
@@ -375,7 +375,7 @@ bool DDChangeMode(int mode, int renderer) {
         }
     }
     bool zfails = !found || (dd_zbufferFailsInMode && dd_zbufferFailsInMode(g_currentMode));
-    if (!zfails) g_zbuffer = Surface::Create(m.width, m.height, zformat);
+    if (!zfails) g_zbuffer = Surface::Create(m.width, m.height, zformat, Surface::Placement::Video);
     if (!g_zbuffer) {
         g_zbufferFailed = true;
         LogWrite("Cannot create zbuffer! Trying another mode...");
@@ -429,10 +429,7 @@ void DDRestoreAll() {
         if (surface && surface->IsLost()) surface->Restore();
 }
 
-void DDLoseAll() {
-    for (Surface* surface : {g_primary.get(), g_secondary.get(), g_temporary.get(), g_zbuffer.get()})
-        if (surface) surface->MarkLost();
-}
+void DDLoseAll() { platform::LoseVideoMemorySurfaces(); }
 
 void DDReleaseAll() {
     ReleaseModeObjects();

@@ -44,7 +44,8 @@ bool DDChangeMode(int mode, int renderer);
 void DDFlip();
 // Restores every lost surface.
 void DDRestoreAll();
-// Marks every surface of the layer lost, as a lost fullscreen focus or a mode change does.
+// Marks every surface in video memory lost (the display's, and textures placed there), as a
+// lost fullscreen focus or a mode change does; system-memory surfaces keep their content.
 void DDLoseAll();
 // Frees every list, surface and the device.
 void DDReleaseAll();

@@ -48,17 +48,32 @@ const std::vector<SurfaceFormat>& DepthFormats() {
     return formats;
 }
 
-std::unique_ptr<Surface> Surface::Create(int width, int height, SurfaceFormat format) {
+namespace {
+// Every live surface in video memory, for LoseVideoMemorySurfaces.
+std::vector<Surface*>& VideoMemorySurfaces() {
+    static std::vector<Surface*> surfaces;
+    return surfaces;
+}
+}  // namespace
+
+std::unique_ptr<Surface> Surface::Create(int width, int height, SurfaceFormat format, Placement placement) {
     if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) return nullptr;
-    return std::unique_ptr<Surface>(new Surface(width, height, format));
+    return std::unique_ptr<Surface>(new Surface(width, height, format, placement));
 }
 
-Surface::Surface(int width, int height, SurfaceFormat format)
+Surface::Surface(int width, int height, SurfaceFormat format, Placement placement)
     : width_(width), height_(height), pitch_(width * BytesPerPixel(format)), format_(format),
-      memory_(size_t(pitch_) * size_t(height)) {}
+      placement_(placement), memory_(size_t(pitch_) * size_t(height)) {
+    if (placement_ == Placement::Video) VideoMemorySurfaces().push_back(this);
+}
 
 Surface::~Surface() {
+    if (placement_ == Placement::Video) std::erase(VideoMemorySurfaces(), this);
     if (user_) user_->SurfaceGone(this);
+}
+
+void LoseVideoMemorySurfaces() {
+    for (Surface* surface : VideoMemorySurfaces()) surface->MarkLost();
 }
 
 void Surface::FinishUserWork() {

@@ -98,8 +98,13 @@ public:
     // Largest width or height accepted.
     static constexpr int kMaxSize = 8192;
 
+    // Where a surface lies: video memory is lost with the display (LoseVideoMemorySurfaces),
+    // system memory never is.
+    enum class Placement { System, Video };
+
     // A cleared surface, or null for a size out of 1..kMaxSize.
-    static std::unique_ptr<Surface> Create(int width, int height, SurfaceFormat format);
+    static std::unique_ptr<Surface> Create(int width, int height, SurfaceFormat format,
+                                           Placement placement = Placement::System);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -129,6 +134,7 @@ public:
 
     bool IsLost() const { return lost_; }
     void MarkLost();
+    bool InVideoMemory() const { return placement_ == Placement::Video; }
     HRESULT Restore();  // clears to 0; DD_OK also when it was not lost
 
     // Flip of a chain: exchanges the contents with a surface of the same size and format,
@@ -150,12 +156,13 @@ public:
     bool HasAlpha() const { return Pixels().alphaMask != 0; }
 
 private:
-    Surface(int width, int height, SurfaceFormat format);
+    Surface(int width, int height, SurfaceFormat format, Placement placement);
     void FinishUserWork();
     bool ClipFill(const Rect* rect, Rect* out) const;
 
     int width_, height_, pitch_;
     SurfaceFormat format_;
+    Placement placement_;
     std::vector<u8> memory_;
     int locks_ = 0;
     bool lost_ = false;
@@ -164,6 +171,10 @@ private:
     mutable std::vector<u32> texels_;
     mutable u32 texelsVersion_ = 0;
 };
+
+// Marks every surface in video memory lost, as a lost fullscreen focus or a mode change
+// does; their owners restore them. Main thread only, like the creation of surfaces.
+void LoseVideoMemorySurfaces();
 
 // Channel expansion to 8 bits by bit replication (5 bits: v << 3 | v >> 2), as blending and
 // texturing use it.

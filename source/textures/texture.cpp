@@ -102,7 +102,8 @@ bool DirectDrawFailed(HRESULT result) {
 bool CreateSurfaces(_tTexture& texture, const _tDDPixelFormat& chosen, bool hardwareTextures) {
     SurfaceFormat format;
     if (!FindSurfaceFormat(chosen, &format)) return DirectDrawFailed(platform::DDERR_INVALIDPIXELFORMAT);
-    texture.surface = Surface::Create(texture.width, texture.height, format);
+    texture.surface = Surface::Create(texture.width, texture.height, format,
+                                      hardwareTextures ? Surface::Placement::Video : Surface::Placement::System);
     if (!texture.surface) return DirectDrawFailed(platform::DDERR_INVALIDPARAMS);
     if (hardwareTextures)
         texture.MemorySurface = Surface::Create(texture.width, texture.height, format);

@@ -7,6 +7,7 @@
 
 #include "deriv/derivwriter.h"
 #include "testutil.h"
+#include "textures/picturefiles.h"
 
 namespace fs = std::filesystem;
 using testutil::ReadFile;
@@ -177,4 +178,27 @@ TEST_F(Player, LoadAndRunFailures) {
         EXPECT_EQ(result.status, c.status) << c.script;
         EXPECT_EQ(result.err, c.err) << c.script;
     }
+}
+
+TEST_F(Player, TexturesLostWithTheDisplayComeBack) {
+    // A 16x16 paletted tile, turned by a rotozoomer: its texture lies in video memory.
+    std::string data;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) data += char((x * 16 + y * 5) % 192);
+    picturetest::PcxLayout layout;
+    layout.xmax = layout.ymax = 15;
+    layout.bytesPerLine = 16;
+    Pack({{"demo.ini", "demo one { title \"One\"; file \"one.zs\"; }\nmain ( ) { resolution 160, 120; demo one; }\n"},
+          {"one.zs",
+           "pipeline p { entry 0 : 2 : rotozoomer { file \"tile\"; zoom 2; angle linear 0 to 45; } }\n"
+           "sequence s { length 2; relative length 2; pipeline p; }\n"
+           "main ( ) { sequence s; eod 2; }\n"},
+          {"textures\\tile.pcx", picturetest::MakePcx(layout, data, picturetest::RampPalette())}});
+    ASSERT_EQ(Play({"--capture", "plain"}).status, 0);
+    auto lost = Play({"--capture", "lost", "--lose-at", "0.55", "debugmode"});
+    ASSERT_EQ(lost.status, 0) << lost.err;
+    ASSERT_EQ(Frames("lost"), 20u);
+    for (int f = 0; f < 20; f++)
+        EXPECT_EQ(ReadFile(dir.path() / "lost" / FrameName(f)), ReadFile(dir.path() / "plain" / FrameName(f))) << f;
+    EXPECT_NE(FramePixel("lost", 10), 0u);
 }
