@@ -50,11 +50,12 @@ TEST(Window, FramesAndKeysUnderXvfb) {
         "for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
         "'" + testutil::BuiltProgram("zelt2view") + "' windowed directlaunch >viewer.log 2>&1 & viewer=$!\n"
         "for i in $(seq 50); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
-        "sleep 1\n"
-        "import -window root before.png\n"
+        // Screenshots until the centre shows the colour, for up to ten seconds.
+        "shoot() { for i in $(seq 50); do import -window root $1;\n"
+        "  [ \"$(convert $1 -format '%[pixel:p{512,384}]' info:)\" = \"$2\" ] && return; sleep 0.2; done; }\n"
+        "shoot before.png 'srgb(255,0,0)'\n"
         "xdotool windowfocus --sync \"$wid\" key space\n"
-        "sleep 1\n"
-        "import -window root after.png\n"
+        "shoot after.png 'srgb(0,0,255)'\n"
         "xdotool windowfocus --sync \"$wid\" key Escape\n"
         "wait $viewer; echo $? >status\n";
     WriteFile(dir.path() / "run.sh", script);
