@@ -49,10 +49,11 @@ const std::vector<SurfaceFormat>& DepthFormats() {
 }
 
 namespace {
-// Every live surface in video memory, for LoseVideoMemorySurfaces.
+// Every live surface in video memory, for LoseVideoMemorySurfaces. Never destroyed: surfaces
+// held by other statics may go after it at exit.
 std::vector<Surface*>& VideoMemorySurfaces() {
-    static std::vector<Surface*> surfaces;
-    return surfaces;
+    static auto* surfaces = new std::vector<Surface*>;
+    return *surfaces;
 }
 }  // namespace
 
