@@ -200,6 +200,16 @@ bool OpenWindow(const WindowSettings& settings) {
         std::fprintf(stderr, "zelt2view: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // Without a display SDL falls back to a driver that shows nothing; a window nobody can
+    // see is a failure, unless that driver was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) &&
+        !(asked && !SDL_strcasecmp(asked, driver))) {
+        std::fprintf(stderr, "zelt2view: cannot open a window: no display (use --headless to play without one)\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     // The player owns the whole screen while it runs: no screen saver.
     SDL_DisableScreenSaver();
     g_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,

@@ -17,12 +17,8 @@ bool HaveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-}  // namespace
-
-TEST(Window, FramesAndKeysUnderXvfb) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-    testutil::TempDir dir;
+// A demo that is red until SPACE jumps to blue and ends on ESCAPE (or after 200 seconds).
+void WriteKeyDemo(const fs::path& file) {
     DerivWriter writer;
     auto add = [&](const std::string& name, const std::string& text) {
         writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
@@ -38,34 +34,57 @@ TEST(Window, FramesAndKeysUnderXvfb) {
         "handler quit ( ) { jump 200; }\n"
         "main ( ) { sequence s; key SPACE is ahead; key ESCAPE is quit; eod 200; }\n");
     std::vector<u8> bytes = writer.Finish();
-    WriteFile(dir.path() / "w.dat", std::string(bytes.begin(), bytes.end()));
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+}
 
-    // A display number of our own, so that parallel runs do not meet.
-    std::string display = ":" + std::to_string(90 + getpid() % 100);
+}  // namespace
+
+TEST(Window, FramesAndKeysUnderXvfb) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    testutil::TempDir dir;
+    WriteKeyDemo(dir.path() / "w.dat");
+
+    // Xvfb picks a free display itself, and does not reset when a probing client leaves (a
+    // reset refuses connections for a moment).
     std::string script =
         "set -u\n"
-        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!\n"
+        "Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
         "trap 'kill $xvfb 2>/dev/null' EXIT\n"
-        "export DISPLAY=" + display + " SDL_AUDIODRIVER=dummy\n"
-        "for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+        "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
         "'" + testutil::BuiltProgram("zelt2view") + "' windowed directlaunch >viewer.log 2>&1 & viewer=$!\n"
-        "for i in $(seq 50); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+        "for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$wid\" ] || { kill $viewer; echo 'no window' >>viewer.log; }\n"
         // Screenshots until the centre shows the colour, for up to ten seconds.
         "shoot() { for i in $(seq 50); do import -window root $1;\n"
         "  [ \"$(convert $1 -format '%[pixel:p{512,384}]' info:)\" = \"$2\" ] && return; sleep 0.2; done; }\n"
         "shoot before.png 'srgb(255,0,0)'\n"
-        "xdotool windowfocus --sync \"$wid\" key space\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key space\n"
         "shoot after.png 'srgb(0,0,255)'\n"
-        "xdotool windowfocus --sync \"$wid\" key Escape\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape\n"
         "wait $viewer; echo $? >status\n";
     WriteFile(dir.path() / "run.sh", script);
     testutil::RunProgram({"bash", "run.sh"}, dir.path());
 
-    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << ReadFile(dir.path() / "viewer.log");
+    std::string log = ReadFile(dir.path() / "viewer.log");
+    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << log;
     testutil::RgbImage before, after;
-    ASSERT_TRUE(testutil::ReadPng(dir.path() / "before.png", before));
-    ASSERT_TRUE(testutil::ReadPng(dir.path() / "after.png", after));
+    ASSERT_TRUE(testutil::ReadPng(dir.path() / "before.png", before)) << log;
+    ASSERT_TRUE(testutil::ReadPng(dir.path() / "after.png", after)) << log;
     // The 320x240 frame is shown scaled, centred on the screen.
-    EXPECT_EQ(before.Pixel(before.width / 2, before.height / 2), 0xFF0000u);
-    EXPECT_EQ(after.Pixel(after.width / 2, after.height / 2), 0x0000FFu) << "SPACE reached the handler";
+    EXPECT_EQ(before.Pixel(before.width / 2, before.height / 2), 0xFF0000u) << log;
+    EXPECT_EQ(after.Pixel(after.width / 2, after.height / 2), 0x0000FFu) << "SPACE reached the handler\n" << log;
+}
+
+// Without a display a window is refused at once, instead of a run that nobody sees.
+TEST(Window, WithoutADisplayTheRunFails) {
+    testutil::TempDir dir;
+    WriteKeyDemo(dir.path() / "w.dat");
+    testutil::RunResult run = testutil::RunProgram(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+         testutil::BuiltProgram("zelt2view"), "windowed", "directlaunch"},
+        dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot open a window: no display"), std::string::npos) << run.err;
 }
