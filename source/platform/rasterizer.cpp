@@ -6,18 +6,14 @@
 
 #include <emmintrin.h>
 
+#include "platform/rasterizer_rows.h"
 #include "platform/render3d.h"
 
 namespace platform {
 
 namespace {
 
-using i64 = std::int64_t;
-
-constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
-constexpr int kSub = 1 << kSubBits;
 constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
-constexpr i32 kColourMax = 255 << 16;
 
 // 4x4 ordered dither thresholds.
 constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -136,13 +132,6 @@ template <bool LINEAR>
     return Bilinear(row0[iu], row0[iu1], row1[iu], row1[iu1], fu >> 8 & 255, fv >> 8 & 255);
 }
 
-// Texture coordinate (texels) to 16.16, modulo 2^32.
-inline u32 ToWrappedFixed(double texels) {
-    texels = std::min(std::max(texels * 65536.0, -4.0e18), 4.0e18);
-    if (!(texels == texels)) texels = 0.0;
-    return u32(std::uint64_t(std::int64_t(texels)));
-}
-
 inline V BlendFactorV(u32 code, V src, V srcAlpha, V dest) {
     const V full = _mm_set1_epi16(255);
     switch (code) {
@@ -202,11 +191,6 @@ constexpr DitherVectors kDitherV;
 
 inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
 
-// A texture coordinate already scaled to 16.16 texels, taken modulo 2^32, for the per-pixel
-// perspective path. The conversion instruction gives a fixed value for NaN and values out of
-// the 64-bit range, so any input is safe.
-inline u32 ToWrappedFixedF(float fixed) { return u32(std::uint64_t(_mm_cvttss_si64(_mm_set_ss(fixed)))); }
-
 // Per-pixel values a span steps through.
 struct Interpolants {
     float z, q, u, v;
@@ -245,12 +229,19 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
         const double bias = TEX == 2 ? 0.5 : 0.0;
         it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
     }
+    // Floats are evaluated at each pixel from the span's start rather than summed up, so that
+    // the wide pixel loops, which work out several pixels at once, give the same values.
+    int k = 0;
+    auto evaluate = [&] {
+        const float kf = float(k);
+        it.z = p.z + kf * p.dz, it.q = p.q + kf * p.dq;
+        if (!(TEX && FAST && !PERSP)) it.u = p.u + kf * p.du, it.v = p.v + kf * p.dv;
+    };
+    evaluate();
     auto advance = [&] {
-        it.z += p.dz, it.q += p.dq;
-        if (TEX && FAST && !PERSP)
-            it.fu += dfu, it.fv += dfv;
-        else
-            it.u += p.du, it.v += p.dv;
+        ++k;
+        evaluate();
+        if (TEX && FAST && !PERSP) it.fu += dfu, it.fv += dfv;
         if (GOURAUD) colour = _mm_add_epi32(colour, colourStep);
         it.fog += p.dc[4];
     };
@@ -354,143 +345,13 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
     }
 }
 
-// Edge walker: x(row) = ceil(x where the edge crosses the row's centre line), stepped exactly.
-struct EdgeWalk {
-    i64 den, rem, remStep;
-    int x, xStep;
-
-    static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-    // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
-    // double precision is within a step or two of the truth for any coordinates we take.
-    static void FloorDivMod(i64 a, i64 b, i64* q, i64* r) {
-        i64 qq = i64(double(a) / double(b));
-        i64 rr = a - qq * b;
-        while (rr < 0) --qq, rr += b;
-        while (rr >= b) ++qq, rr -= b;
-        *q = qq, *r = rr;
-    }
-
-    // Step of the edge from (xa, ya) to (xb, yb), ya < yb, positions in 1/16 pixel: the
-    // row-independent part, set up once per triangle.
-    static void Steps(i32 xa, i32 ya, i32 xb, i32 yb, i64* den, i32* xStep, i64* remStep) {
-        *den = i64(yb - ya) * kSub;
-        i64 q, r;
-        FloorDivMod(i64(xb - xa) * kSub, *den, &q, &r);
-        *xStep = i32(q), *remStep = r;
-    }
-
-    // Starts the edge with edge index k of the triangle at `row`.
-    void Start(const Primitive& t, int k, int row) {
-        const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
-        const i64 dy = t.y[b] - t.y[a], dx = t.x[b] - t.x[a];
-        den = t.edgeDen[k], xStep = t.edgeStep[k], remStep = t.edgeRemStep[k];
-        const i64 num = i64(t.x[a]) * dy + (i64(row) * kSub - t.y[a]) * dx;
-        i64 q, r;
-        FloorDivMod(-num, den, &q, &r);  // ceil(num / den) = -floor(-num / den)
-        x = int(-q);
-        rem = r;  // x * den - num, 0 <= rem < den
-    }
-    void Next() {
-        x += xStep;
-        if (rem >= remStep) {
-            rem -= remStep;
-        } else {
-            rem += den - remStep;
-            x += 1;
-        }
-    }
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+struct PairLoop {
+    const RasterState& s;
+    explicit PairLoop(const RasterState& state) : s(state) {}
+    void Span(const SpanSetup& p, int x, int y, int count) const { DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, x, y, count); }
+    static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { PairLoop(s).Span(p, x, y, count); }
 };
-
-inline i32 ToColourFixed(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value >= 255.0f) return kColourMax;
-    return i32(value * 65536.0f);
-}
-
-// A fixed-point colour step that keeps the channel inside 0..255 over the span.
-inline i32 LimitStep(i32 start, i32 step, int count) {
-    if (count < 2) return step;
-    const i64 end = i64(start) + i64(step) * (count - 1);
-    if (end < 0) return i32(-i64(start) / (count - 1));
-    if (end > kColourMax) return i32((kColourMax - i64(start)) / (count - 1));
-    return step;
-}
-
-inline i32 ToColourStep(float step) {
-    step = std::min(16383.0f, std::max(-16383.0f, step));  // NaN gives the lower limit
-    return i32(step * 65536.0f);
-}
-
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
-void DrawTriangleRows(const Primitive& t, int y0, int y1) {
-    // Equal vertex colours need no stepping: the first vertex's colour is theirs.
-    if (GOURAUD) {
-        bool constant = true;
-        for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
-        if (constant) return DrawTriangleRows<TEX, PERSP, BLEND, false, FAST, MODE>(t, y0, y1);
-    }
-    const RasterState& s = *t.state;
-    const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
-    if (rowBegin >= rowEnd) return;
-    const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
-    EdgeWalk longEdge, shortEdge;
-    longEdge.Start(t, 0, rowBegin);
-    bool upper = rowBegin < midRow;
-    shortEdge.Start(t, upper ? 1 : 2, rowBegin);
-    SpanSetup p{};
-    p.flat = t.flat;
-    p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
-    p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
-    // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
-    // stepped colours to 0..255.
-    auto plane = [&](int k) {
-        return _mm_set_ps(t.plane[kAttrA][k], t.plane[kAttrR][k], t.plane[kAttrG][k], t.plane[kAttrB][k]);
-    };
-    const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
-    const __m128 fixedOne = _mm_set1_ps(65536.0f);
-    if (GOURAUD) {
-        const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
-        _mm_store_si128(reinterpret_cast<V*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
-    }
-    const bool fog = MODE == 1 && s.fog;
-    if (TEX && FAST && !PERSP)
-        p.dfu = ToWrappedFixed(double(p.du) * s.texWidth), p.dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
-    for (int row = rowBegin; row < rowEnd; ++row) {
-        if (upper && row >= midRow) {
-            upper = false;
-            shortEdge.Start(t, 2, row);
-        }
-        int xl = t.longLeft ? longEdge.x : shortEdge.x;
-        int xr = t.longLeft ? shortEdge.x : longEdge.x;
-        longEdge.Next();
-        shortEdge.Next();
-        xl = std::max(xl, s.clipX0);
-        xr = std::min(xr, s.clipX1);
-        if (xl >= xr) continue;
-        const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
-        auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (MODE != 0) p.z = at(kAttrZ), p.q = at(kAttrQ);
-        if (PERSP) p.q = at(kAttrQ);
-        if (TEX) p.u = at(kAttrU), p.v = at(kAttrV);
-        if (GOURAUD) {
-            const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
-                                        _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
-            const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-            _mm_store_si128(reinterpret_cast<V*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
-        }
-        if (fog) {
-            p.c[4] = ToColourFixed(at(kAttrFog));
-            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
-        }
-        DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, xl, row, xr - xl);
-    }
-}
-
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
-void DrawSpanOutOfLine(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
-    DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, x, y, count);
-}
 
 struct Pixelers {
     SpanFunction span;
@@ -499,7 +360,8 @@ struct Pixelers {
 
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 Pixelers Pick() {
-    return {&DrawSpanOutOfLine<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>, &DrawTriangleRows<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>};
+    return {&PairLoop<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>::Draw,
+            &DrawTriangleRows<PairLoop, TEX, PERSP, BLEND, GOURAUD, FAST, MODE>};
 }
 
 template <int TEX, bool PERSP, int BLEND, bool FAST>
@@ -643,6 +505,7 @@ void PrepareState(RasterState* s) {
                                s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer
                          ? 2
                          : 1;
+    if (PickWidePixelLoops(tex, fast, persp, blend, s->gouraud, mode, &s->span, &s->triangle)) return;
     Pixelers chosen;
     switch (tex * 4 + persp * 2 + fast) {
     case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, mode); break;

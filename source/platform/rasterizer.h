@@ -66,6 +66,14 @@ struct RasterState {
 // Picks the specialised pixel loop for the state and fills its constant vectors.
 void PrepareState(RasterState* state);
 
+// The wide pixel loops (four pixels at a time) for the states they cover, when the processor
+// has the instructions; false when the pair loops draw. tex: 0 none, 1 nearest, 2 linear;
+// fast: wrapped power-of-two texture; blend and mode as the pair loops count them.
+bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
+                        TriangleFunction* triangle);
+// On by default; tests turn them off to compare them with the pair loops.
+void UseWidePixelLoops(bool on);
+
 enum class PrimitiveKind : u8 { Triangle, Line, Point };
 
 // A queued primitive, set up once and drawable band by band.

@@ -1,6 +1,7 @@
 #include "platform/render3d.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/rasterizer.h"
@@ -8,11 +9,13 @@
 namespace platform {
 
 namespace {
-// Below this many queued pixels (bounding boxes) waking the second thread costs more than
-// it saves.
+// Below this many queued pixels (bounding boxes) waking the second thread to draw costs more
+// than it saves; likewise below this many triangles to set up.
 constexpr long long kParallelArea = 16384;
-// Bands of rows a flush is cut into for the two threads.
+constexpr size_t kParallelSetup = 256;
+// Bands of rows a flush is cut into for the two threads, and chunks of the queue for set-up.
 constexpr int kBandCount = 8;
+constexpr int kSetupChunks = 16;
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
 
@@ -194,12 +197,11 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
         Primitive* slot = NextSlot();
-        s = CurrentState();  // the slot may have drawn the queue
-        if (!SetupTriangle(s, a, b, c, slot)) return;
+        slot->state = CurrentState();  // the slot may have drawn the queue
+        slot->kind = PrimitiveKind::Triangle;
+        corners_[queued_] = {a, b, c};
         ++queued_;
-        const Primitive& t = *slot;
-        const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}) >> 4, maxX = std::max({t.x[0], t.x[1], t.x[2]}) >> 4;
-        queuedArea_ += (long long)(t.rowEnd - t.rowBegin) * (maxX - minX + 1);
+        ++queuedTriangles_;
         return;
     }
     if (TriangleCulled(*s, a, b, c)) return;
@@ -216,7 +218,7 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
 
 Primitive* Device3D::NextSlot() {
     if (queued_ >= kMaxQueued) FinishWork();
-    if (queued_ == queue_.size()) queue_.emplace_back();
+    if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back();
     return &queue_[queued_];
 }
 
@@ -348,33 +350,52 @@ void Device3D::SetThreadCount(int threads) {
     threads_ = threads >= 2 ? 2 : 1;
 }
 
+void Device3D::SetupChunk(int chunk) {
+    const size_t begin = size_t(chunk) * size_t(chunkSize_), end = std::min(begin + size_t(chunkSize_), queued_);
+    for (size_t i = begin; i < end; ++i) {
+        Primitive& p = queue_[i];
+        if (p.kind != PrimitiveKind::Triangle) continue;
+        const Corners& c = corners_[i];
+        if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) p.rowBegin = p.rowEnd = 0;  // nothing to draw
+    }
+}
+
 void Device3D::DrawBand(int y0, int y1) const {
     for (size_t i = 0; i < queued_; ++i) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
-bool Device3D::ClaimBand(unsigned job, int* y0, int* y1) {
+void Device3D::RunItem(Phase phase, int item) {
+    if (phase == Phase::SetupChunks) {
+        SetupChunk(item);
+    } else {
+        const int y0 = bandRowMin_ + item * bandRows_;
+        DrawBand(y0, std::min(y0 + bandRows_, bandRowMax_));
+    }
+}
+
+bool Device3D::ClaimItem(unsigned job, Phase* phase, int* item) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (job_ != job || nextBand_ >= bandCount_) return false;
-    *y0 = bandRowMin_ + nextBand_ * bandRows_;
-    *y1 = std::min(*y0 + bandRows_, bandRowMax_);
-    ++nextBand_;
-    ++bandsInFlight_;
+    if (job_ != job || nextItem_ >= itemCount_) return false;
+    *phase = phase_;
+    *item = nextItem_++;
+    ++itemsInFlight_;
     return true;
 }
 
-void Device3D::BandDone() {
+void Device3D::ItemDone() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        --bandsInFlight_;
+        --itemsInFlight_;
     }
     done_.notify_one();
 }
 
-void Device3D::DrawClaimedBands(unsigned job) {
-    int y0, y1;
-    while (ClaimBand(job, &y0, &y1)) {
-        DrawBand(y0, y1);
-        BandDone();
+void Device3D::RunClaimedItems(unsigned job) {
+    Phase phase;
+    int item;
+    while (ClaimItem(job, &phase, &item)) {
+        RunItem(phase, item);
+        ItemDone();
     }
 }
 
@@ -387,8 +408,26 @@ void Device3D::WorkerLoop() {
             if (quit_) return;
             seen = job_;
         }
-        DrawClaimedBands(seen);
+        RunClaimedItems(seen);
     }
+}
+
+// Both threads take items in turn until none is left, so a busy or late worker only means
+// the main thread does more of them.
+void Device3D::RunPhase(Phase phase, int items) {
+    if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
+    unsigned job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        phase_ = phase;
+        itemCount_ = items;
+        nextItem_ = 0;
+        job = ++job_;
+    }
+    wake_.notify_one();
+    RunClaimedItems(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return itemsInFlight_ == 0; });
 }
 
 void Device3D::FinishWork() {
@@ -397,31 +436,31 @@ void Device3D::FinishWork() {
         stateDirty_ = true;
         return;
     }
-    int rowMin = queue_.front().rowBegin, rowMax = queue_.front().rowEnd;
-    for (size_t i = 0; i < queued_; ++i)
-        rowMin = std::min(rowMin, queue_[i].rowBegin), rowMax = std::max(rowMax, queue_[i].rowEnd);
-    if (threads_ == 2 && queuedArea_ >= kParallelArea && rowMax - rowMin >= 2 * kBandCount) {
-        // Both threads take bands of rows in turn until none is left, so a busy or late
-        // worker only means the main thread draws more of them.
-        if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
-        unsigned job;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            bandRowMin_ = rowMin, bandRowMax_ = rowMax;
-            bandRows_ = (rowMax - rowMin + kBandCount - 1) / kBandCount;
-            bandCount_ = (rowMax - rowMin + bandRows_ - 1) / bandRows_;
-            nextBand_ = 0;
-            job = ++job_;
-        }
-        wake_.notify_one();
-        DrawClaimedBands(job);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return bandsInFlight_ == 0; });
+    chunkSize_ = int((queued_ + kSetupChunks - 1) / kSetupChunks);
+    if (threads_ == 2 && queuedTriangles_ >= kParallelSetup) {
+        RunPhase(Phase::SetupChunks, kSetupChunks);
     } else {
+        for (int chunk = 0; chunk < kSetupChunks; ++chunk) SetupChunk(chunk);
+    }
+    int rowMin = INT_MAX, rowMax = INT_MIN;
+    long long area = 0;
+    for (size_t i = 0; i < queued_; ++i) {
+        const Primitive& p = queue_[i];
+        if (p.rowBegin >= p.rowEnd) continue;
+        rowMin = std::min(rowMin, p.rowBegin), rowMax = std::max(rowMax, p.rowEnd);
+        if (p.kind == PrimitiveKind::Triangle)
+            area += (long long)(p.rowEnd - p.rowBegin) *
+                    ((std::max({p.x[0], p.x[1], p.x[2]}) >> 4) - (std::min({p.x[0], p.x[1], p.x[2]}) >> 4) + 1);
+    }
+    if (threads_ == 2 && area >= kParallelArea && rowMax - rowMin >= 2 * kBandCount) {
+        bandRowMin_ = rowMin, bandRowMax_ = rowMax;
+        bandRows_ = (rowMax - rowMin + kBandCount - 1) / kBandCount;
+        RunPhase(Phase::DrawBands, (rowMax - rowMin + bandRows_ - 1) / bandRows_);
+    } else if (rowMin < rowMax) {
         DrawBand(rowMin, rowMax);
     }
     queued_ = 0;
-    queuedArea_ = 0;
+    queuedTriangles_ = 0;
     snapshotCount_ = 0;
     stateDirty_ = true;
 }

@@ -203,10 +203,16 @@ private:
     void QueuePoint(const TLVertex& a);
     template <typename Fetch>
     void Assemble(PrimitiveType type, u32 count, Fetch vertex);
+    // A flush's work comes in two phases of items both threads take in turn: chunks of the
+    // queue whose triangles are set up, then bands of rows drawn.
+    enum class Phase { SetupChunks, DrawBands };
+    void SetupChunk(int chunk);
     void DrawBand(int y0, int y1) const;
-    bool ClaimBand(unsigned job, int* y0, int* y1);
-    void BandDone();
-    void DrawClaimedBands(unsigned job);
+    void RunItem(Phase phase, int item);
+    void RunPhase(Phase phase, int items);
+    bool ClaimItem(unsigned job, Phase* phase, int* item);
+    void ItemDone();
+    void RunClaimedItems(unsigned job);
     void WorkerLoop();
 
     Surface* target_ = nullptr;
@@ -223,16 +229,24 @@ private:
     bool stateDirty_ = true;
     std::vector<Primitive> queue_;  // slots, reused from flush to flush
     size_t queued_ = 0;             // slots in use
+    // Corners of the queued triangles by slot: triangles are set up when the queue is drawn,
+    // by both threads.
+    struct Corners {
+        TLVertex a, b, c;
+    };
+    std::vector<Corners> corners_;
+    size_t queuedTriangles_ = 0;
     std::vector<const Surface*> texturesInUse_;
-    long long queuedArea_ = 0;
 
-    // Second drawing thread: shares the bands of rows of each flush with the main thread.
+    // Second drawing thread: shares the items of each phase of a flush with the main thread.
     int threads_ = 2;
     std::thread worker_;
-    std::mutex mutex_;  // guards the band fields below
+    std::mutex mutex_;  // guards the job fields below
     std::condition_variable wake_, done_;
     unsigned job_ = 0;
-    int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, bandCount_ = 0, nextBand_ = 0, bandsInFlight_ = 0;
+    Phase phase_ = Phase::SetupChunks;
+    int itemCount_ = 0, nextItem_ = 0, itemsInFlight_ = 0;
+    int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, chunkSize_ = 0;
     bool quit_ = false;
 };
 

@@ -1,0 +1,281 @@
+// Wide pixel loops: four pixels at a time in 256-bit registers, for the states drawn most (no
+// texture or a wrapped power-of-two one, no blending or SRCALPHA with INVSRCALPHA or ONE, no
+// depth or a 16-bit z-buffer tested less-or-equal and written, no fog, no dither). They give
+// exactly the pixels of the pair loops in rasterizer.cpp, which draw everything else and
+// everything on processors without AVX2.
+//
+// Layout: sixteen 16-bit lanes, four per pixel (blue, green, red, alpha); pixels 0 and 1 of a
+// quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
+// each pixel where the pair loops do.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "platform/rasterizer.h"
+
+// Everything from here to the pop is built for AVX2, so the standard headers above, whose
+// inline functions other files share, come first and stay built for the baseline.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "platform/rasterizer_rows.h"
+
+namespace platform {
+namespace {
+
+using W = __m256i;
+using H = __m128i;
+
+inline W Both(H h) { return _mm256_broadcastsi128_si256(h); }
+inline W Lanes(const RasterState& s, int k) { return Both(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
+// a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane (as the pair loops do them).
+inline W MulRound(W a, W b) {
+    const W t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+inline W Mul8(W a, W b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_add_epi16(b, _mm256_set1_epi16(1))), 8); }
+// Each 32-bit lane x of four as (x | x << 16).
+inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
+
+// Up to four 16-bit values from memory, without reading past the n that exist; gathered in
+// a register when fewer, as a wide load of narrow stores would stall.
+inline H Load4(const u16* p, int n) {
+    if (n == 4) return _mm_loadl_epi64(reinterpret_cast<const H*>(p));
+    std::uint64_t value = 0;
+    for (int j = 0; j < n; ++j) value |= std::uint64_t(p[j]) << (16 * j);
+    return _mm_cvtsi64_si128(static_cast<long long>(value));
+}
+// The low four 16-bit values of v to the pixels of `mask` (bit j for p[j]).
+inline void Store4(u16* p, H v, int mask) {
+    const std::uint64_t value = std::uint64_t(_mm_cvtsi128_si64(v));
+    switch (mask) {
+    case 15: std::memcpy(p, &value, 8); return;
+    case 7: std::memcpy(p, &value, 6); return;
+    case 3: std::memcpy(p, &value, 4); return;
+    case 1: std::memcpy(p, &value, 2); return;
+    default:
+        for (int j = 0; j < 4; ++j)
+            if (mask >> j & 1) p[j] = u16(value >> (16 * j));
+    }
+}
+
+// Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
+// conversion is exact up to 2^31; lanes beyond it (or NaN) take the 64-bit one.
+inline H ToWrappedFixed4(__m128 fixed) {
+    H r = _mm_cvttps_epi32(fixed);
+    const int odd = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN))));
+    if (odd) {
+        alignas(16) float f[4];
+        alignas(16) u32 v[4];
+        _mm_store_ps(f, fixed);
+        _mm_store_si128(reinterpret_cast<H*>(v), r);
+        for (int j = 0; j < 4; ++j)
+            if (odd >> j & 1) v[j] = ToWrappedFixedF(f[j]);
+        r = _mm_load_si128(reinterpret_cast<const H*>(v));
+    }
+    return r;
+}
+
+// Texels of four pixels at 16.16 coordinates fu, fv (wrapped power-of-two texture), nearest
+// or bilinear as Bilinear() in rasterizer.cpp weighs them.
+template <bool LINEAR>
+[[gnu::always_inline]] inline W SampleQuad(const RasterState& s, H fu, H fv) {
+    const H mu = _mm_set1_epi32(s.texWidth - 1), mv = _mm_set1_epi32(s.texHeight - 1);
+    const H shift = _mm_cvtsi32_si128(s.texShift);
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const H iu = _mm_and_si128(_mm_srli_epi32(fu, 16), mu), iv = _mm_and_si128(_mm_srli_epi32(fv, 16), mv);
+    const H row0 = _mm_sll_epi32(iv, shift);
+    if (!LINEAR) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
+    const H one = _mm_set1_epi32(1);
+    const H iu1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+    const H row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+    // Gathered as (left, right) texel pairs of pixels 0 1 | 2 3; widened, pixels 0 and 2 go
+    // to one register and 1 and 3 to the other.
+    auto pairs = [&](H row) {
+        const H left = _mm_add_epi32(row, iu), right = _mm_add_epi32(row, iu1);
+        return _mm256_i32gather_epi32(texels, _mm256_set_m128i(_mm_unpackhi_epi32(left, right), _mm_unpacklo_epi32(left, right)), 4);
+    };
+    const W t0 = pairs(row0), t1 = pairs(row1);
+    const W zero = _mm256_setzero_si256();
+    const H wu = _mm_and_si128(_mm_srli_epi32(fu, 8), _mm_set1_epi32(255));
+    const H wv = _mm_and_si128(_mm_srli_epi32(fv, 8), _mm_set1_epi32(255));
+    const H full = _mm_set1_epi32(256);
+    const W up = _mm256_castsi128_si256(Twice16(_mm_sub_epi32(full, wv)));
+    const W down = _mm256_castsi128_si256(Twice16(wv));
+    const W across = _mm256_set_m128i(Twice16(wu), Twice16(_mm_sub_epi32(full, wu)));
+    const W even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), oddIdx = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const W acrossEven = _mm256_setr_epi32(0, 0, 4, 4, 2, 2, 6, 6), acrossOdd = _mm256_setr_epi32(1, 1, 5, 5, 3, 3, 7, 7);
+    auto column = [&](W r0, W r1, W idx, W acrossIdx) {
+        const W col = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r0, _mm256_permutevar8x32_epi32(up, idx)),
+                                                         _mm256_mullo_epi16(r1, _mm256_permutevar8x32_epi32(down, idx))),
+                                        8);
+        return _mm256_mullo_epi16(col, _mm256_permutevar8x32_epi32(across, acrossIdx));
+    };
+    const W p02 = column(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero), even, acrossEven);
+    const W p13 = column(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero), oddIdx, acrossOdd);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(p02, p13), _mm256_unpackhi_epi64(p02, p13)), 8);
+}
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+struct QuadLoop {
+    static_assert((TEX == 0 || FAST) && BLEND <= 2 && (MODE == 0 || MODE == 2));
+
+    // The state's constants, once per triangle (or line or point).
+    const RasterState& s;
+    const W full = _mm256_set1_epi16(255);
+    const W alphaFromTexture = Lanes(s, kLaneAlphaFromTexture);
+    const W unpackMul = Lanes(s, kLaneUnpackMul), unpackMask = Lanes(s, kLaneUnpackMask);
+    const W unpackScale = Lanes(s, kLaneUnpackScale), truncate = Lanes(s, kLaneTruncate);
+    const W packMul = Lanes(s, kLanePackMul);
+    // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
+    const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
+    const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
+    const __m128 bias = _mm_set1_ps(TEX == 2 ? 32768.0f : 0.0f);
+
+    explicit QuadLoop(const RasterState& state) : s(state) {}
+    static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { QuadLoop(s).Span(p, x, y, count); }
+
+    [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
+        u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
+        u16* zrow = MODE == 2 ? reinterpret_cast<u16*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
+        const W flat = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p.flat)), _mm_setzero_si128()));
+
+        // Colours of pixels 0 and 2 (c02) and 1 and 3 (c13), 16.16 per channel.
+        const H c0 = _mm_loadu_si128(reinterpret_cast<const H*>(p.c)), dc = _mm_loadu_si128(reinterpret_cast<const H*>(p.dc));
+        const H dc2 = _mm_add_epi32(dc, dc);
+        W c02 = _mm256_set_m128i(_mm_add_epi32(c0, dc2), c0);
+        W c13 = _mm256_set_m128i(_mm_add_epi32(c0, _mm_add_epi32(dc2, dc)), _mm_add_epi32(c0, dc));
+        const W cStep = Both(_mm_add_epi32(dc2, dc2));
+
+        // Texel coordinates of the four pixels: fixed point stepped exactly, or floats
+        // evaluated at each pixel from the span's start.
+        H fu = _mm_setzero_si128(), fv = fu, fStepU = fu, fStepV = fu;
+        if (TEX && !PERSP) {
+            const double bias = TEX == 2 ? 0.5 : 0.0;
+            const u32 u0 = ToWrappedFixed(double(p.u) * s.texWidth - bias), v0 = ToWrappedFixed(double(p.v) * s.texHeight - bias);
+            const H steps = _mm_setr_epi32(0, 1, 2, 3);
+            fu = _mm_add_epi32(_mm_set1_epi32(int(u0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfu))));
+            fv = _mm_add_epi32(_mm_set1_epi32(int(v0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfv))));
+            fStepU = _mm_set1_epi32(int(p.dfu * 4)), fStepV = _mm_set1_epi32(int(p.dfv * 4));
+        }
+        auto at = [](float start, float step, __m128 k) { return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step))); };
+
+        H k = _mm_setr_epi32(0, 1, 2, 3);
+        for (int i = 0; i < count; i += 4, out += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4))) {
+            const int n = std::min(4, count - i);
+            int show = (1 << n) - 1;
+            const __m128 kf = _mm_cvtepi32_ps(k);
+            H depth = _mm_setzero_si128();
+            if (MODE == 2) {
+                const __m128 z = _mm_min_ps(_mm_max_ps(at(p.z, p.dz, kf), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+                depth = _mm_cvttps_epi32(_mm_mul_ps(z, _mm_set1_ps(65535.0f)));
+                const H stored = _mm_unpacklo_epi16(Load4(zrow + i, n), _mm_setzero_si128());
+                show &= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(depth, stored)));
+            }
+            W c = flat;
+            if (GOURAUD) {
+                c = _mm256_packs_epi32(_mm256_srai_epi32(c02, 16), _mm256_srai_epi32(c13, 16));
+                c = _mm256_min_epi16(_mm256_max_epi16(c, _mm256_setzero_si256()), full);
+                c02 = _mm256_add_epi32(c02, cStep), c13 = _mm256_add_epi32(c13, cStep);
+            }
+            if (TEX) {
+                if (PERSP) {
+                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
+                    const __m128 tu = _mm_mul_ps(at(p.u, p.du, kf), w), tv = _mm_mul_ps(at(p.v, p.dv, kf), w);
+                    fu = ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias));
+                    fv = ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias));
+                }
+                c = Mul8(SampleQuad<TEX == 2>(s, fu, fv), _mm256_or_si256(c, alphaFromTexture));
+                if (!PERSP) fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
+            }
+            if (!show) continue;
+            if (BLEND) {
+                const H four = Load4(out, n);
+                const H dest = _mm_unpacklo_epi16(four, four);
+                const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
+                const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+                const W alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+                if (BLEND == 1)
+                    c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, _mm256_sub_epi16(full, alpha)));
+                else
+                    c = _mm256_add_epi16(MulRound(c, alpha), d);
+                c = _mm256_min_epi16(c, full);
+            }
+            // Truncated to 5 or 6 bits, moved to their places and summed per pixel.
+            const W cut = _mm256_mulhi_epu16(c, truncate);
+            const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
+            const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
+            Store4(out, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show);
+            if (MODE == 2) Store4(zrow + i, _mm_packus_epi32(depth, depth), show);
+        }
+    }
+};
+
+template <int TEX, bool PERSP, int BLEND, bool GOURAUD, int MODE>
+void Pick(SpanFunction* span, TriangleFunction* triangle) {
+    constexpr bool fast = TEX != 0;
+    *span = &QuadLoop<TEX, PERSP, BLEND, GOURAUD, fast, MODE>::Draw;
+    *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, GOURAUD, fast, MODE>;
+}
+
+template <int TEX, bool PERSP, int BLEND>
+void PickShading(bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
+    if (mode == 0)
+        gouraud ? Pick<TEX, PERSP, BLEND, true, 0>(span, triangle) : Pick<TEX, PERSP, BLEND, false, 0>(span, triangle);
+    else
+        gouraud ? Pick<TEX, PERSP, BLEND, true, 2>(span, triangle) : Pick<TEX, PERSP, BLEND, false, 2>(span, triangle);
+}
+
+template <int TEX, bool PERSP>
+void PickBlend(int blend, bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
+    switch (blend) {
+    case 0: return PickShading<TEX, PERSP, 0>(gouraud, mode, span, triangle);
+    case 1: return PickShading<TEX, PERSP, 1>(gouraud, mode, span, triangle);
+    default: return PickShading<TEX, PERSP, 2>(gouraud, mode, span, triangle);
+    }
+}
+
+void PickQuadLoops(int tex, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
+                   TriangleFunction* triangle) {
+    switch (tex * 2 + persp) {
+    case 0: return PickBlend<0, false>(blend, gouraud, mode, span, triangle);
+    case 2: return PickBlend<1, false>(blend, gouraud, mode, span, triangle);
+    case 3: return PickBlend<1, true>(blend, gouraud, mode, span, triangle);
+    case 4: return PickBlend<2, false>(blend, gouraud, mode, span, triangle);
+    default: return PickBlend<2, true>(blend, gouraud, mode, span, triangle);
+    }
+}
+
+}  // namespace
+}  // namespace platform
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace platform {
+
+namespace {
+bool g_wideLoops = true;
+}
+
+void UseWidePixelLoops(bool on) { g_wideLoops = on; }
+
+bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
+                        TriangleFunction* triangle) {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    if (!g_wideLoops || !supported || (tex && !fast) || blend > 2 || (mode != 0 && mode != 2)) return false;
+    PickQuadLoops(tex, persp && tex, blend, gouraud, mode, span, triangle);
+    return true;
+}
+
+}  // namespace platform
