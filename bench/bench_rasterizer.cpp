@@ -295,6 +295,7 @@ void BM_Mesa(benchmark::State& state, int index) {
 }
 
 int Register() {
+    benchmark::AddCustomContext("pixel loops", __builtin_cpu_supports("avx2") ? "wide (AVX2), pairs for the rest" : "pairs (SSE2)");
     const char* env = std::getenv("LP_NUM_THREADS");
     const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
     for (int i = 0; i < 3; ++i) {

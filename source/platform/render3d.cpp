@@ -13,9 +13,8 @@ namespace {
 // than it saves; likewise below this many triangles to set up.
 constexpr long long kParallelArea = 16384;
 constexpr size_t kParallelSetup = 256;
-// Bands of rows a flush is cut into for the two threads, and chunks of the queue for set-up.
+// Bands of rows a flush is cut into for the two threads.
 constexpr int kBandCount = 8;
-constexpr int kSetupChunks = 16;
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
 
@@ -218,7 +217,7 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
 
 Primitive* Device3D::NextSlot() {
     if (queued_ >= kMaxQueued) FinishWork();
-    if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back();
+    if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
     return &queue_[queued_];
 }
 
@@ -352,16 +351,26 @@ void Device3D::SetThreadCount(int threads) {
 
 void Device3D::SetupChunk(int chunk) {
     const size_t begin = size_t(chunk) * size_t(chunkSize_), end = std::min(begin + size_t(chunkSize_), queued_);
+    ChunkExtent extent{INT_MAX, INT_MIN, 0};
     for (size_t i = begin; i < end; ++i) {
         Primitive& p = queue_[i];
-        if (p.kind != PrimitiveKind::Triangle) continue;
-        const Corners& c = corners_[i];
-        if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) p.rowBegin = p.rowEnd = 0;  // nothing to draw
+        if (p.kind == PrimitiveKind::Triangle) {
+            const Corners& c = corners_[i];
+            if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) p.rowBegin = p.rowEnd = 0;  // nothing to draw
+            else
+                extent.area += (long long)(p.rowEnd - p.rowBegin) *
+                               ((std::max({p.x[0], p.x[1], p.x[2]}) >> 4) - (std::min({p.x[0], p.x[1], p.x[2]}) >> 4) + 1);
+        }
+        rows_[i] = {p.rowBegin, p.rowEnd};
+        if (p.rowBegin < p.rowEnd)
+            extent.rowMin = std::min(extent.rowMin, p.rowBegin), extent.rowMax = std::max(extent.rowMax, p.rowEnd);
     }
+    chunkExtents_[chunk] = extent;
 }
 
 void Device3D::DrawBand(int y0, int y1) const {
-    for (size_t i = 0; i < queued_; ++i) DrawPrimitiveRows(queue_[i], y0, y1);
+    for (size_t i = 0; i < queued_; ++i)
+        if (rows_[i].begin < y1 && rows_[i].end > y0) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
 void Device3D::RunItem(Phase phase, int item) {
@@ -444,14 +453,8 @@ void Device3D::FinishWork() {
     }
     int rowMin = INT_MAX, rowMax = INT_MIN;
     long long area = 0;
-    for (size_t i = 0; i < queued_; ++i) {
-        const Primitive& p = queue_[i];
-        if (p.rowBegin >= p.rowEnd) continue;
-        rowMin = std::min(rowMin, p.rowBegin), rowMax = std::max(rowMax, p.rowEnd);
-        if (p.kind == PrimitiveKind::Triangle)
-            area += (long long)(p.rowEnd - p.rowBegin) *
-                    ((std::max({p.x[0], p.x[1], p.x[2]}) >> 4) - (std::min({p.x[0], p.x[1], p.x[2]}) >> 4) + 1);
-    }
+    for (const ChunkExtent& e : chunkExtents_)
+        rowMin = std::min(rowMin, e.rowMin), rowMax = std::max(rowMax, e.rowMax), area += e.area;
     if (threads_ == 2 && area >= kParallelArea && rowMax - rowMin >= 2 * kBandCount) {
         bandRowMin_ = rowMin, bandRowMax_ = rowMax;
         bandRows_ = (rowMax - rowMin + kBandCount - 1) / kBandCount;

@@ -236,6 +236,18 @@ private:
     };
     std::vector<Corners> corners_;
     size_t queuedTriangles_ = 0;
+    // Rows of each queued primitive, kept apart so that a band finds its primitives without
+    // walking the whole queue's memory; and the rows and area each set-up chunk found.
+    struct RowSpan {
+        int begin, end;
+    };
+    std::vector<RowSpan> rows_;
+    struct ChunkExtent {
+        int rowMin, rowMax;
+        long long area;
+    };
+    static constexpr int kSetupChunks = 16;
+    ChunkExtent chunkExtents_[kSetupChunks] = {};
     std::vector<const Surface*> texturesInUse_;
 
     // Second drawing thread: shares the items of each phase of a flush with the main thread.
