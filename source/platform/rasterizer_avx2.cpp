@@ -66,6 +66,26 @@ inline void Store4(u16* p, H v, int mask) {
     }
 }
 
+// Four values of a row at p, of which the first n are the span's, where the row holds
+// `room` values from p. With room for four, whole loads and stores: the values past the span
+// belong to this thread too (bands never share a row) and go back unchanged.
+inline H LoadQuad(const u16* p, int n, int room) {
+    return room >= 4 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : Load4(p, n);
+}
+inline void StoreQuad(u16* p, H old, H v, int mask, int room) {
+    if (room < 4) return Store4(p, v, mask);
+    static constexpr struct Masks {
+        std::uint64_t m[16];
+        constexpr Masks() : m() {
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 4; ++j)
+                    if (i >> j & 1) m[i] |= std::uint64_t(0xFFFF) << (16 * j);
+        }
+    } kMasks;
+    const H keep = _mm_cvtsi64_si128(static_cast<long long>(kMasks.m[mask]));
+    _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
+}
+
 // Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
 // conversion is exact up to 2^31; lanes beyond it (or NaN) take the 64-bit one.
 inline H ToWrappedFixed4(__m128 fixed) {
@@ -102,7 +122,17 @@ template <bool LINEAR>
         const H left = _mm_add_epi32(row, iu), right = _mm_add_epi32(row, iu1);
         return _mm256_i32gather_epi32(texels, _mm256_set_m128i(_mm_unpackhi_epi32(left, right), _mm_unpacklo_epi32(left, right)), 4);
     };
-    const W t0 = pairs(row0), t1 = pairs(row1);
+    // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
+    // on the texture's right edge it wraps to the row's start.
+    W t0, t1;
+    const H edge = _mm_cmpeq_epi32(iu, mu);
+    if (_mm_testz_si128(edge, edge)) {
+        const long long* base = reinterpret_cast<const long long*>(s.texels);
+        t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
+        t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
+    } else {
+        t0 = pairs(row0), t1 = pairs(row1);
+    }
     const W zero = _mm256_setzero_si256();
     const H wu = _mm_and_si128(_mm_srli_epi32(fu, 8), _mm_set1_epi32(255));
     const H wv = _mm_and_si128(_mm_srli_epi32(fv, 8), _mm_set1_epi32(255));
@@ -145,6 +175,7 @@ struct QuadLoop {
     [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
         u16* zrow = MODE == 2 ? reinterpret_cast<u16*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
+        const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / 2 - x;
         const W flat = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p.flat)), _mm_setzero_si128()));
 
         // Colours of pixels 0 and 2 (c02) and 1 and 3 (c13), 16.16 per channel.
@@ -172,11 +203,12 @@ struct QuadLoop {
             const int n = std::min(4, count - i);
             int show = (1 << n) - 1;
             const __m128 kf = _mm_cvtepi32_ps(k);
-            H depth = _mm_setzero_si128();
+            H depth = _mm_setzero_si128(), storedDepth = depth;
             if (MODE == 2) {
                 const __m128 z = _mm_min_ps(_mm_max_ps(at(p.z, p.dz, kf), _mm_setzero_ps()), _mm_set1_ps(1.0f));
                 depth = _mm_cvttps_epi32(_mm_mul_ps(z, _mm_set1_ps(65535.0f)));
-                const H stored = _mm_unpacklo_epi16(Load4(zrow + i, n), _mm_setzero_si128());
+                storedDepth = LoadQuad(zrow + i, n, depthRoom - i);
+                const H stored = _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128());
                 show &= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(depth, stored)));
             }
             W c = flat;
@@ -196,8 +228,8 @@ struct QuadLoop {
                 if (!PERSP) fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
             }
             if (!show) continue;
+            const H four = LoadQuad(out, n, colourRoom - i);
             if (BLEND) {
-                const H four = Load4(out, n);
                 const H dest = _mm_unpacklo_epi16(four, four);
                 const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
                 const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
@@ -212,8 +244,8 @@ struct QuadLoop {
             const W cut = _mm256_mulhi_epu16(c, truncate);
             const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
             const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
-            Store4(out, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show);
-            if (MODE == 2) Store4(zrow + i, _mm_packus_epi32(depth, depth), show);
+            StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
+            if (MODE == 2) StoreQuad(zrow + i, storedDepth, _mm_packus_epi32(depth, depth), show, depthRoom - i);
         }
     }
 };
