@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,41 @@ sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
+// A RIFF (WAV) or AIFF file rebuilt with only the chunks that hold the sound, each cut to the
+// bytes that exist. libsndfile's readers of the other chunks (LIST and the like, which a
+// player never needs) can spin for minutes on damaged ones. Empty for other formats.
+std::vector<u8> SoundChunksOnly(const u8* data, size_t size) {
+    if (size < 12) return {};
+    const bool riff = std::memcmp(data, "RIFF", 4) == 0, rifx = std::memcmp(data, "RIFX", 4) == 0;
+    const bool form = std::memcmp(data, "FORM", 4) == 0;
+    if (!riff && !rifx && !form) return {};
+    static const char* const kWave[] = {"fmt ", "fact", "data"};
+    static const char* const kAiff[] = {"COMM", "SSND", "FVER"};
+    const bool little = riff;
+    auto get32 = [&](const u8* b) {
+        return little ? u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24
+                      : u32(b[3]) | u32(b[2]) << 8 | u32(b[1]) << 16 | u32(b[0]) << 24;
+    };
+    auto put32 = [&](u8* b, u32 v) {
+        for (int i = 0; i < 4; ++i) b[little ? i : 3 - i] = u8(v >> (8 * i));
+    };
+    std::vector<u8> out(data, data + 12);
+    for (size_t at = 12; at + 8 <= size;) {
+        const size_t length = std::min<size_t>(get32(data + at + 4), size - at - 8);
+        bool wanted = false;
+        for (const char* id : form ? kAiff : kWave) wanted = wanted || std::memcmp(data + at, id, 4) == 0;
+        if (wanted) {
+            const size_t chunk = out.size();
+            out.insert(out.end(), data + at, data + at + 8 + length);
+            put32(out.data() + chunk + 4, u32(length));
+            if (length & 1) out.push_back(0);
+        }
+        at += 8 + length + (length & 1);
+    }
+    put32(out.data() + 4, u32(out.size() - 8));
+    return out;
+}
+
 u32 BytesPerValue(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
@@ -65,7 +101,9 @@ u32 BytesPerValue(int format) {
 
 std::unique_ptr<AudioSample> AudioSample::Decode(const void* data, size_t size) {
     if (!data || size == 0) return nullptr;
+    const std::vector<u8> rebuilt = SoundChunksOnly(static_cast<const u8*>(data), size);
     MemoryFile file{static_cast<const u8*>(data), sf_count_t(size), 0};
+    if (!rebuilt.empty()) file = {rebuilt.data(), sf_count_t(rebuilt.size()), 0};
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);

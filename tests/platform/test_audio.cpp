@@ -132,6 +132,15 @@ TEST(AudioSampleTest, RejectsDamagedData) {
     for (size_t n = 0; n < good.size(); ++n) DecodeString(good.substr(0, n));
 }
 
+// Chunks that do not hold sound are left out before decoding: the damaged LIST chunk of this
+// file (found by fuzzing) keeps libsndfile busy for minutes otherwise. Its data chunk holds
+// two frames.
+TEST(AudioSampleTest, DamagedChunksBesideTheSoundAreIgnored) {
+    auto sample = DecodeString(testutil::ReadFile(std::filesystem::path(ZELT_TEST_DATA) / "damaged_list.wav"));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->frames(), 2u);
+}
+
 // ---- modules -----------------------------------------------------------------------------
 
 TEST(AudioModuleTest, GeneratedModulePlaysOnceForItsLength) {
