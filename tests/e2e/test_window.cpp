@@ -77,6 +77,57 @@ TEST(Window, FramesAndKeysUnderXvfb) {
     EXPECT_EQ(after.Pixel(after.width / 2, after.height / 2), 0x0000FFu) << "SPACE reached the handler\n" << log;
 }
 
+// Window size from --scale, and Alt+Enter to desktop fullscreen and back, under a window
+// manager (fullscreen is the manager's job on X). The 320x240 frame keeps its aspect on the
+// 1280x768 screen: 1024x768 in the middle, black bars beside.
+TEST(Window, ScaleAndAltEnterUnderAWindowManager) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "openbox"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    testutil::TempDir dir;
+    WriteKeyDemo(dir.path() / "w.dat");
+    const std::string viewer = "'" + testutil::BuiltProgram("zelt2view") + "' windowed directlaunch";
+    std::string script =
+        "set -u\n"
+        "Xvfb -displayfd 3 -noreset -screen 0 1280x768x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
+        "trap 'kill $xvfb $wm 2>/dev/null' EXIT\n"
+        "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+        "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
+        "openbox >/dev/null 2>&1 & wm=$!\n"
+        "for i in $(seq 100); do xdotool search --class openbox >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        // Geometry of the viewer's window once it has settled at $1.
+        "size() { for i in $(seq 100); do g=$(xdotool getwindowgeometry \"$wid\" 2>/dev/null | sed -n 's/.*Geometry: //p');\n"
+        "  [ \"$g\" = \"$1\" ] && break; sleep 0.1; done; echo \"$g\"; }\n"
+        "start() { " + viewer + " \"$@\" >>viewer.log 2>&1 & viewer=$!\n"
+        "  for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done; }\n"
+        "start --scale fit\n"
+        "size 921x691 >fit\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape; wait $viewer\n"
+        "start --scale 3\n"
+        "size 960x720 >scale3\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
+        "size 1280x768 >fullscreen\n"
+        "sleep 0.5; import -window root fullscreen.png\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
+        "size 960x720 >back\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape\n"
+        "wait $viewer; echo $? >status\n";
+    WriteFile(dir.path() / "run.sh", script);
+    testutil::RunProgram({"bash", "run.sh"}, dir.path());
+
+    const std::string log = ReadFile(dir.path() / "viewer.log");
+    EXPECT_EQ(ReadFile(dir.path() / "fit"), "921x691\n") << "the largest size within 90 % of the screen";
+    EXPECT_EQ(ReadFile(dir.path() / "scale3"), "960x720\n");
+    EXPECT_EQ(ReadFile(dir.path() / "fullscreen"), "1280x768\n") << log;
+    EXPECT_EQ(ReadFile(dir.path() / "back"), "960x720\n") << log;
+    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << log;
+    testutil::RgbImage shot;
+    ASSERT_TRUE(testutil::ReadPng(dir.path() / "fullscreen.png", shot)) << log;
+    EXPECT_EQ(shot.Pixel(640, 384), 0xFF0000u);
+    EXPECT_EQ(shot.Pixel(140, 384), 0xFF0000u);
+    EXPECT_EQ(shot.Pixel(120, 384), 0x000000u);
+    EXPECT_EQ(shot.Pixel(1160, 384), 0x000000u);
+}
+
 // Without a display a window is refused at once, instead of a run that nobody sees.
 TEST(Window, WithoutADisplayTheRunFails) {
     testutil::TempDir dir;
