@@ -15,23 +15,6 @@ namespace {
 
 constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
 
-// 4x4 ordered dither thresholds.
-constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-// Offsets added to value * 31 (or * 63) before dividing by 255. They span only the range
-// that maps every colour expanded from 5 (6) bits back onto itself, so blending a pixel with
-// itself never shifts it: expanding v and multiplying by 31 lands within 21 of 255 * v (45
-// for 63).
-struct DitherTables {
-    u16 d5[16], d6[16];
-    constexpr DitherTables() : d5(), d6() {
-        for (int i = 0; i < 16; ++i) {
-            d5[i] = u16(21 + (i * 212 + 7) / 15);
-            d6[i] = u16(45 + (i * 164 + 7) / 15);
-        }
-    }
-};
-constexpr DitherTables kDither;
 
 inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
 // Floor of a float that was limited to the int range first (NaN gives the lower limit).
@@ -171,23 +154,6 @@ inline u32 DepthValue(const RasterState& s, float d) {
     }
 }
 
-// Dither offsets for a pair of pixels starting at x & 3 of a row: lanes 0..3 for the first
-// pixel, 4..7 for the next, each (d5, d6 or d5, d5, 0).
-struct DitherVectors {
-    alignas(16) u16 lanes[2][4][4][8];  // [green 5 bits][y & 3][x & 3][lane]
-    constexpr DitherVectors() : lanes() {
-        for (int g5 = 0; g5 < 2; ++g5)
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    for (int half = 0; half < 2; ++half) {
-                        const int k = kBayer[y][(x + half) & 3];
-                        u16* l = lanes[g5][y][x] + 4 * half;
-                        l[0] = l[2] = kDither.d5[k];
-                        l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
-                    }
-    }
-};
-constexpr DitherVectors kDitherV;
 
 inline V Repeat4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
 
@@ -500,12 +466,13 @@ void PrepareState(RasterState* s) {
     s->texShift = 0;
     while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
     const bool depth = s->depthBits && (s->zTest || s->zWrite);
-    const int mode = !s->fog && !s->dither && !depth ? 0
-                     : !s->fog && !s->dither && s->depthBits == 16 && s->zTest && s->zWrite &&
-                               s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer
-                         ? 2
-                         : 1;
-    if (PickWidePixelLoops(tex, fast, persp, blend, s->gouraud, mode, &s->span, &s->triangle)) return;
+    const bool z16 = s->depthBits == 16 && s->zTest && s->zWrite && s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer;
+    // No fog, and no depth or the common z-buffer: the fast modes, and the wide loops (which
+    // dither too).
+    const bool plain = !s->fog && (!depth || z16);
+    const int mode = plain && !s->dither ? (depth ? 2 : 0) : 1;
+    if (plain && PickWidePixelLoops(tex, fast, persp, blend, s->gouraud, depth, s->dither, &s->span, &s->triangle))
+        return;
     Pixelers chosen;
     switch (tex * 4 + persp * 2 + fast) {
     case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, mode); break;

@@ -68,9 +68,10 @@ void PrepareState(RasterState* state);
 
 // The wide pixel loops (four pixels at a time) for the states they cover, when the processor
 // has the instructions; false when the pair loops draw. tex: 0 none, 1 nearest, 2 linear;
-// fast: wrapped power-of-two texture; blend and mode as the pair loops count them.
-bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
-                        TriangleFunction* triangle);
+// fast: wrapped power-of-two texture; blend as the pair loops count it; depth: the 16-bit
+// z-buffer tested less-or-equal and written (the only depth state offered); no fog.
+bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, bool depth, bool dither,
+                        SpanFunction* span, TriangleFunction* triangle);
 // On by default; tests turn them off to compare them with the pair loops.
 void UseWidePixelLoops(bool on);
 

@@ -155,7 +155,9 @@ template <bool LINEAR>
 
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 struct QuadLoop {
-    static_assert((TEX == 0 || FAST) && BLEND <= 2 && (MODE == 0 || MODE == 2));
+    // MODE: 0 plain, 2 16-bit z tested less-or-equal and written, 3 dither, 4 both.
+    static_assert((TEX == 0 || FAST) && BLEND <= 2 && MODE != 1 && MODE <= 4);
+    static constexpr bool kDepth = MODE == 2 || MODE == 4, kDither = MODE >= 3;
 
     // The state's constants, once per triangle (or line or point).
     const RasterState& s;
@@ -163,6 +165,7 @@ struct QuadLoop {
     const W alphaFromTexture = Lanes(s, kLaneAlphaFromTexture);
     const W unpackMul = Lanes(s, kLaneUnpackMul), unpackMask = Lanes(s, kLaneUnpackMask);
     const W unpackScale = Lanes(s, kLaneUnpackScale), truncate = Lanes(s, kLaneTruncate);
+    const W quantMul = Lanes(s, kLaneQuantMul);
     const W packMul = Lanes(s, kLanePackMul);
     // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
     const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
@@ -174,8 +177,15 @@ struct QuadLoop {
 
     [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
-        u16* zrow = MODE == 2 ? reinterpret_cast<u16*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
+        u16* zrow = kDepth ? reinterpret_cast<u16*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
         const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / 2 - x;
+        // A quad starts at the same x & 3 all along the span: one set of dither offsets.
+        W dither = _mm256_setzero_si256();
+        if (kDither) {
+            const u16(*row)[8] = kDitherV.lanes[!s.rgb565][y & 3];
+            dither = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const H*>(row[(x + 2) & 3])),
+                                      _mm_load_si128(reinterpret_cast<const H*>(row[x & 3])));
+        }
         const W flat = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p.flat)), _mm_setzero_si128()));
 
         // Colours of pixels 0 and 2 (c02) and 1 and 3 (c13), 16.16 per channel.
@@ -204,7 +214,7 @@ struct QuadLoop {
             int show = (1 << n) - 1;
             const __m128 kf = _mm_cvtepi32_ps(k);
             H depth = _mm_setzero_si128(), storedDepth = depth;
-            if (MODE == 2) {
+            if (kDepth) {
                 const __m128 z = _mm_min_ps(_mm_max_ps(at(p.z, p.dz, kf), _mm_setzero_ps()), _mm_set1_ps(1.0f));
                 depth = _mm_cvttps_epi32(_mm_mul_ps(z, _mm_set1_ps(65535.0f)));
                 storedDepth = LoadQuad(zrow + i, n, depthRoom - i);
@@ -241,11 +251,17 @@ struct QuadLoop {
                 c = _mm256_min_epi16(c, full);
             }
             // Truncated to 5 or 6 bits, moved to their places and summed per pixel.
-            const W cut = _mm256_mulhi_epu16(c, truncate);
+            W cut;
+            if (kDither) {
+                const W t = _mm256_add_epi16(_mm256_mullo_epi16(c, quantMul), dither);
+                cut = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
+            } else {
+                cut = _mm256_mulhi_epu16(c, truncate);
+            }
             const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
             const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
             StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
-            if (MODE == 2) StoreQuad(zrow + i, storedDepth, _mm_packus_epi32(depth, depth), show, depthRoom - i);
+            if (kDepth) StoreQuad(zrow + i, storedDepth, _mm_packus_epi32(depth, depth), show, depthRoom - i);
         }
     }
 };
@@ -257,20 +273,27 @@ void Pick(SpanFunction* span, TriangleFunction* triangle) {
     *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, GOURAUD, fast, MODE>;
 }
 
+template <int TEX, bool PERSP, int BLEND, int MODE>
+void PickShading(bool gouraud, SpanFunction* span, TriangleFunction* triangle) {
+    gouraud ? Pick<TEX, PERSP, BLEND, true, MODE>(span, triangle) : Pick<TEX, PERSP, BLEND, false, MODE>(span, triangle);
+}
+
 template <int TEX, bool PERSP, int BLEND>
-void PickShading(bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
-    if (mode == 0)
-        gouraud ? Pick<TEX, PERSP, BLEND, true, 0>(span, triangle) : Pick<TEX, PERSP, BLEND, false, 0>(span, triangle);
-    else
-        gouraud ? Pick<TEX, PERSP, BLEND, true, 2>(span, triangle) : Pick<TEX, PERSP, BLEND, false, 2>(span, triangle);
+void PickMode(bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
+    switch (mode) {
+    case 0: return PickShading<TEX, PERSP, BLEND, 0>(gouraud, span, triangle);
+    case 2: return PickShading<TEX, PERSP, BLEND, 2>(gouraud, span, triangle);
+    case 3: return PickShading<TEX, PERSP, BLEND, 3>(gouraud, span, triangle);
+    default: return PickShading<TEX, PERSP, BLEND, 4>(gouraud, span, triangle);
+    }
 }
 
 template <int TEX, bool PERSP>
 void PickBlend(int blend, bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
     switch (blend) {
-    case 0: return PickShading<TEX, PERSP, 0>(gouraud, mode, span, triangle);
-    case 1: return PickShading<TEX, PERSP, 1>(gouraud, mode, span, triangle);
-    default: return PickShading<TEX, PERSP, 2>(gouraud, mode, span, triangle);
+    case 0: return PickMode<TEX, PERSP, 0>(gouraud, mode, span, triangle);
+    case 1: return PickMode<TEX, PERSP, 1>(gouraud, mode, span, triangle);
+    default: return PickMode<TEX, PERSP, 2>(gouraud, mode, span, triangle);
     }
 }
 
@@ -302,10 +325,11 @@ bool g_wideLoops = true;
 
 void UseWidePixelLoops(bool on) { g_wideLoops = on; }
 
-bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
-                        TriangleFunction* triangle) {
+bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, bool depth, bool dither,
+                        SpanFunction* span, TriangleFunction* triangle) {
     static const bool supported = __builtin_cpu_supports("avx2");
-    if (!g_wideLoops || !supported || (tex && !fast) || blend > 2 || (mode != 0 && mode != 2)) return false;
+    if (!g_wideLoops || !supported || (tex && !fast) || blend > 2) return false;
+    const int mode = dither ? (depth ? 4 : 3) : (depth ? 2 : 0);
     PickQuadLoops(tex, persp && tex, blend, gouraud, mode, span, triangle);
     return true;
 }

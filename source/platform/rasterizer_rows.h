@@ -19,6 +19,42 @@ constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
 constexpr int kSub = 1 << kSubBits;
 constexpr i32 kColourMax = 255 << 16;
 
+// 4x4 ordered dither thresholds.
+constexpr u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// Offsets added to value * 31 (or * 63) before dividing by 255. They span only the range
+// that maps every colour expanded from 5 (6) bits back onto itself, so blending a pixel with
+// itself never shifts it: expanding v and multiplying by 31 lands within 21 of 255 * v (45
+// for 63).
+struct DitherTables {
+    u16 d5[16], d6[16];
+    constexpr DitherTables() : d5(), d6() {
+        for (int i = 0; i < 16; ++i) {
+            d5[i] = u16(21 + (i * 212 + 7) / 15);
+            d6[i] = u16(45 + (i * 164 + 7) / 15);
+        }
+    }
+};
+constexpr DitherTables kDither;
+
+// Dither offsets for a pair of pixels starting at x & 3 of a row: lanes 0..3 for the first
+// pixel, 4..7 for the next, each (d5, d6 or d5, d5, 0).
+struct DitherVectors {
+    alignas(16) u16 lanes[2][4][4][8];  // [green 5 bits][y & 3][x & 3][lane]
+    constexpr DitherVectors() : lanes() {
+        for (int g5 = 0; g5 < 2; ++g5)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    for (int half = 0; half < 2; ++half) {
+                        const int k = kBayer[y][(x + half) & 3];
+                        u16* l = lanes[g5][y][x] + 4 * half;
+                        l[0] = l[2] = kDither.d5[k];
+                        l[1] = g5 ? kDither.d5[k] : kDither.d6[k];
+                    }
+    }
+};
+constexpr DitherVectors kDitherV;
+
 // Texture coordinate (texels) to 16.16, modulo 2^32.
 inline u32 ToWrappedFixed(double texels) {
     texels = std::min(std::max(texels * 65536.0, -4.0e18), 4.0e18);

@@ -712,8 +712,8 @@ TEST(WideLoops, SamePixelsAsThePairLoops) {
     for (SurfaceFormat screen : {SurfaceFormat::Rgb565, SurfaceFormat::Xrgb1555})
         for (int tex = 0; tex < 3; ++tex)
             for (int blend = 0; blend < 3; ++blend)
-                for (int flags = 0; flags < 8; ++flags) {
-                    const bool perspective = flags & 1, gouraud = flags & 2, depth = flags & 4;
+                for (int flags = 0; flags < 16; ++flags) {
+                    const bool perspective = flags & 1, gouraud = flags & 2, depth = flags & 4, dither = flags & 8;
                     std::vector<u8> pixels[2];
                     for (int wide = 0; wide < 2; ++wide) {
                         UseWidePixelLoops(wide);
@@ -733,6 +733,7 @@ TEST(WideLoops, SamePixelsAsThePairLoops) {
                         device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
                         device.SetRenderState(D3DRENDERSTATE_SHADEMODE, gouraud ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
                         device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, perspective);
+                        device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, dither);
                         device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, tex == 1 ? D3DFILTER_NEAREST : D3DFILTER_LINEAR);
                         device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend != 0);
                         device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -761,6 +762,6 @@ TEST(WideLoops, SamePixelsAsThePairLoops) {
                     UseWidePixelLoops(true);
                     EXPECT_TRUE(pixels[0] == pixels[1]) << "screen " << int(screen) << " texture " << tex << " blend " << blend
                                                         << " perspective " << perspective << " gouraud " << gouraud
-                                                        << " depth " << depth;
+                                                        << " depth " << depth << " dither " << dither;
                 }
 }
