@@ -1,6 +1,6 @@
 // Inside of the 3D device (render3d.h): the state snapshot a queued primitive is drawn with,
 // the set-up of triangles, lines and points, and their drawing into one band of rows.
-// Only render3d.cpp and the tests use this header.
+// Only the device (render3d.cpp), the rasterizer's own files and the tests use this header.
 #pragma once
 #include <cstdint>
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include <immintrin.h>
 
@@ -44,36 +43,25 @@ inline W Mul8(W a, W b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_
 // Each 32-bit lane x of four as (x | x << 16).
 inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
 
-// Up to four 16-bit values from memory, without reading past the n that exist; gathered in
-// a register when fewer, as a wide load of narrow stores would stall.
-inline H Load4(const u16* p, int n) {
-    if (n == 4) return _mm_loadl_epi64(reinterpret_cast<const H*>(p));
+// Four values of a row at p, of which the first n are the span's, where the row holds
+// `room` values from p. With room for four, whole loads and stores: the values past the span
+// belong to this thread too (bands never share a row) and go back unchanged. Near the row's
+// end only the span's values are touched, gathered in a register (a wide load of narrow
+// stores would stall).
+inline H LoadQuad(const u16* p, int n, int room) {
+    if (room >= 4) return _mm_loadl_epi64(reinterpret_cast<const H*>(p));
     std::uint64_t value = 0;
     for (int j = 0; j < n; ++j) value |= std::uint64_t(p[j]) << (16 * j);
     return _mm_cvtsi64_si128(static_cast<long long>(value));
 }
-// The low four 16-bit values of v to the pixels of `mask` (bit j for p[j]).
-inline void Store4(u16* p, H v, int mask) {
-    const std::uint64_t value = std::uint64_t(_mm_cvtsi128_si64(v));
-    switch (mask) {
-    case 15: std::memcpy(p, &value, 8); return;
-    case 7: std::memcpy(p, &value, 6); return;
-    case 3: std::memcpy(p, &value, 4); return;
-    case 1: std::memcpy(p, &value, 2); return;
-    default:
+// The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
+inline void StoreQuad(u16* p, H old, H v, int mask, int room) {
+    if (room < 4) {
+        const std::uint64_t value = std::uint64_t(_mm_cvtsi128_si64(v));
         for (int j = 0; j < 4; ++j)
             if (mask >> j & 1) p[j] = u16(value >> (16 * j));
+        return;
     }
-}
-
-// Four values of a row at p, of which the first n are the span's, where the row holds
-// `room` values from p. With room for four, whole loads and stores: the values past the span
-// belong to this thread too (bands never share a row) and go back unchanged.
-inline H LoadQuad(const u16* p, int n, int room) {
-    return room >= 4 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : Load4(p, n);
-}
-inline void StoreQuad(u16* p, H old, H v, int mask, int room) {
-    if (room < 4) return Store4(p, v, mask);
     static constexpr struct Masks {
         std::uint64_t m[16];
         constexpr Masks() : m() {
