@@ -25,24 +25,6 @@ inline int FloorToInt(float v, float limit) {
     return i - (v < float(i));
 }
 
-inline int AddressTexel(int i, int size, u32 mode) {
-    if (unsigned(i) < unsigned(size)) return i;
-    switch (mode) {
-    case D3DTADDRESS_WRAP: {
-        i %= size;
-        return i < 0 ? i + size : i;
-    }
-    case D3DTADDRESS_MIRROR: {
-        const int period = 2 * size;
-        int m = i % period;
-        if (m < 0) m += period;
-        return m < size ? m : period - 1 - m;
-    }
-    case D3DTADDRESS_BORDER: return -1;
-    default: return i < 0 ? 0 : size - 1;
-    }
-}
-
 inline u32 Texel(const RasterState& s, int iu, int iv) {
     if ((iu | iv) < 0) return s.border;
     return s.texels[size_t(iv) * size_t(s.texWidth) + size_t(iu)];

@@ -1,8 +1,7 @@
-// Wide pixel loops: four pixels at a time in 256-bit registers, for the states drawn most (no
-// texture or a wrapped power-of-two one, no blending or SRCALPHA with INVSRCALPHA or ONE, no
-// depth or a 16-bit z-buffer tested less-or-equal and written, no fog, no dither). They give
-// exactly the pixels of the pair loops in rasterizer.cpp, which draw everything else and
-// everything on processors without AVX2.
+// Wide pixel loops: four pixels at a time in 256-bit registers, for the states drawn most (any
+// texture, no blending or SRCALPHA with INVSRCALPHA or ONE, no depth or a 16-bit z-buffer
+// tested less-or-equal and written, no fog). They give exactly the pixels of the pair loops in
+// rasterizer.cpp, which draw everything else and everything on processors without AVX2.
 //
 // Layout: sixteen 16-bit lanes, four per pixel (blue, green, red, alpha); pixels 0 and 1 of a
 // quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
@@ -14,6 +13,7 @@
 #include <immintrin.h>
 
 #include "platform/rasterizer.h"
+#include "platform/render3d.h"
 
 // Everything from here to the pop is built for AVX2, so the standard headers above, whose
 // inline functions other files share, come first and stay built for the baseline.
@@ -91,45 +91,18 @@ inline H ToWrappedFixed4(__m128 fixed) {
     return r;
 }
 
-// Texels of four pixels at 16.16 coordinates fu, fv (wrapped power-of-two texture), nearest
-// or bilinear as Bilinear() in rasterizer.cpp weighs them.
-template <bool LINEAR>
-[[gnu::always_inline]] inline W SampleQuad(const RasterState& s, H fu, H fv) {
-    const H mu = _mm_set1_epi32(s.texWidth - 1), mv = _mm_set1_epi32(s.texHeight - 1);
-    const H shift = _mm_cvtsi32_si128(s.texShift);
-    const int* texels = reinterpret_cast<const int*>(s.texels);
-    const H iu = _mm_and_si128(_mm_srli_epi32(fu, 16), mu), iv = _mm_and_si128(_mm_srli_epi32(fv, 16), mv);
-    const H row0 = _mm_sll_epi32(iv, shift);
-    if (!LINEAR) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
-    const H one = _mm_set1_epi32(1);
-    const H iu1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-    const H row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-    // Gathered as (left, right) texel pairs of pixels 0 1 | 2 3; widened, pixels 0 and 2 go
-    // to one register and 1 and 3 to the other.
-    auto pairs = [&](H row) {
-        const H left = _mm_add_epi32(row, iu), right = _mm_add_epi32(row, iu1);
-        return _mm256_i32gather_epi32(texels, _mm256_set_m128i(_mm_unpackhi_epi32(left, right), _mm_unpacklo_epi32(left, right)), 4);
-    };
-    // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
-    // on the texture's right edge it wraps to the row's start.
-    W t0, t1;
-    const H edge = _mm_cmpeq_epi32(iu, mu);
-    if (_mm_testz_si128(edge, edge)) {
-        const long long* base = reinterpret_cast<const long long*>(s.texels);
-        t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
-        t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
-    } else {
-        t0 = pairs(row0), t1 = pairs(row1);
-    }
+// Bilinear blend of four pixels' texels as Bilinear() in rasterizer.cpp weighs them: t0 and t1
+// hold the upper and lower rows' (left, right) texel pairs of pixels 0 1 | 2 3, wu and wv the
+// weights (0..255) of the right column and the lower row.
+[[gnu::always_inline]] inline W BlendTexelPairs(W t0, W t1, H wu, H wv) {
     const W zero = _mm256_setzero_si256();
-    const H wu = _mm_and_si128(_mm_srli_epi32(fu, 8), _mm_set1_epi32(255));
-    const H wv = _mm_and_si128(_mm_srli_epi32(fv, 8), _mm_set1_epi32(255));
     const H full = _mm_set1_epi32(256);
     const W up = _mm256_castsi128_si256(Twice16(_mm_sub_epi32(full, wv)));
     const W down = _mm256_castsi128_si256(Twice16(wv));
     const W across = _mm256_set_m128i(Twice16(wu), Twice16(_mm_sub_epi32(full, wu)));
     const W even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), oddIdx = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const W acrossEven = _mm256_setr_epi32(0, 0, 4, 4, 2, 2, 6, 6), acrossOdd = _mm256_setr_epi32(1, 1, 5, 5, 3, 3, 7, 7);
+    // Widened, pixels 0 and 2 go to one register and 1 and 3 to the other.
     auto column = [&](W r0, W r1, W idx, W acrossIdx) {
         const W col = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r0, _mm256_permutevar8x32_epi32(up, idx)),
                                                          _mm256_mullo_epi16(r1, _mm256_permutevar8x32_epi32(down, idx))),
@@ -141,10 +114,103 @@ template <bool LINEAR>
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(p02, p13), _mm256_unpackhi_epi64(p02, p13)), 8);
 }
 
+// Four 32-bit lanes as (a0, b0, a1, b1 | a2, b2, a3, b3), the layout of texel pairs.
+inline W Interleave(H a, H b) { return _mm256_set_m128i(_mm_unpackhi_epi32(a, b), _mm_unpacklo_epi32(a, b)); }
+
+// Texels of four pixels at 16.16 coordinates fu, fv (wrapped power-of-two texture), nearest
+// or bilinear.
+template <bool LINEAR>
+[[gnu::always_inline]] inline W SampleQuad(const RasterState& s, H fu, H fv) {
+    const H mu = _mm_set1_epi32(s.texWidth - 1), mv = _mm_set1_epi32(s.texHeight - 1);
+    const H shift = _mm_cvtsi32_si128(s.texShift);
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const H iu = _mm_and_si128(_mm_srli_epi32(fu, 16), mu), iv = _mm_and_si128(_mm_srli_epi32(fv, 16), mv);
+    const H row0 = _mm_sll_epi32(iv, shift);
+    if (!LINEAR) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
+    const H one = _mm_set1_epi32(1);
+    const H iu1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+    const H row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+    // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
+    // on the texture's right edge it wraps to the row's start.
+    W t0, t1;
+    const H edge = _mm_cmpeq_epi32(iu, mu);
+    if (_mm_testz_si128(edge, edge)) {
+        const long long* base = reinterpret_cast<const long long*>(s.texels);
+        t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
+        t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
+    } else {
+        t0 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row0, iu), _mm_add_epi32(row0, iu1)), 4);
+        t1 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row1, iu), _mm_add_epi32(row1, iu1)), 4);
+    }
+    const H byte = _mm_set1_epi32(255);
+    return BlendTexelPairs(t0, t1, _mm_and_si128(_mm_srli_epi32(fu, 8), byte), _mm_and_si128(_mm_srli_epi32(fv, 8), byte));
+}
+
+// FloorToInt of four floats: limited to +-limit, NaN to 0.
+inline H FloorToInt4(__m128 v, float limit) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+    return _mm_cvttps_epi32(_mm_floor_ps(_mm_and_ps(v, ordered)));
+}
+
+// AddressTexel of four indices. Inside the texture nothing changes; clamp and border, and
+// wrap and mirror on power-of-two sides, are worked out in the register, the rest lane by lane.
+inline H AddressTexel4(H i, int size, u32 mode) {
+    const H last = _mm_set1_epi32(size - 1);
+    const H outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), i), _mm_cmpgt_epi32(i, last));
+    if (_mm_testz_si128(outside, outside)) return i;
+    const bool pow2 = (size & (size - 1)) == 0;
+    switch (mode) {
+    case D3DTADDRESS_WRAP:
+        if (pow2) return _mm_and_si128(i, last);
+        break;
+    case D3DTADDRESS_MIRROR:
+        if (pow2) {
+            const H period = _mm_set1_epi32(2 * size - 1), m = _mm_and_si128(i, period);
+            return _mm_blendv_epi8(m, _mm_sub_epi32(period, m), _mm_cmpgt_epi32(m, last));
+        }
+        break;
+    case D3DTADDRESS_BORDER: return _mm_or_si128(i, outside);
+    default: return _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), last);
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<H*>(lanes), i);
+    for (int& lane : lanes) lane = AddressTexel(lane, size, mode);
+    return _mm_load_si128(reinterpret_cast<const H*>(lanes));
+}
+
+// Texels of four pixels at texture coordinates u, v for any size and address mode, as
+// Sample() in rasterizer.cpp finds them: border texels (an index of -1) take the border colour.
+template <bool LINEAR>
+[[gnu::always_inline]] inline W SampleAddressedQuad(const RasterState& s, __m128 u, __m128 v) {
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const H width = _mm_set1_epi32(s.texWidth), none = _mm_set1_epi32(-1);
+    auto inside = [&](H a, H b) { return _mm_cmpgt_epi32(_mm_or_si128(a, b), none); };
+    auto index = [&](H iu, H iv) { return _mm_add_epi32(_mm_mullo_epi32(iv, width), iu); };
+    if (!LINEAR) {
+        const H iu = AddressTexel4(FloorToInt4(_mm_mul_ps(u, _mm_set1_ps(float(s.texWidth))), 1.0e9f), s.texWidth, s.addressU);
+        const H iv = AddressTexel4(FloorToInt4(_mm_mul_ps(v, _mm_set1_ps(float(s.texHeight))), 1.0e9f), s.texHeight, s.addressV);
+        return _mm256_cvtepu8_epi16(_mm_mask_i32gather_epi32(_mm_set1_epi32(int(s.border)), texels, index(iu, iv), inside(iu, iv), 4));
+    }
+    const __m128 half = _mm_set1_ps(128.0f);
+    const H fu = FloorToInt4(_mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(float(s.texWidth * 256))), half), 2.0e9f);
+    const H fv = FloorToInt4(_mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(float(s.texHeight * 256))), half), 2.0e9f);
+    const H one = _mm_set1_epi32(1), cu = _mm_srai_epi32(fu, 8), cv = _mm_srai_epi32(fv, 8);
+    const H u0 = AddressTexel4(cu, s.texWidth, s.addressU), u1 = AddressTexel4(_mm_add_epi32(cu, one), s.texWidth, s.addressU);
+    const H v0 = AddressTexel4(cv, s.texHeight, s.addressV), v1 = AddressTexel4(_mm_add_epi32(cv, one), s.texHeight, s.addressV);
+    const W border = _mm256_set1_epi32(int(s.border));
+    auto pairs = [&](H row) {
+        return _mm256_mask_i32gather_epi32(border, texels, Interleave(index(u0, row), index(u1, row)),
+                                           Interleave(inside(u0, row), inside(u1, row)), 4);
+    };
+    const H byte = _mm_set1_epi32(255);
+    return BlendTexelPairs(pairs(v0), pairs(v1), _mm_and_si128(fu, byte), _mm_and_si128(fv, byte));
+}
+
 template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
 struct QuadLoop {
     // MODE: 0 plain, 2 16-bit z tested less-or-equal and written, 3 dither, 4 both.
-    static_assert((TEX == 0 || FAST) && BLEND <= 2 && MODE != 1 && MODE <= 4);
+    static_assert(BLEND <= 2 && MODE != 1 && MODE <= 4);
     static constexpr bool kDepth = MODE == 2 || MODE == 4, kDither = MODE >= 3;
 
     // The state's constants, once per triangle (or line or point).
@@ -186,7 +252,7 @@ struct QuadLoop {
         // Texel coordinates of the four pixels: fixed point stepped exactly, or floats
         // evaluated at each pixel from the span's start.
         H fu = _mm_setzero_si128(), fv = fu, fStepU = fu, fStepV = fu;
-        if (TEX && !PERSP) {
+        if (TEX && FAST && !PERSP) {
             const double bias = TEX == 2 ? 0.5 : 0.0;
             const u32 u0 = ToWrappedFixed(double(p.u) * s.texWidth - bias), v0 = ToWrappedFixed(double(p.v) * s.texHeight - bias);
             const H steps = _mm_setr_epi32(0, 1, 2, 3);
@@ -216,14 +282,23 @@ struct QuadLoop {
                 c02 = _mm256_add_epi32(c02, cStep), c13 = _mm256_add_epi32(c13, cStep);
             }
             if (TEX) {
-                if (PERSP) {
-                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
-                    const __m128 tu = _mm_mul_ps(at(p.u, p.du, kf), w), tv = _mm_mul_ps(at(p.v, p.dv, kf), w);
-                    fu = ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias));
-                    fv = ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias));
+                W texel;
+                if (FAST && !PERSP) {
+                    texel = SampleQuad<TEX == 2>(s, fu, fv);
+                    fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
+                } else {
+                    __m128 tu = at(p.u, p.du, kf), tv = at(p.v, p.dv, kf);
+                    if (PERSP) {
+                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
+                        tu = _mm_mul_ps(tu, w), tv = _mm_mul_ps(tv, w);
+                    }
+                    if (FAST)
+                        texel = SampleQuad<TEX == 2>(s, ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias)),
+                                                     ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias)));
+                    else
+                        texel = SampleAddressedQuad<TEX == 2>(s, tu, tv);
                 }
-                c = Mul8(SampleQuad<TEX == 2>(s, fu, fv), _mm256_or_si256(c, alphaFromTexture));
-                if (!PERSP) fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
+                c = Mul8(texel, _mm256_or_si256(c, alphaFromTexture));
             }
             if (!show) continue;
             const H four = LoadQuad(out, n, colourRoom - i);
@@ -254,45 +329,48 @@ struct QuadLoop {
     }
 };
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, int MODE>
-void Pick(SpanFunction* span, TriangleFunction* triangle) {
-    constexpr bool fast = TEX != 0;
-    *span = &QuadLoop<TEX, PERSP, BLEND, GOURAUD, fast, MODE>::Draw;
-    *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, GOURAUD, fast, MODE>;
-}
-
-template <int TEX, bool PERSP, int BLEND, int MODE>
+template <int TEX, bool PERSP, bool FAST, int BLEND, int MODE>
 void PickShading(bool gouraud, SpanFunction* span, TriangleFunction* triangle) {
-    gouraud ? Pick<TEX, PERSP, BLEND, true, MODE>(span, triangle) : Pick<TEX, PERSP, BLEND, false, MODE>(span, triangle);
+    if (gouraud) {
+        *span = &QuadLoop<TEX, PERSP, BLEND, true, FAST, MODE>::Draw;
+        *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, true, FAST, MODE>;
+    } else {
+        *span = &QuadLoop<TEX, PERSP, BLEND, false, FAST, MODE>::Draw;
+        *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, false, FAST, MODE>;
+    }
 }
 
-template <int TEX, bool PERSP, int BLEND>
+template <int TEX, bool PERSP, bool FAST, int BLEND>
 void PickMode(bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
     switch (mode) {
-    case 0: return PickShading<TEX, PERSP, BLEND, 0>(gouraud, span, triangle);
-    case 2: return PickShading<TEX, PERSP, BLEND, 2>(gouraud, span, triangle);
-    case 3: return PickShading<TEX, PERSP, BLEND, 3>(gouraud, span, triangle);
-    default: return PickShading<TEX, PERSP, BLEND, 4>(gouraud, span, triangle);
+    case 0: return PickShading<TEX, PERSP, FAST, BLEND, 0>(gouraud, span, triangle);
+    case 2: return PickShading<TEX, PERSP, FAST, BLEND, 2>(gouraud, span, triangle);
+    case 3: return PickShading<TEX, PERSP, FAST, BLEND, 3>(gouraud, span, triangle);
+    default: return PickShading<TEX, PERSP, FAST, BLEND, 4>(gouraud, span, triangle);
     }
 }
 
-template <int TEX, bool PERSP>
+template <int TEX, bool PERSP, bool FAST>
 void PickBlend(int blend, bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
     switch (blend) {
-    case 0: return PickMode<TEX, PERSP, 0>(gouraud, mode, span, triangle);
-    case 1: return PickMode<TEX, PERSP, 1>(gouraud, mode, span, triangle);
-    default: return PickMode<TEX, PERSP, 2>(gouraud, mode, span, triangle);
+    case 0: return PickMode<TEX, PERSP, FAST, 0>(gouraud, mode, span, triangle);
+    case 1: return PickMode<TEX, PERSP, FAST, 1>(gouraud, mode, span, triangle);
+    default: return PickMode<TEX, PERSP, FAST, 2>(gouraud, mode, span, triangle);
     }
 }
 
-void PickQuadLoops(int tex, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
+void PickQuadLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
                    TriangleFunction* triangle) {
-    switch (tex * 2 + persp) {
-    case 0: return PickBlend<0, false>(blend, gouraud, mode, span, triangle);
-    case 2: return PickBlend<1, false>(blend, gouraud, mode, span, triangle);
-    case 3: return PickBlend<1, true>(blend, gouraud, mode, span, triangle);
-    case 4: return PickBlend<2, false>(blend, gouraud, mode, span, triangle);
-    default: return PickBlend<2, true>(blend, gouraud, mode, span, triangle);
+    switch (tex * 4 + persp * 2 + fast) {
+    case 0: return PickBlend<0, false, false>(blend, gouraud, mode, span, triangle);
+    case 4: return PickBlend<1, false, false>(blend, gouraud, mode, span, triangle);
+    case 5: return PickBlend<1, false, true>(blend, gouraud, mode, span, triangle);
+    case 6: return PickBlend<1, true, false>(blend, gouraud, mode, span, triangle);
+    case 7: return PickBlend<1, true, true>(blend, gouraud, mode, span, triangle);
+    case 8: return PickBlend<2, false, false>(blend, gouraud, mode, span, triangle);
+    case 9: return PickBlend<2, false, true>(blend, gouraud, mode, span, triangle);
+    case 10: return PickBlend<2, true, false>(blend, gouraud, mode, span, triangle);
+    default: return PickBlend<2, true, true>(blend, gouraud, mode, span, triangle);
     }
 }
 
@@ -316,9 +394,9 @@ void UseWidePixelLoops(bool on) { g_wideLoops = on; }
 bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, bool depth, bool dither,
                         SpanFunction* span, TriangleFunction* triangle) {
     static const bool supported = __builtin_cpu_supports("avx2");
-    if (!g_wideLoops || !supported || (tex && !fast) || blend > 2) return false;
+    if (!g_wideLoops || !supported || blend > 2) return false;
     const int mode = dither ? (depth ? 4 : 3) : (depth ? 2 : 0);
-    PickQuadLoops(tex, persp && tex, blend, gouraud, mode, span, triangle);
+    PickQuadLoops(tex, fast && tex, persp && tex, blend, gouraud, mode, span, triangle);
     return true;
 }
 

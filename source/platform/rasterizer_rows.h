@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "platform/rasterizer.h"
+#include "platform/render3d.h"
 
 namespace platform {
 namespace {
@@ -66,6 +67,25 @@ inline u32 ToWrappedFixed(double texels) {
 // perspective path. The conversion instruction gives a fixed value for NaN and values out of
 // the 64-bit range, so any input is safe.
 inline u32 ToWrappedFixedF(float fixed) { return u32(std::uint64_t(_mm_cvttss_si64(_mm_set_ss(fixed)))); }
+
+// Texel index i of a texture side of `size` texels under an address mode; -1 for the border.
+inline int AddressTexel(int i, int size, u32 mode) {
+    if (unsigned(i) < unsigned(size)) return i;
+    switch (mode) {
+    case D3DTADDRESS_WRAP: {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+    case D3DTADDRESS_MIRROR: {
+        const int period = 2 * size;
+        int m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    case D3DTADDRESS_BORDER: return -1;
+    default: return i < 0 ? 0 : size - 1;
+    }
+}
 
 // Edge walker: x(row) = ceil(x where the edge crosses the row's centre line), stepped exactly.
 struct EdgeWalk {

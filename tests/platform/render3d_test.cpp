@@ -704,64 +704,72 @@ TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
 
 // The wide pixel loops against the pair loops, state by state, on random triangles that
 // cross the target's edges, with every span length and texture coordinates large enough to
-// leave the fast conversion's range.
+// leave the fast conversion's range; textures of power-of-two and other sizes under every
+// address mode.
 TEST(WideLoops, SamePixelsAsThePairLoops) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
     for (SurfaceFormat screen : {SurfaceFormat::Rgb565, SurfaceFormat::Xrgb1555})
         for (int tex = 0; tex < 3; ++tex)
-            for (int blend = 0; blend < 3; ++blend)
-                for (int flags = 0; flags < 16; ++flags) {
-                    const bool perspective = flags & 1, gouraud = flags & 2, depth = flags & 4, dither = flags & 8;
-                    std::vector<u8> pixels[2];
-                    for (int wide = 0; wide < 2; ++wide) {
-                        UseWidePixelLoops(wide);
-                        auto target = Surface::Create(61, 37, screen);
-                        auto zbuffer = Surface::Create(61, 37, SurfaceFormat::Z16);
-                        auto texture = Surface::Create(64, 32, tex == 2 ? SurfaceFormat::Argb4444 : SurfaceFormat::Rgb565);
-                        void* bits;
-                        int pitch;
-                        texture->Lock(nullptr, &bits, &pitch);
-                        std::memcpy(bits, texels.data(), texels.size() * 2);
-                        texture->Unlock();
-                        Device3D device;
-                        device.SetThreadCount(1);
-                        device.SetRenderTarget(target.get(), zbuffer.get());
-                        device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-                        device.SetRenderState(D3DRENDERSTATE_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
-                        device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-                        device.SetRenderState(D3DRENDERSTATE_SHADEMODE, gouraud ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
-                        device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, perspective);
-                        device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, dither);
-                        device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, tex == 1 ? D3DFILTER_NEAREST : D3DFILTER_LINEAR);
-                        device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend != 0);
-                        device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-                        device.SetRenderState(D3DRENDERSTATE_DESTBLEND, blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-                        device.SetTexture(tex ? texture.get() : nullptr);
-                        device.BeginScene();
-                        device.Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060, 1.0f, 0);
-                        u32 seed = 99;
-                        auto rnd = [&] {
-                            seed = seed * 1103515245u + 12345u;
-                            return float(seed >> 8 & 0xFFFF) / 65536.0f;
-                        };
-                        std::vector<TLVertex> list;
-                        for (int k = 0; k < 60; ++k) {
-                            const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
-                            for (int i = 0; i < 3; ++i)
-                                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
-                                                 (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f,
-                                                 0.2f + rnd() * 2));
+            for (int addressing = 0; addressing < (tex ? 8 : 1); ++addressing)
+                for (int blend = 0; blend < 3; ++blend)
+                    for (int flags = 0; flags < 16; ++flags) {
+                        const bool perspective = flags & 1, gouraud = flags & 2, depth = flags & 4, dither = flags & 8;
+                        const int texWidth = addressing < 4 ? 64 : 48, texHeight = addressing < 4 ? 32 : 20;
+                        const u32 address = D3DTADDRESS_WRAP + u32(addressing % 4);
+                        std::vector<u8> pixels[2];
+                        for (int wide = 0; wide < 2; ++wide) {
+                            UseWidePixelLoops(wide);
+                            auto target = Surface::Create(61, 37, screen);
+                            auto zbuffer = Surface::Create(61, 37, SurfaceFormat::Z16);
+                            auto texture = Surface::Create(texWidth, texHeight, tex == 2 ? SurfaceFormat::Argb4444 : SurfaceFormat::Rgb565);
+                            void* bits;
+                            int pitch;
+                            texture->Lock(nullptr, &bits, &pitch);
+                            for (int row = 0; row < texHeight; ++row)
+                                std::memcpy(static_cast<u8*>(bits) + row * pitch, &texels[size_t(row * texWidth)], size_t(texWidth) * 2);
+                            texture->Unlock();
+                            Device3D device;
+                            device.SetThreadCount(1);
+                            device.SetRenderTarget(target.get(), zbuffer.get());
+                            device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+                            device.SetRenderState(D3DRENDERSTATE_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
+                            device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+                            device.SetRenderState(D3DRENDERSTATE_SHADEMODE, gouraud ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
+                            device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, perspective);
+                            device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, dither);
+                            device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, tex == 1 ? D3DFILTER_NEAREST : D3DFILTER_LINEAR);
+                            device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend != 0);
+                            device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+                            device.SetRenderState(D3DRENDERSTATE_DESTBLEND, blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+                            device.SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, address);
+                            device.SetRenderState(D3DRENDERSTATE_BORDERCOLOR, 0x80C0E0F0);
+                            device.SetTexture(tex ? texture.get() : nullptr);
+                            device.BeginScene();
+                            device.Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060, 1.0f, 0);
+                            u32 seed = 99;
+                            auto rnd = [&] {
+                                seed = seed * 1103515245u + 12345u;
+                                return float(seed >> 8 & 0xFFFF) / 65536.0f;
+                            };
+                            std::vector<TLVertex> list;
+                            for (int k = 0; k < 60; ++k) {
+                                const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
+                                for (int i = 0; i < 3; ++i)
+                                    list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
+                                                     (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f,
+                                                     0.2f + rnd() * 2));
+                            }
+                            device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
+                            device.EndScene();
+                            pixels[wide].assign(target->Memory(), target->Memory() + target->Pitch() * 37);
+                            pixels[wide].insert(pixels[wide].end(), zbuffer->Memory(), zbuffer->Memory() + zbuffer->Pitch() * 37);
                         }
-                        device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
-                        device.EndScene();
-                        pixels[wide].assign(target->Memory(), target->Memory() + target->Pitch() * 37);
-                        pixels[wide].insert(pixels[wide].end(), zbuffer->Memory(), zbuffer->Memory() + zbuffer->Pitch() * 37);
+                        UseWidePixelLoops(true);
+                        EXPECT_TRUE(pixels[0] == pixels[1]) << "screen " << int(screen) << " texture " << tex << " "
+                                                            << texWidth << "x" << texHeight << " address " << address << " blend " << blend
+                                                            << " perspective " << perspective << " gouraud " << gouraud
+                                                            << " depth " << depth << " dither " << dither;
                     }
-                    UseWidePixelLoops(true);
-                    EXPECT_TRUE(pixels[0] == pixels[1]) << "screen " << int(screen) << " texture " << tex << " blend " << blend
-                                                        << " perspective " << perspective << " gouraud " << gouraud
-                                                        << " depth " << depth << " dither " << dither;
-                }
 }
