@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "effects2d/slideshow.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"

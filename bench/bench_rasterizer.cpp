@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/render3d.h"
+#include "render/display.h"
+#include "render/render3d.h"
 
 namespace {
 
-using platform::TLVertex;
+using render::TLVertex;
 
 constexpr int kWidth = 640, kHeight = 480, kTex = 256;
 
@@ -171,9 +171,9 @@ const Workload& GetWorkload(int index) {
 
 void BM_Ours(benchmark::State& state, int index, int threads) {
     const Workload& w = GetWorkload(index);
-    auto target = platform::Surface::Create(kWidth, kHeight, platform::SurfaceFormat::Rgb565);
-    auto zbuffer = platform::Surface::Create(kWidth, kHeight, platform::SurfaceFormat::Z16);
-    auto texture = platform::Surface::Create(kTex, kTex, platform::SurfaceFormat::Rgb565);
+    auto target = render::Surface::Create(kWidth, kHeight, render::SurfaceFormat::Rgb565);
+    auto zbuffer = render::Surface::Create(kWidth, kHeight, render::SurfaceFormat::Z16);
+    auto texture = render::Surface::Create(kTex, kTex, render::SurfaceFormat::Rgb565);
     const std::vector<u16> texels = MakeTexture();
     void* bits;
     int pitch;
@@ -182,10 +182,10 @@ void BM_Ours(benchmark::State& state, int index, int threads) {
         std::copy_n(&texels[y * kTex], kTex, reinterpret_cast<u16*>(static_cast<u8*>(bits) + y * pitch));
     texture->Unlock();
 
-    platform::Device3D device;
+    render::Device3D device;
     device.SetThreadCount(threads);
     device.SetRenderTarget(target.get(), zbuffer.get());
-    using namespace platform;
+    using namespace render;
     device.SetRenderState(D3DRENDERSTATE_ZENABLE, w.depth ? D3DZB_TRUE : D3DZB_FALSE);
     device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, w.depth);
     device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine3d/interpolators.h"
+#include "anim/interpolators.h"
 #include "molt/lookup.h"
 #include "script/scanner.h"
 

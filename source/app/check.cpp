@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "app/logbook.h"
 #include "app/startup.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/output.h"

@@ -1,6 +1,6 @@
 #include "app/cmdline.h"
 
-#include "molt/strutil.h"
+#include "base/strutil.h"
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
     std::vector<std::string> arguments;

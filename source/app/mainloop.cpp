@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "app/logbook.h"
 #include "app/startup.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "platform/audio.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
@@ -157,12 +157,12 @@ void CaptureFrame(long frame) {
     if (!g_player.framesDir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
-        if (!platform::WritePng(*DDSprimary, (std::filesystem::path(g_player.framesDir) / name).string())) {
+        if (!platform::WritePng(render::FrameOf(*DDSprimary), (std::filesystem::path(g_player.framesDir) / name).string())) {
             std::fprintf(stderr, "zelt2view: cannot write %s in %s\n", name, g_player.framesDir.c_str());
             g_player.framesDir.clear();
         }
     }
-    if (g_player.videoRunning && !g_player.video.AddFrame(*DDSprimary)) {
+    if (g_player.videoRunning && !g_player.video.AddFrame(render::FrameOf(*DDSprimary))) {
         std::fprintf(stderr, "zelt2view: ffmpeg stopped taking frames\n");
         g_player.videoRunning = false;
     }

@@ -7,8 +7,9 @@
 #include "app/appstate.h"
 #include "app/check.h"
 #include "app/cmdline.h"
-#include "app/logbook.h"
+#include "app/commands.h"
 #include "app/mainloop.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/system.h"
@@ -68,7 +69,7 @@ bool StartOptions(int argc, const char* const* argv, int& status) {
 
     g_app.debugMode = HasOption(options.bareWords, "debugmode");
     SetDebugMode(g_app.debugMode);
-    if (g_app.debugMode && !LogbookCreate())
+    if (g_app.debugMode && !LogbookCreate(platform::LocalTimeNow()))
         std::fputs("zelt2view: cannot write error.txt in the current directory\n", stderr);
     LogWrite("Parameters: \"%s\"", JoinCommandLine(options.arguments).c_str());
     if (g_app.debugMode) LogWrite("  debugging mode (creation of error.txt) enabled!");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
+#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
-#include "molt/numeric.h"
-#include "molt/strutil.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/picture.h"

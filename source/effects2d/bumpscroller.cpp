@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
 #include "script/scanner.h"
 #include "textures/picture.h"
 #include "timeline/demo.h"
@@ -133,7 +133,7 @@ int cZELTbumpscroller::Work(float, float rel, float frac) {
     if (!buffer || !scroller || !lightMap || !heightMap) return 1;
     ColorTable(Brightness(rel), colors);
     Shade(75 * frac);
-    const platform::Rect rect = BufferRect(*buffer);
+    const render::Rect rect = BufferRect(*buffer);
     ScopedLock lock(buffer->surface, &rect);
     if (!lock.Locked()) {
         LogWrite("Lock() failed!");

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 #include "timeline/command.h"
 
 struct _tBitmap;

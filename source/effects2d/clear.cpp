@@ -1,8 +1,8 @@
 #include "effects2d/clear.h"
 
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
-#include "molt/numeric.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/picture.h"
@@ -40,8 +40,8 @@ int cZELTclear::Work(float, float rel, float) {
                            u32(FloatToInt(color->values[2])));
     }
     for (_tBuffer* buffer : buffers) {
-        const platform::Rect rect = BufferRect(*buffer);
-        if (buffer->surface->Fill(&rect, fill) != platform::DD_OK) return 0;
+        const render::Rect rect = BufferRect(*buffer);
+        if (buffer->surface->Fill(&rect, fill) != DD_OK) return 0;
     }
     return 1;
 }

@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
 #include "script/scanner.h"
 
-using namespace platform;
+using namespace render;
 
 std::unique_ptr<cZELTcommand> NewZELTcolorball(cZELTdemo* demo) { return std::make_unique<cZELTcolorball>(demo); }
 

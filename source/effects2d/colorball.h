@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/command.h"
 
 class cZELTcolorball : public cZELTcommand {
@@ -19,5 +19,5 @@ public:
     // Every ball's fan (centre, kRim + 1 rim points), in drawing order, at rel.
     void Build(float rel);
 
-    std::vector<platform::TLVertex> fans;  // kBalls x (kRim + 2)
+    std::vector<render::TLVertex> fans;  // kBalls x (kRim + 2)
 };

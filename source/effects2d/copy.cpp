@@ -27,14 +27,14 @@ int cZELTcopy::Load(float entryStart, float entryLength, cScanner& s) {
 
 int cZELTcopy::Work(float, float, float) {
     for (const Pair& pair : pairs) {
-        const platform::Rect from = BufferRect(*pair.source);
-        platform::Rect to = from;
-        const platform::Rect area = BufferRect(*pair.destination);
+        const render::Rect from = BufferRect(*pair.source);
+        render::Rect to = from;
+        const render::Rect area = BufferRect(*pair.destination);
         to.left = area.left;
         to.top = area.top;
         to.right = area.left + from.Width();
         to.bottom = area.top + from.Height();
-        if (pair.destination->surface->Blt(&to, *pair.source->surface, &from) != platform::DD_OK) return 0;
+        if (pair.destination->surface->Blt(&to, *pair.source->surface, &from) != DD_OK) return 0;
     }
     return 1;
 }

@@ -1,10 +1,10 @@
 #include "effects2d/draw2d.h"
 
 #include "molt/moltddrw.h"
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/demo.h"
 
-using namespace platform;
+using namespace render;
 
 Rect BufferRect(const _tBuffer& buffer) {
     if (buffer.temporary) return {0, 0, vm_vwidth, vm_vheight};

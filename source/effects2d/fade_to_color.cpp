@@ -1,9 +1,9 @@
 #include "effects2d/fade_to_color.h"
 
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
-#include "molt/numeric.h"
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
@@ -35,5 +35,5 @@ int cZELTfade_to_color::Work(float, float rel, float) {
     if (alpha == 0) return 1;
     const u32 argb = alpha << 24 | u32(FloatToInt(color->values[1])) << 16 | u32(FloatToInt(color->values[2])) << 8 |
                      u32(FloatToInt(color->values[3]));
-    return DrawColorQuad(argb, platform::D3DBLEND_BOTHSRCALPHA, platform::D3DBLEND_INVSRCALPHA) ? 1 : 0;
+    return DrawColorQuad(argb, render::D3DBLEND_BOTHSRCALPHA, render::D3DBLEND_INVSRCALPHA) ? 1 : 0;
 }

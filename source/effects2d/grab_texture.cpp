@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/demo.h"
@@ -53,7 +53,7 @@ int cZELTgrab_texture::Work(float, float, float) {
         ReleaseTexture(*texture);
         return 0;
     }
-    const platform::Rect rect = BufferRect(*buffer);
+    const render::Rect rect = BufferRect(*buffer);
     ScopedLock source(buffer->surface, &rect);
     if (!source.Locked()) {
         LogWrite("Lock() failed!");

@@ -10,7 +10,7 @@
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
 
-using namespace platform;
+using namespace render;
 
 std::unique_ptr<cZELTcommand> NewZELTlogo_rot3d(cZELTdemo* demo) { return std::make_unique<cZELTlogo_rot3d>(demo); }
 

@@ -1,7 +1,7 @@
 // `logo_rot3d`: a texture on a quad that swings across the screen window, tilting and
 // shearing as if it turned in space.
 #pragma once
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/command.h"
 
 struct _tTexture;
@@ -13,7 +13,7 @@ public:
     int Work(float t, float rel, float frac) override;
 
     // The quad at rel, as drawn.
-    static void Quad(float rel, platform::TLVertex out[4]);
+    static void Quad(float rel, render::TLVertex out[4]);
 
     _tTexture* texture = nullptr;  // the collector's
 };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
 #include "timeline/morphcollector.h"
@@ -58,7 +58,7 @@ void cZELTmorph::Plot(float f, u8* bits, int pitch, int areaWidth, int areaHeigh
 int cZELTmorph::Work(float, float rel, float) {
     if (!buffer || !particles || !progress) return 1;
     progress->Evaluate(rel);
-    const platform::Rect rect = BufferRect(*buffer);
+    const render::Rect rect = BufferRect(*buffer);
     ScopedLock lock(buffer->surface, &rect);
     if (!lock.Locked()) {
         LogWrite("Lock() failed!");

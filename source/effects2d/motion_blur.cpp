@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
@@ -48,13 +48,13 @@ void MotionBlurRow(u16* accumulated, const u16* source, int count, u32 mask) {
 int cZELTmotion_blur::Work(float, float, float) {
     const u32 mask = vm_15bit ? 0x3DEF3DEFu : 0x7BEF7BEFu;
     for (const Pair& pair : pairs) {
-        const platform::Rect area = BufferRect(*pair.temporary);
+        const render::Rect area = BufferRect(*pair.temporary);
         ScopedLock temporary(pair.temporary->surface, &area);
         if (!temporary.Locked()) {
             LogWrite("Lock() failed (1)!");
             return 0;
         }
-        const platform::Rect rect = BufferRect(*pair.source);
+        const render::Rect rect = BufferRect(*pair.source);
         ScopedLock source(pair.source->surface, &rect);
         if (!source.Locked()) {
             LogWrite("Lock() failed! (2)");

@@ -1,10 +1,10 @@
 #include "effects2d/picture.h"
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/blit2d.h"
@@ -41,7 +41,7 @@ int cZELTpicture::Load(float entryStart, float entryLength, cScanner& s) {
 
 int cZELTpicture::Work(float, float rel, float) {
     if (!bitmap || !buffer) return 1;
-    const platform::Rect rect = BufferRect(*buffer);
+    const render::Rect rect = BufferRect(*buffer);
     ScopedLock lock(buffer->surface, &rect);
     if (!lock.Locked()) {
         LogWrite("Lock() failed!");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/picture.h"
@@ -83,13 +83,13 @@ int cZELTpixel_crossfade::Work(float, float rel, float) {
     const int width = std::min(vm_vwidth, int(map->width));
     const int height = std::min(vm_vheight, int(map->height));
     for (const Pair& pair : pairs) {
-        const platform::Rect to = BufferRect(*pair.destination);
+        const render::Rect to = BufferRect(*pair.destination);
         ScopedLock destination(pair.destination->surface, &to);
         if (!destination.Locked()) {
             LogWrite("Lock() failed!");
             return 0;
         }
-        const platform::Rect from = BufferRect(*pair.source);
+        const render::Rect from = BufferRect(*pair.source);
         ScopedLock source(pair.source->surface, &from);
         if (!source.Locked()) {
             LogWrite("Lock() failed!");

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "script/scanner.h"
 #include "textures/font.h"
 #include "timeline/scrollycollector.h"
 
-using namespace platform;
+using namespace render;
 
 std::unique_ptr<cZELTcommand> NewZELTscrolly(cZELTdemo* demo) { return std::make_unique<cZELTscrolly>(demo); }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/command.h"
 
 struct _tScrollText;
@@ -20,7 +20,7 @@ public:
     struct Glyph {
         const _tFont* font;
         int texture;
-        platform::TLVertex quad[4];
+        render::TLVertex quad[4];
     };
     // Every visible glyph at rel, in drawing order.
     void Layout(float rel, std::vector<Glyph>& out);

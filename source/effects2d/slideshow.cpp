@@ -4,13 +4,13 @@
 #include <cstring>
 #include <utility>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/numeric.h"
+#include "base/random.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
-#include "molt/random.h"
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "script/scanner.h"
 #include "textures/blit2d.h"
 #include "timeline/demo.h"
@@ -215,7 +215,7 @@ void DrawSlideTransition(u8* bits, int pitch, int width, int height, const _tBit
 }
 
 int cZELTslideshow::DrawPhase(const Phase& phase, float f) {
-    const platform::Rect window = DDOutputRect();
+    const render::Rect window = DDOutputRect();
     // Still pictures and the fades draw one picture, then maybe a black quad over it.
     if (phase.transition <= 1) {
         int shown = phase.from, alpha = 0;
@@ -236,7 +236,7 @@ int cZELTslideshow::DrawPhase(const Phase& phase, float f) {
             DrawBitmap(lock.bits, lock.pitch, vm_vwidth, vm_vheight, *pictures[size_t(shown)], 0, 0);
         }
         alpha = std::clamp(alpha, 0, 255);
-        if (alpha > 0 && !DrawColorQuad(u32(alpha) << 24, platform::D3DBLEND_SRCALPHA, platform::D3DBLEND_INVSRCALPHA))
+        if (alpha > 0 && !DrawColorQuad(u32(alpha) << 24, render::D3DBLEND_SRCALPHA, render::D3DBLEND_INVSRCALPHA))
             return 0;
         return 1;
     }

@@ -2,7 +2,7 @@
 // perspective turn about the X and Y axes, distortion, per-corner positions and offsets, and
 // blur passes (motion, radial and gaussian) drawn as fainter copies beneath it.
 #pragma once
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/command.h"
 
 struct _tTexture;
@@ -15,7 +15,7 @@ public:
 
     // The quad's four corners (top-left, top-right, bottom-right, bottom-left) in screen
     // coordinates at a time, before any blur pass moves them; rhw carries the perspective.
-    void Corners(float time, platform::TLVertex out[4]);
+    void Corners(float time, render::TLVertex out[4]);
 
     _tTexture* texture = nullptr;  // the collector's
     std::unique_ptr<cView3Di_position> position, tint, size, width, height;

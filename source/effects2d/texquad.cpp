@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 
-using namespace platform;
+using namespace render;
 
 namespace {
 

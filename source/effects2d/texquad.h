@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "molt/types.h"
+#include "base/types.h"
 #include "script/descriptors.h"
 
 class cScanner;

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
+#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
-#include "molt/strutil.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
 
-using namespace platform;
+using namespace render;
 
 std::unique_ptr<cZELTcommand> NewZELTwobble(cZELTdemo* demo) { return std::make_unique<cZELTwobble>(demo); }
 

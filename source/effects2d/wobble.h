@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "timeline/command.h"
 
 struct _tTexture;
@@ -20,5 +20,5 @@ public:
     std::unique_ptr<cView3Di_enum> filter, transparency;
 
 private:
-    std::vector<platform::TLVertex> vertices;
+    std::vector<render::TLVertex> vertices;
 };

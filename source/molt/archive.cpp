@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "molt/crc32.h"
-#include "molt/strutil.h"
+#include "base/crc32.h"
+#include "base/strutil.h"
 
 static u32 LoadU32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 static u16 LoadU16(const u8* p) { return u16(p[0] | p[1] << 8); }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // Called after each unit of work; returning false stops the decompressor with failure.
 using DecompressProgress = std::function<bool()>;

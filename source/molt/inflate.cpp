@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/decompress.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "molt/strutil.h"
+#include "base/strutil.h"
 #include "platform/system.h"
 
 namespace {

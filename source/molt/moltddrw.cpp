@@ -3,16 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/dxerrors.h"
-#include "app/logbook.h"
+#include "base/dxerrors.h"
+#include "base/logbook.h"
 #include "platform/output.h"
 
-using platform::D3D_OK;
-using platform::DD_OK;
-using platform::Device3D;
-using platform::HRESULT;
-using platform::Surface;
-using platform::SurfaceFormat;
+using render::Device3D;
+using render::Surface;
+using render::SurfaceFormat;
 
 int vm_width, vm_height, vm_vwidth, vm_vheight, vm_x0, vm_y0, vm_x1, vm_y1, vm_bpp, vm_bypp;
 u32 vm_rmask, vm_gmask, vm_bmask;
@@ -28,10 +25,10 @@ bool dd_fullscreen = true;
 bool dd_rgb555 = false;
 bool (*dd_zbufferFailsInMode)(int mode) = nullptr;
 
-platform::Surface* DDSprimary;
-platform::Surface* DDSsecondary;
-platform::Surface* DDStemporary;
-platform::Device3D* D3Ddevice;
+render::Surface* DDSprimary;
+render::Surface* DDSsecondary;
+render::Surface* DDStemporary;
+render::Device3D* D3Ddevice;
 
 namespace {
 
@@ -129,7 +126,7 @@ bool BuildModeList() {
     g_modes.clear();
     int desktopWidth = 0, desktopHeight = 0;
     platform::ActiveDisplayOutput().desktopSize(&desktopWidth, &desktopHeight);
-    platform::PixelFormat pf = platform::DescribeFormat(ScreenFormat());
+    render::PixelFormat pf = render::DescribeFormat(ScreenFormat());
     if (!dd_fullscreen) {
         for (const auto& size : kModeSizes)
             if (size[0] <= desktopWidth && size[1] <= desktopHeight)
@@ -255,7 +252,7 @@ void LogScreenWindow() {
 
 // The default render states, in the order the device gets them.
 bool SetDefaultRenderStates() {
-    using namespace platform;
+    using namespace render;
     const u32 filter = dd_hardware ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
     const std::pair<RenderState, u32> states[] = {
         {D3DRENDERSTATE_ANTIALIAS, 0},
@@ -301,13 +298,13 @@ bool InitDD() {
         if (device.has3D) defaultDevice = count;
         count++;
     }
-    if (count == 0) return DD_FAIL(platform::DDERR_GENERIC);
+    if (count == 0) return DD_FAIL(DDERR_GENERIC);
     return DDChangeDevice(defaultDevice >= 0 ? defaultDevice : 0);
 }
 
 bool DDChangeDevice(int device) {
     const int deviceCount = int(std::size(kDevices));
-    if (device < 0 || device >= deviceCount) return DD_FAIL(platform::DDERR_INVALIDPARAMS);
+    if (device < 0 || device >= deviceCount) return DD_FAIL(DDERR_INVALIDPARAMS);
     g_modes.clear();
     ReleaseModeObjects();
     g_currentDevice = device;
@@ -319,7 +316,7 @@ bool DDChangeDevice(int device) {
     if (!BuildModeList()) {
         // The next device may offer modes; the last one reports.
         if (device + 1 < deviceCount) return DDChangeDevice(device + 1);
-        return DD_FAIL(platform::DDERR_UNSUPPORTEDMODE);
+        return DD_FAIL(DDERR_UNSUPPORTEDMODE);
     }
     int initial = -1;
     for (size_t i = 0; i < g_modes.size(); i++)
@@ -335,7 +332,7 @@ bool DDChangeDevice(int device) {
 }
 
 bool DDChangeMode(int mode, int renderer) {
-    using namespace platform;
+    using namespace render;
     ReleaseModeObjects();
     g_rendererOverride = renderer;
     if (mode != -1) {
@@ -348,7 +345,7 @@ bool DDChangeMode(int mode, int renderer) {
     const Mode& m = g_modes[size_t(g_currentMode)];
     // The stand-in's desktop is always 16 bits, so a windowed start always passes the check
     // for a 16-bit desktop.
-    if (!ActiveDisplayOutput().setFrameSize(m.width, m.height, dd_fullscreen)) return DD_FAIL(DDERR_INVALIDMODE);
+    if (!platform::ActiveDisplayOutput().setFrameSize(m.width, m.height, dd_fullscreen)) return DD_FAIL(DDERR_INVALIDMODE);
     ComputeScreenWindow(m);
     LogScreenWindow();
 
@@ -416,12 +413,12 @@ void DDFlip() {
     if (!g_primary || !g_secondary) return;
     dd_flips++;
     HRESULT result = g_primary->SwapContents(*g_secondary);
-    while (result == platform::DDERR_SURFACELOST) {
+    while (result == DDERR_SURFACELOST) {
         // Restoring the front of a chain restores its back buffer with it.
         if (g_primary->Restore() != DD_OK || g_secondary->Restore() != DD_OK) break;
         result = g_primary->SwapContents(*g_secondary);
     }
-    platform::ActiveDisplayOutput().present(*g_primary);
+    platform::ActiveDisplayOutput().present(render::FrameOf(*g_primary));
 }
 
 void DDRestoreAll() {
@@ -429,7 +426,7 @@ void DDRestoreAll() {
         if (surface && surface->IsLost()) surface->Restore();
 }
 
-void DDLoseAll() { platform::LoseVideoMemorySurfaces(); }
+void DDLoseAll() { render::LoseVideoMemorySurfaces(); }
 
 void DDReleaseAll() {
     ReleaseModeObjects();
@@ -444,7 +441,7 @@ std::unique_ptr<Surface> DDCreateTemporarySurface() {
     return Surface::Create(vm_vwidth, vm_vheight, ScreenFormat());
 }
 
-platform::Rect DDOutputRect() { return {vm_x0, vm_y0, vm_x1, vm_y1}; }
+render::Rect DDOutputRect() { return {vm_x0, vm_y0, vm_x1, vm_y1}; }
 
 int DDCurrentDevice() { return g_currentDevice; }
 int DDCurrentMode() { return g_currentMode; }

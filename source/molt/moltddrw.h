@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
-#include "platform/display.h"
-#include "platform/render3d.h"
+#include "base/types.h"
+#include "render/display.h"
+#include "render/render3d.h"
 
 // The video-mode description, read by all drawing code.
 extern int vm_width, vm_height;     // mode (fullscreen) or client area (windowed)
@@ -32,10 +32,10 @@ extern bool dd_fullscreen;
 extern bool dd_rgb555;
 
 // The three surfaces the script names, and the 3D device rendering to DDSsecondary.
-extern platform::Surface* DDSprimary;
-extern platform::Surface* DDSsecondary;
-extern platform::Surface* DDStemporary;
-extern platform::Device3D* D3Ddevice;
+extern render::Surface* DDSprimary;
+extern render::Surface* DDSsecondary;
+extern render::Surface* DDStemporary;
+extern render::Device3D* D3Ddevice;
 
 bool InitDD();
 bool DDChangeDevice(int device);
@@ -50,9 +50,9 @@ void DDLoseAll();
 // Frees every list, surface and the device.
 void DDReleaseAll();
 // A further surface of the screen window's size in the mode's format; null on failure.
-std::unique_ptr<platform::Surface> DDCreateTemporarySurface();
+std::unique_ptr<render::Surface> DDCreateTemporarySurface();
 // The screen window as a rectangle of DDSsecondary (the output rectangle).
-platform::Rect DDOutputRect();
+render::Rect DDOutputRect();
 
 // Current selections, -1 for none.
 int DDCurrentDevice();

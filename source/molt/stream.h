@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 class TArchive;
 

@@ -13,7 +13,7 @@
 #pragma once
 #include <string>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 namespace platform {
 

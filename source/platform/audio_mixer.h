@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 #include "platform/audio_module.h"
 #include "platform/audio_sample.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 #include "platform/audio_mixer.h"
 
 namespace platform {

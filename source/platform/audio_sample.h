@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 namespace platform {
 

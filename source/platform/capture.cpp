@@ -10,28 +10,29 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/numeric.h"
+
 namespace platform {
 
-std::vector<u8> FrameToRgb24(const Surface& frame) {
-    const PixelFormat pf = frame.Pixels();
-    int rShift = __builtin_ctz(pf.redMask), gShift = __builtin_ctz(pf.greenMask), bShift = __builtin_ctz(pf.blueMask);
-    int rBits = __builtin_popcount(pf.redMask), gBits = __builtin_popcount(pf.greenMask),
-        bBits = __builtin_popcount(pf.blueMask);
-    std::vector<u8> rgb(size_t(frame.Width()) * frame.Height() * 3);
+std::vector<u8> FrameToRgb24(const FrameView& frame) {
+    // 5-6-5 or 5-5-5: blue in the low five bits, green above it, red above green.
+    const int gBits = frame.format == FrameFormat::Rgb565 ? 6 : 5;
+    const int rShift = 5 + gBits;
+    std::vector<u8> rgb(size_t(frame.width) * frame.height * 3);
     u8* out = rgb.data();
-    for (int y = 0; y < frame.Height(); y++) {
-        const u16* row = reinterpret_cast<const u16*>(frame.Memory() + size_t(y) * frame.Pitch());
-        for (int x = 0; x < frame.Width(); x++) {
+    for (int y = 0; y < frame.height; y++) {
+        const u16* row = reinterpret_cast<const u16*>(frame.memory + size_t(y) * frame.pitch);
+        for (int x = 0; x < frame.width; x++) {
             u32 p = row[x];
-            *out++ = u8(ExpandChannel((p & pf.redMask) >> rShift, rBits));
-            *out++ = u8(ExpandChannel((p & pf.greenMask) >> gShift, gBits));
-            *out++ = u8(ExpandChannel((p & pf.blueMask) >> bShift, bBits));
+            *out++ = u8(ExpandChannel((p >> rShift) & 31, 5));
+            *out++ = u8(ExpandChannel((p >> 5) & ((1u << gBits) - 1), gBits));
+            *out++ = u8(ExpandChannel(p & 31, 5));
         }
     }
     return rgb;
 }
 
-bool WritePng(const Surface& frame, const std::string& path) {
+bool WritePng(const FrameView& frame, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -41,12 +42,12 @@ bool WritePng(const Surface& frame, const std::string& path) {
     if (ok && setjmp(png_jmpbuf(png))) ok = false;  // libpng reports errors by longjmp
     if (ok) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(frame.Width()), png_uint_32(frame.Height()), 8, PNG_COLOR_TYPE_RGB,
+        png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         // Fast compression: captures are written every frame.
         png_set_compression_level(png, 1);
         png_write_info(png, info);
-        for (int y = 0; y < frame.Height(); y++) png_write_row(png, rgb.data() + size_t(y) * frame.Width() * 3);
+        for (int y = 0; y < frame.height; y++) png_write_row(png, rgb.data() + size_t(y) * frame.width * 3);
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
@@ -108,8 +109,8 @@ bool VideoWriter::Start(const std::string& path, int width, int height, long fps
     return pid_ > 0;
 }
 
-bool VideoWriter::AddFrame(const Surface& frame) {
-    if (pipe_ < 0 || frame.Width() != width_ || frame.Height() != height_) return false;
+bool VideoWriter::AddFrame(const FrameView& frame) {
+    if (pipe_ < 0 || frame.width != width_ || frame.height != height_) return false;
     std::vector<u8> rgb = FrameToRgb24(frame);
     size_t done = 0;
     while (done < rgb.size()) {

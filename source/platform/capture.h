@@ -2,16 +2,18 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/display.h"
+#include "base/types.h"
+#include "platform/frame.h"
 
 namespace platform {
 
 // The frame as 8-bit RGB, rows top to bottom (channels widened by bit replication).
-std::vector<u8> FrameToRgb24(const Surface& frame);
+std::vector<u8> FrameToRgb24(const FrameView& frame);
 
 // Writes the frame as an 8-bit RGB PNG; false when the file cannot be written.
-bool WritePng(const Surface& frame, const std::string& path);
+bool WritePng(const FrameView& frame, const std::string& path);
 
 // True when the ffmpeg program can be started.
 bool FfmpegAvailable();
@@ -26,7 +28,7 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     bool Start(const std::string& path, int width, int height, long fpsNum, long fpsDen);
-    bool AddFrame(const Surface& frame);
+    bool AddFrame(const FrameView& frame);
     // Ends the video stream and muxes the WAV in (an empty name: no audio).
     bool Finish(const std::string& wavPath);
 

@@ -9,7 +9,7 @@ void HeadlessDesktop(int* width, int* height) {
     *height = 1080;
 }
 bool HeadlessFrameSize(int, int, bool) { return true; }
-void HeadlessPresent(const Surface&) {}
+void HeadlessPresent(const FrameView&) {}
 
 const DisplayOutput kHeadless = {"headless", HeadlessDesktop, HeadlessFrameSize, HeadlessPresent};
 const DisplayOutput* g_output = &kHeadless;

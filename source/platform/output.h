@@ -1,7 +1,7 @@
 // Where finished frames go: a window, or nowhere when headless. One table of operations is
 // chosen at start; the display layer only talks to the active one.
 #pragma once
-#include "platform/display.h"
+#include "platform/frame.h"
 
 namespace platform {
 
@@ -12,7 +12,7 @@ struct DisplayOutput {
     // Makes the output show frames of this size (the window's client area, scaled).
     bool (*setFrameSize)(int width, int height, bool fullscreen);
     // Shows the frame.
-    void (*present)(const Surface& frame);
+    void (*present)(const FrameView& frame);
 };
 
 // No window: a 1920x1080 desktop and frames that go nowhere (captures take them from the

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 int g_frameWidth = 0, g_frameHeight = 0;
-SurfaceFormat g_textureFormat = SurfaceFormat::Rgb565;
+FrameFormat g_textureFormat = FrameFormat::Rgb565;
 WindowSettings g_settings;
 bool g_focused = true;
 
@@ -73,16 +73,16 @@ bool SdlFrameSize(int width, int height, bool fullscreen) {
     return true;
 }
 
-void SdlPresent(const Surface& frame) {
+void SdlPresent(const FrameView& frame) {
     if (!g_renderer) return;
-    if (!g_texture || frame.Format() != g_textureFormat) {
+    if (!g_texture || frame.format != g_textureFormat) {
         if (g_texture) SDL_DestroyTexture(g_texture);
-        g_textureFormat = frame.Format();
-        Uint32 format = g_textureFormat == SurfaceFormat::Xrgb1555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-        g_texture = SDL_CreateTexture(g_renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.Width(), frame.Height());
+        g_textureFormat = frame.format;
+        Uint32 format = g_textureFormat == FrameFormat::Xrgb1555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+        g_texture = SDL_CreateTexture(g_renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
         if (!g_texture) return;
     }
-    SDL_UpdateTexture(g_texture, nullptr, frame.Memory(), frame.Pitch());
+    SDL_UpdateTexture(g_texture, nullptr, frame.memory, frame.pitch);
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_renderer);
     SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);

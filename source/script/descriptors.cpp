@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/strutil.h"
+#include "base/strutil.h"
 #include "script/scanner.h"
 
 namespace {

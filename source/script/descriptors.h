@@ -3,8 +3,8 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/interpolators.h"
-#include "molt/types.h"
+#include "anim/interpolators.h"
+#include "base/types.h"
 
 class cScanner;
 

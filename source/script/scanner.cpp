@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 
 namespace {

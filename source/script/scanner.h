@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // Token kinds.
 enum : i32 {

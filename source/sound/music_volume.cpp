@@ -1,6 +1,6 @@
 #include "sound/music_volume.h"
 
-#include "molt/numeric.h"
+#include "base/numeric.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "sound/sound.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/interpolators.h"
+#include "anim/interpolators.h"
 #include "timeline/command.h"
 
 class cZELTmusic_volume : public cZELTcommand {

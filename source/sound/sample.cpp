@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "script/scanner.h"
 #include "sound/sound.h"

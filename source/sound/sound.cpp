@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "timeline/demo.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "script/scanner.h"
 #include "textures/pcx.h"
 #include "textures/tga.h"

@@ -1,7 +1,7 @@
 // ZSoft PCX pictures (run-length coded, version 5): 8 bits per plane with one plane
 // (paletted) or three (red, green, blue), and 1-bit pictures for index bitmaps.
 #pragma once
-#include "molt/types.h"
+#include "base/types.h"
 #include "textures/picture.h"
 
 // Decodes one run-length coded line of `bytes` bytes from source[position...] into every

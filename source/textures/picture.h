@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // Largest width or height of a picture or bitmap; larger headers are refused before any
 // memory is taken.

@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/dxerrors.h"
-#include "app/logbook.h"
+#include "base/dxerrors.h"
+#include "base/logbook.h"
 #include "molt/moltddrw.h"
 #include "textures/pcx.h"
 #include "textures/tga.h"
 
-using platform::DD_OK;
-using platform::HRESULT;
-using platform::Surface;
-using platform::SurfaceFormat;
+using render::Surface;
+using render::SurfaceFormat;
 
 namespace {
 
@@ -21,7 +19,7 @@ constexpr u32 kPaletteFlags =
     DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 | DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXEDTO8;
 
 _tDDPixelFormat Describe(SurfaceFormat format) {
-    const platform::PixelFormat pf = platform::DescribeFormat(format);
+    const render::PixelFormat pf = render::DescribeFormat(format);
     _tDDPixelFormat out;
     out.bitCount = pf.bitCount;
     if (pf.palettized && pf.bitCount == 8) out.flags |= DDPF_PALETTEINDEXED8;
@@ -36,7 +34,7 @@ _tDDPixelFormat Describe(SurfaceFormat format) {
 
 // The surface format of the device with exactly this pixel format.
 bool FindSurfaceFormat(const _tDDPixelFormat& wanted, SurfaceFormat* found) {
-    for (SurfaceFormat format : platform::TextureFormats()) {
+    for (SurfaceFormat format : render::TextureFormats()) {
         const _tDDPixelFormat f = Describe(format);
         if (f.flags == wanted.flags && f.bitCount == wanted.bitCount && f.redMask == wanted.redMask &&
             f.greenMask == wanted.greenMask && f.blueMask == wanted.blueMask && f.alphaMask == wanted.alphaMask) {
@@ -101,10 +99,10 @@ bool DirectDrawFailed(HRESULT result) {
 // a separate system-memory MemorySurface; otherwise both are one.
 bool CreateSurfaces(_tTexture& texture, const _tDDPixelFormat& chosen, bool hardwareTextures) {
     SurfaceFormat format;
-    if (!FindSurfaceFormat(chosen, &format)) return DirectDrawFailed(platform::DDERR_INVALIDPIXELFORMAT);
+    if (!FindSurfaceFormat(chosen, &format)) return DirectDrawFailed(DDERR_INVALIDPIXELFORMAT);
     texture.surface = Surface::Create(texture.width, texture.height, format,
                                       hardwareTextures ? Surface::Placement::Video : Surface::Placement::System);
-    if (!texture.surface) return DirectDrawFailed(platform::DDERR_INVALIDPARAMS);
+    if (!texture.surface) return DirectDrawFailed(DDERR_INVALIDPARAMS);
     if (hardwareTextures)
         texture.MemorySurface = Surface::Create(texture.width, texture.height, format);
     else
@@ -140,14 +138,14 @@ int LargestPowerOfTwo(int limit) {
 
 }  // namespace
 
-std::vector<_tDDPixelFormat> EnumTextureFormats(const platform::Device3D* device) {
+std::vector<_tDDPixelFormat> EnumTextureFormats(const render::Device3D* device) {
     std::vector<_tDDPixelFormat> formats;
     if (!device) return formats;
-    for (SurfaceFormat format : platform::TextureFormats()) formats.push_back(Describe(format));
+    for (SurfaceFormat format : render::TextureFormats()) formats.push_back(Describe(format));
     return formats;
 }
 
-void ListTextureFormats(const platform::Device3D* device) { ListTextureFormats(EnumTextureFormats(device)); }
+void ListTextureFormats(const render::Device3D* device) { ListTextureFormats(EnumTextureFormats(device)); }
 
 void ListTextureFormats(const std::vector<_tDDPixelFormat>& formats) {
     LogWrite("%s", "");
@@ -173,7 +171,7 @@ void ListTextureFormats(const std::vector<_tDDPixelFormat>& formats) {
     LogWrite("%s", "");
 }
 
-_tDDPixelFormat ChooseTextureFormat(const platform::Device3D* device, const _tPicture& picture) {
+_tDDPixelFormat ChooseTextureFormat(const render::Device3D* device, const _tPicture& picture) {
     return ChooseTextureFormat(EnumTextureFormats(device), picture);
 }
 
@@ -203,7 +201,7 @@ _tDDPixelFormat ChooseTextureFormat(const std::vector<_tDDPixelFormat>& formats,
     return chosen;
 }
 
-_tDDPixelFormat ChooseScreenTextureFormat(const platform::Device3D* device) {
+_tDDPixelFormat ChooseScreenTextureFormat(const render::Device3D* device) {
     for (const _tDDPixelFormat& f : EnumTextureFormats(device)) {
         if (f.bitCount == vm_bpp && !(f.flags & kPaletteFlags) && (f.flags & DDPF_RGB) &&
             !(f.flags & DDPF_ALPHAPIXELS) && !(f.flags & DDPF_COMPRESSED) && f.redMask == vm_rmask &&

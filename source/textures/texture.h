@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "molt/types.h"
-#include "platform/display.h"
+#include "base/types.h"
+#include "render/display.h"
 #include "textures/picture.h"
 
-namespace platform {
+namespace render {
 class Device3D;
 }
 
@@ -43,24 +43,24 @@ struct _tDDPixelFormat {
 struct _tTexture {
     i32 width = 0;
     i32 height = 0;
-    std::shared_ptr<platform::Surface> MemorySurface;  // written by the program
-    std::shared_ptr<platform::Surface> surface;        // drawn by the device
-    std::shared_ptr<platform::Surface> handle;         // what the device draws with, set by upload
+    std::shared_ptr<render::Surface> MemorySurface;  // written by the program
+    std::shared_ptr<render::Surface> surface;        // drawn by the device
+    std::shared_ptr<render::Surface> handle;         // what the device draws with, set by upload
     i32 redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0;  // of the chosen format
     i32 isScreenTexture = 0;
 };
 
 // The device's texture formats in enumeration order; none without a device.
-std::vector<_tDDPixelFormat> EnumTextureFormats(const platform::Device3D* device);
+std::vector<_tDDPixelFormat> EnumTextureFormats(const render::Device3D* device);
 
-void ListTextureFormats(const platform::Device3D* device);
+void ListTextureFormats(const render::Device3D* device);
 void ListTextureFormats(const std::vector<_tDDPixelFormat>& formats);
 
 // The best-scoring format for the picture on the current screen; bitCount 0 when none.
-_tDDPixelFormat ChooseTextureFormat(const platform::Device3D* device, const _tPicture& picture);
+_tDDPixelFormat ChooseTextureFormat(const render::Device3D* device, const _tPicture& picture);
 _tDDPixelFormat ChooseTextureFormat(const std::vector<_tDDPixelFormat>& formats, const _tPicture& picture);
 // The first format equal to the screen's 16-bit format; bitCount 0 when none.
-_tDDPixelFormat ChooseScreenTextureFormat(const platform::Device3D* device);
+_tDDPixelFormat ChooseScreenTextureFormat(const render::Device3D* device);
 
 // Each of these first releases the texture's old surfaces, and leaves it released when it
 // fails (after the logbook line saying why).

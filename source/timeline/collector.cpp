@@ -1,6 +1,6 @@
 #include "timeline/collector.h"
 
-#include "molt/strutil.h"
+#include "base/strutil.h"
 
 cZELTdatacollector::~cZELTdatacollector() { FreeAllItems(); }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/interpolators.h"
+#include "anim/interpolators.h"
 
 class cScanner;
 class cZELTdemo;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "textures/font.h"
 #include "timeline/demo.h"
 

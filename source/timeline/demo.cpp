@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "platform/clock.h"
 
 // The start tick as a float no later than the exact value, so that demo time just after a
@@ -92,7 +92,7 @@ int cZELTdemo::Restore() {
         for (auto& command : pipeline->commands)
             if (!command->Restore()) return 0;
     for (auto& buffer : buffers)
-        if (buffer->surface && buffer->surface->IsLost() && buffer->surface->Restore() != platform::DD_OK) return 0;
+        if (buffer->surface && buffer->surface->IsLost() && buffer->surface->Restore() != DD_OK) return 0;
     for (auto& collector : collectors)
         if (!collector->RestoreAll()) return 0;
     return 1;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
-#include "platform/display.h"
+#include "base/types.h"
+#include "render/display.h"
 #include "timeline/collector.h"
 #include "timeline/pipeline.h"
 #include "timeline/sequence.h"
@@ -30,8 +30,8 @@ enum : i32 {
 // buffers own theirs.
 struct _tBuffer {
     int temporary = 0;
-    platform::Surface* surface = nullptr;
-    std::unique_ptr<platform::Surface> owned;
+    render::Surface* surface = nullptr;
+    std::unique_ptr<render::Surface> owned;
 };
 
 struct _tHandler {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "platform/system.h"
 #include "script/scanner.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // One `demo` block. Its name is a symbol of this kind while the collection is read.
 constexpr i32 kSymDemo = 8;

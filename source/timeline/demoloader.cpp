@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/moltddrw.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
@@ -40,7 +40,7 @@ private:
     std::string TakeName();
     // The object of the current identifier when its symbol is of the kind, else the error.
     void* Symbol(i32 kind, i32 code, const char* message);
-    _tBuffer* AddBuffer(int temporary, platform::Surface* surface);
+    _tBuffer* AddBuffer(int temporary, render::Surface* surface);
 
     cScanner& s;
     cZELTdemo& demo;
@@ -62,7 +62,7 @@ void StatementReader::Run() {
     }
 }
 
-_tBuffer* StatementReader::AddBuffer(int temporary, platform::Surface* surface) {
+_tBuffer* StatementReader::AddBuffer(int temporary, render::Surface* surface) {
     auto buffer = std::make_unique<_tBuffer>();
     buffer->temporary = temporary;
     buffer->surface = surface;
@@ -300,7 +300,7 @@ void StatementReader::Buffer() {
     s.Check(kTokIdentifier);
     if (s.TokenDefine) s.Error(112, "Symbol already defined!");
     std::string name = TakeName();
-    std::unique_ptr<platform::Surface> surface;
+    std::unique_ptr<render::Surface> surface;
     if (demo.buffers.size() < 3 + kMaxDeclaredBuffers) surface = DDCreateTemporarySurface();
     if (!surface) s.Error(120, "Error on allocating new temporary surface!");
     _tBuffer* buffer = AddBuffer(1, surface.get());
@@ -348,10 +348,10 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
     // surfaces hold it while the script is read.
     if (DDSsecondary) DDSsecondary->Fill(nullptr, 0);
     if (demo.loadingPicture && DDSsecondary) {
-        const platform::Rect output = DDOutputRect();
+        const render::Rect output = DDOutputRect();
         void* bits = nullptr;
         int pitch = 0;
-        if (DDSsecondary->Lock(&output, &bits, &pitch) != platform::DD_OK) {
+        if (DDSsecondary->Lock(&output, &bits, &pitch) != DD_OK) {
             LogWrite("Lock() failed!");
             return false;
         }
@@ -360,7 +360,7 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
     }
     DDFlip();
     if (DDSprimary && DDSsecondary) {
-        platform::Rect output = DDOutputRect();
+        render::Rect output = DDOutputRect();
         DDSsecondary->Blt(&output, *DDSprimary, &output);
     }
     cScanner scanner;

@@ -3,7 +3,7 @@
 #include <vector>
 #include <string>
 
-#include "molt/strutil.h"
+#include "base/strutil.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/random.h"
 #include "molt/moltddrw.h"
-#include "molt/random.h"
 #include "textures/pcx.h"
 #include "timeline/demo.h"
 

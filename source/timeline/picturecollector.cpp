@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/moltddrw.h"
 #include "textures/pcx.h"
 #include "timeline/demo.h"

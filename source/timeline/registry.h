@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 class cZELTcommand;
 class cZELTdemo;
@@ -25,6 +25,4 @@ const std::vector<const _tZELTcommandEntry*>& ZELTcommands();
 
 // Empties the registry and registers `nop`; 0 (registry freed) on failure.
 int ZELTinit();
-// Registers the other commands of the player in their fixed order; 0 at the first refusal.
-int ZELT2extendedInit();
 void ZELTfree();

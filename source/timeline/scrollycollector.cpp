@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/logbook.h"
-#include "molt/strutil.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "script/scanner.h"
 #include "textures/font.h"
 #include "timeline/crazyfontcollector.h"

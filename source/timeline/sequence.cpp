@@ -1,6 +1,6 @@
 #include "timeline/sequence.h"
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "timeline/pipeline.h"
 
 int cZELTsequence::Run(float t) {

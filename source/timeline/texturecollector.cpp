@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/strutil.h"
 #include "molt/moltddrw.h"
-#include "molt/strutil.h"
 #include "textures/texture.h"
 #include "timeline/demo.h"
 

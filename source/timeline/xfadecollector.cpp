@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/numeric.h"
+#include "base/random.h"
 #include "molt/moltddrw.h"
-#include "molt/numeric.h"
-#include "molt/random.h"
 #include "textures/picture.h"
 #include "timeline/demo.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/appstate.h"
-#include "app/logbook.h"
 #include "app/startup.h"
+#include "base/logbook.h"
 #include "deriv/derivwriter.h"
 #include "molt/lookup.h"
 #include "platform/system.h"

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "deriv/derivwriter.h"
-#include "textures/picturefiles.h"
 #include "testutil.h"
+#include "textures/picturefiles.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logbook.h"
+#include "app/commands.h"
+#include "base/logbook.h"
+#include "base/random.h"
 #include "molt/moltddrw.h"
-#include "molt/random.h"
 #include "platform/capture.h"
 #include "textures/picturefiles.h"
 #include "timeline/demo.h"
@@ -24,27 +25,27 @@ using picturetest::MemoryFiles;
 
 // Compares the frame with tests/data/golden/NAME.png; with ZELT_UPDATE_GOLDEN=1 in the
 // environment writes it instead (look at it before checking it in).
-inline void ExpectGolden(const platform::Surface& frame, const std::string& name) {
+inline void ExpectGolden(const render::Surface& frame, const std::string& name) {
     const std::string path = std::string(ZELT_TEST_DATA) + "/golden/" + name + ".png";
     const char* update = std::getenv("ZELT_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
-        ASSERT_TRUE(platform::WritePng(frame, path));
+        ASSERT_TRUE(platform::WritePng(render::FrameOf(frame), path));
         return;
     }
     testutil::RgbImage want;
     ASSERT_TRUE(testutil::ReadPng(path, want)) << path;
     ASSERT_EQ(want.width, frame.Width());
     ASSERT_EQ(want.height, frame.Height());
-    const std::vector<u8> got = platform::FrameToRgb24(frame);
+    const std::vector<u8> got = platform::FrameToRgb24(render::FrameOf(frame));
     ASSERT_EQ(got.size(), want.rgb.size());
     for (size_t i = 0; i < got.size(); i++)
         ASSERT_EQ(got[i], want.rgb[i]) << name << ": pixel " << i / 3 % size_t(want.width) << "," << i / 3 / size_t(want.width);
 }
 
-inline u16 Pixel(platform::Surface& s, int x, int y) {
+inline u16 Pixel(render::Surface& s, int x, int y) {
     void* bits;
     int pitch;
-    EXPECT_EQ(s.Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    EXPECT_EQ(s.Lock(nullptr, &bits, &pitch), DD_OK);
     u16 v;
     std::memcpy(&v, static_cast<u8*>(bits) + y * pitch + x * 2, 2);
     s.Unlock();
@@ -52,10 +53,10 @@ inline u16 Pixel(platform::Surface& s, int x, int y) {
 }
 
 // Fills a surface with a pattern that differs per pixel and per seed.
-inline void FillPattern(platform::Surface& s, u32 seed) {
+inline void FillPattern(render::Surface& s, u32 seed) {
     void* bits;
     int pitch;
-    ASSERT_EQ(s.Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(s.Lock(nullptr, &bits, &pitch), DD_OK);
     for (int y = 0; y < s.Height(); y++)
         for (int x = 0; x < s.Width(); x++) {
             const u16 v = u16((x * 2654435761u + y * 40503u + seed * 97u) >> 7);
@@ -101,17 +102,17 @@ protected:
     }
     cZELTcommand& Command(size_t index, size_t pipeline = 0) { return *demo->pipelines[pipeline]->commands[index]; }
     // The surface of a buffer the script declared, by its order among the demo's buffers.
-    platform::Surface& Buffer(size_t index) { return *demo->buffers[index]->surface; }
+    render::Surface& Buffer(size_t index) { return *demo->buffers[index]->surface; }
     bool Logged(const std::string& text) const {
         for (const std::string& line : log)
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
     // The screen window of the back buffer as a surface of its own.
-    std::unique_ptr<platform::Surface> Window() {
-        auto copy = platform::Surface::Create(vm_vwidth, vm_vheight, DDSsecondary->Format());
-        const platform::Rect window = DDOutputRect();
-        EXPECT_EQ(copy->Blt(nullptr, *DDSsecondary, &window), platform::DD_OK);
+    std::unique_ptr<render::Surface> Window() {
+        auto copy = render::Surface::Create(vm_vwidth, vm_vheight, DDSsecondary->Format());
+        const render::Rect window = DDOutputRect();
+        EXPECT_EQ(copy->Blt(nullptr, *DDSsecondary, &window), DD_OK);
         return copy;
     }
 

@@ -13,8 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
+#include "base/random.h"
 #include "molt/moltddrw.h"
-#include "molt/random.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "script/scriptrun.h"
@@ -85,10 +86,10 @@ inline std::string GoldenPath(const std::string& name) {
 
 // Compares the frame with the golden file of the name; with ZELT_UPDATE_GOLDEN set in the
 // environment the file is written instead.
-inline void ExpectGolden(const platform::Surface& frame, const std::string& name) {
+inline void ExpectGolden(const render::Surface& frame, const std::string& name) {
     const std::string path = GoldenPath(name);
     if (std::getenv("ZELT_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(platform::WritePng(frame, path));
+        ASSERT_TRUE(platform::WritePng(render::FrameOf(frame), path));
         return;
     }
     int width = 0, height = 0;
@@ -96,7 +97,7 @@ inline void ExpectGolden(const platform::Surface& frame, const std::string& name
     ASSERT_FALSE(golden.empty()) << "missing golden " << path;
     ASSERT_EQ(width, frame.Width());
     ASSERT_EQ(height, frame.Height());
-    const std::vector<u8> now = platform::FrameToRgb24(frame);
+    const std::vector<u8> now = platform::FrameToRgb24(render::FrameOf(frame));
     size_t differing = 0;
     for (size_t i = 0; i < now.size(); i++) differing += now[i] != golden[i];
     EXPECT_EQ(differing, 0u) << "frame differs from " << path;

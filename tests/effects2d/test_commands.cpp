@@ -42,7 +42,7 @@ TEST_F(Effects2D, ClearFillsTheWindowOfEachBuffer) {
             entry 1 : 1 : clear { buffer DDSsecondary color (255, 255, 255) }
             entry 2 : 2 : clear { ; buffer DDSsecondary; color linear (0, 0, 0) to (300, 100, 8) }
         })"));
-    platform::Surface& tmp = Buffer(3);
+    render::Surface& tmp = Buffer(3);
     DDSsecondary->Fill(nullptr, kBackground);
     tmp.Fill(nullptr, kBackground);
     ASSERT_TRUE(Command(0).Work(0, 0, 0));
@@ -78,7 +78,7 @@ TEST_F(Effects2D, CopyPlacesTheAreaAtTheWindowOrigin) {
             entry 0 : 1 : copy { buffer a DDSsecondary }
             entry 1 : 1 : copy { buffer DDSsecondary b; buffer a DDStemporary }
         })"));
-    platform::Surface &a = Buffer(3), &b = Buffer(4);
+    render::Surface &a = Buffer(3), &b = Buffer(4);
     FillPattern(a, 1);
     DDSsecondary->Fill(nullptr, kBackground);
     ASSERT_TRUE(Command(0).Work(0, 0, 0));
@@ -104,7 +104,7 @@ TEST_F(Effects2D, PixelCrossfadeFollowsTheMap) {
             entry 3 : 1 : pixel_crossfade { buffer src DDSsecondary; position 7; file "16" }
             entry 4 : 1 : pixel_crossfade { buffer src DDSsecondary; position 1 }
         })"));
-    platform::Surface& src = Buffer(3);
+    render::Surface& src = Buffer(3);
     FillPattern(src, 5);
     const _tBitmap* narrow = GetDemoCrossfadeMap(demo.get(), "8");
     const _tBitmap* wide = GetDemoCrossfadeMap(demo.get(), "16");
@@ -157,11 +157,11 @@ TEST_F(Effects2D, MotionBlurAveragesPackedPixels) {
         ASSERT_TRUE(Load(R"(
             buffer trail;
             pipeline p { entry 0 : 1 : motion_blur { buffer DDSsecondary trail } })"));
-        platform::Surface& trail = Buffer(3);
+        render::Surface& trail = Buffer(3);
         FillPattern(*DDSsecondary, 2);
         FillPattern(trail, 3);
-        auto before = platform::Surface::Create(320, 240, trail.Format());
-        ASSERT_EQ(before->Blt(nullptr, trail, nullptr), platform::DD_OK);
+        auto before = render::Surface::Create(320, 240, trail.Format());
+        ASSERT_EQ(before->Blt(nullptr, trail, nullptr), DD_OK);
         ASSERT_TRUE(Command(0).Work(0, 0, 0));
         const u32 m = rgb555 ? 0x3DEF : 0x7BEF;
         for (int y = 0; y < 240; y++)
@@ -241,7 +241,7 @@ TEST_F(Effects2D, PictureIsDrawnAtItsTruncatedPositionAndClipped) {
     EXPECT_EQ(Pixel(*DDSsecondary, 159, 200), kBackground);
     EXPECT_EQ(Pixel(*DDSsecondary, 160, 360), kBackground);
     // Half way to (400, -300) is (200, -150): only the lower left corner of the picture shows.
-    platform::Surface& tmp = Buffer(3);
+    render::Surface& tmp = Buffer(3);
     tmp.Fill(nullptr, kBackground);
     ASSERT_TRUE(Command(1).Work(1.5f, 0.5f, 0.5f));
     EXPECT_EQ(Pixel(tmp, 200, 0), Screen565(ColourA(0, 150)));
@@ -274,7 +274,7 @@ TEST_F(Effects2D, LoadingPictureShowsWhileTheScriptIsRead) {
     std::unique_ptr<cZELTdemo> loaded = LoadDemo(&entry);
     ASSERT_TRUE(loaded);
     // Rescaled to the window (twice the size) and shown on both surfaces.
-    for (platform::Surface* s : {DDSprimary, DDSsecondary}) {
+    for (render::Surface* s : {DDSprimary, DDSsecondary}) {
         EXPECT_EQ(Pixel(*s, 160, 120), Screen565(ColourA(0, 0)));
         EXPECT_EQ(Pixel(*s, 479, 359), Screen565(ColourA(159, 119)));
     }
@@ -297,11 +297,11 @@ TEST_F(Effects2D, FadeToColorGolden) {
             entry 0 : 2 : fade_to_color { color linear (0, 255, 0, 0) to (300, 0, 0, 255) }
         })"));
     ASSERT_TRUE(Command(0).Work(0, 0, 0));
-    const std::unique_ptr<platform::Surface> before = Window();
+    const std::unique_ptr<render::Surface> before = Window();
     // Alpha 0 draws nothing.
     ASSERT_TRUE(Command(1).Work(0, 0, 0));
     EXPECT_EQ(Window()->TexelsArgb(), before->TexelsArgb());
-    std::vector<u8> a = platform::FrameToRgb24(*before), b = platform::FrameToRgb24(*Window());
+    std::vector<u8> a = platform::FrameToRgb24(render::FrameOf(*before)), b = platform::FrameToRgb24(render::FrameOf(*Window()));
     EXPECT_EQ(a, b);
     // Half way: alpha 150 toward (127, 0, 127).
     ASSERT_TRUE(Command(1).Work(1, 1, 0.5f));
@@ -349,7 +349,7 @@ TEST_F(Effects2D, SlideshowSchedule) {
     EXPECT_EQ(Pixel(*DDSsecondary, 79, 60), kBackground);
 
     // Fades from and to black and through black, as one sheet of four frames.
-    auto sheet = platform::Surface::Create(320, 240, DDSsecondary->Format());
+    auto sheet = render::Surface::Create(320, 240, DDSsecondary->Format());
     const struct {
         cZELTslideshow::Phase phase;
         float f;
@@ -357,8 +357,8 @@ TEST_F(Effects2D, SlideshowSchedule) {
     for (int i = 0; i < 4; i++) {
         DDSsecondary->Fill(nullptr, 0);
         ASSERT_TRUE(show.DrawPhase(frames[i].phase, frames[i].f));
-        const platform::Rect tile{i % 2 * 160, i / 2 * 120, i % 2 * 160 + 160, i / 2 * 120 + 120};
-        ASSERT_EQ(sheet->Blt(&tile, *Window(), nullptr), platform::DD_OK);
+        const render::Rect tile{i % 2 * 160, i / 2 * 120, i % 2 * 160 + 160, i / 2 * 120 + 120};
+        ASSERT_EQ(sheet->Blt(&tile, *Window(), nullptr), DD_OK);
     }
     ExpectGolden(*sheet, "slideshow_fades");
 }
@@ -412,10 +412,10 @@ TEST(SlideTransitions, ColumnsAndRowsAsFixed) {
     }
 
     // Golden sheet: 2 to 13 at f = 0.3, then 10 to 13 at f = 0.7.
-    auto sheet = platform::Surface::Create(320, 240, platform::SurfaceFormat::Rgb565);
+    auto sheet = render::Surface::Create(320, 240, render::SurfaceFormat::Rgb565);
     void* bits;
     int pitch;
-    ASSERT_EQ(sheet->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(sheet->Lock(nullptr, &bits, &pitch), DD_OK);
     for (int i = 0; i < 16; i++) {
         const int t = i < 12 ? i + 2 : i - 2;
         u8* tile = static_cast<u8*>(bits) + (i / 4) * 60 * pitch + (i % 4) * 160;

@@ -95,7 +95,7 @@ TEST_F(Fonts, TwoGlyphsCutPackedAndAliased) {
     _tTexture& texture = font->textures[0];
     void* bits = nullptr;
     int pitch = 0;
-    ASSERT_EQ(texture.MemorySurface->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(texture.MemorySurface->Lock(nullptr, &bits, &pitch), DD_OK);
     auto texel = [&](int x, int y) { return reinterpret_cast<const u16*>(static_cast<u8*>(bits) + y * pitch)[x]; };
     EXPECT_EQ(texel(0, 0), 0xFF00) << "red";
     EXPECT_EQ(texel(0, 1), 0xFFFF) << "white";

@@ -26,7 +26,7 @@ protected:
     u16 Back(int x, int y) {
         void* bits = nullptr;
         int pitch = 0;
-        EXPECT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+        EXPECT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), DD_OK);
         const u16 value = reinterpret_cast<const u16*>(static_cast<u8*>(bits) + size_t(y) * size_t(pitch))[x];
         DDSprimary->Unlock();
         return value;
@@ -167,7 +167,7 @@ TEST_F(Procedural, BlobFieldSumsStrengthsOverSquaredDistances) {
     _tTexture& texture = *static_cast<_tTexture*>(demo->FindCollector("texture")->Get("blobs")->object.get());
     void* bits = nullptr;
     int pitch = 0;
-    ASSERT_EQ(texture.MemorySurface->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(texture.MemorySurface->Lock(nullptr, &bits, &pitch), DD_OK);
     auto texel = [&](int x, int y) { return reinterpret_cast<const u16*>(static_cast<u8*>(bits) + y * pitch)[x]; };
     EXPECT_EQ(texel(4, 8), 0xFFFF);
     EXPECT_EQ(texel(0, 8), u16(ScreenColor(16, 16, 16)));

@@ -45,7 +45,7 @@ protected:
     u16 Pixel(float fx, float fy) {
         void* bits = nullptr;
         int pitch = 0;
-        EXPECT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+        EXPECT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), DD_OK);
         const int x = int(fx * 320), y = int(fy * 240);
         const u16 value = reinterpret_cast<const u16*>(static_cast<u8*>(bits) + size_t(y) * size_t(pitch))[x];
         DDSprimary->Unlock();
@@ -123,7 +123,7 @@ TEST_F(Quads, SpriteGeometry) {
     auto corners = [&](const std::string& statements) {
         auto demo = Load(OneCommand("sprite { file \"quad\"; " + statements + " }"));
         EXPECT_TRUE(demo) << Log();
-        std::vector<platform::TLVertex> out(4);
+        std::vector<render::TLVertex> out(4);
         if (demo) Command<cZELTsprite>(*demo).Corners(0, out.data());
         return out;
     };
@@ -205,7 +205,7 @@ TEST_F(Quads, SpriteTintAlphaAndAdditiveBlur) {
 }
 
 TEST_F(Quads, LogoSwingsAcrossTheScreenWindow) {
-    platform::TLVertex q[4];
+    render::TLVertex q[4];
     cZELTlogo_rot3d::Quad(0, q);
     const float cx = 160 + 80 * std::sin(1.0f), cy = 120 + 60 * std::cos(-1.0f);
     EXPECT_FLOAT_EQ(q[0].sx, cx - 80 + 3.2f);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/commands.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/clock.h"

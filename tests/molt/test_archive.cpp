@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "base/crc32.h"
 #include "deriv/derivwriter.h"
 #include "molt/archive.h"
-#include "molt/crc32.h"
 #include "testutil.h"
 
 namespace {

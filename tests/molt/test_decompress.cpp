@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/decompress.h"
 #include "testutil.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/moltddrw.h"
 
 namespace {
@@ -116,8 +116,8 @@ TEST_F(DisplayLayer, RendererOverride) {
     EXPECT_TRUE(Logged("  Using \"Reference rasterizer\" instead (software renderer)!"));
     EXPECT_FALSE(dd_hardware);
     u32 filter = 0;
-    D3Ddevice->GetRenderState(platform::D3DRENDERSTATE_TEXTUREMAG, &filter);
-    EXPECT_EQ(filter, platform::D3DFILTER_NEAREST);
+    D3Ddevice->GetRenderState(render::D3DRENDERSTATE_TEXTUREMAG, &filter);
+    EXPECT_EQ(filter, render::D3DFILTER_NEAREST);
     ASSERT_TRUE(DDChangeMode(-1, 7)) << "an override outside the list is no override";
     EXPECT_TRUE(dd_hardware);
 }
@@ -150,7 +150,7 @@ TEST_F(DisplayLayer, FlipSwapsAndRestores) {
     EXPECT_EQ(dd_flips, flips + 1);
     void* bits = nullptr;
     int pitch = 0;
-    ASSERT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), DD_OK);
     EXPECT_EQ(*static_cast<u16*>(bits), 0x1234);
     DDSprimary->Unlock();
 

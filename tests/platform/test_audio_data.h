@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 namespace audiotest {
 

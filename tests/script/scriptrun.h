@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "script/scanner.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/types.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
-#include "molt/types.h"
 #include "testutil.h"
 
 namespace picturetest {

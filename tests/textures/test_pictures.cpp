@@ -8,8 +8,8 @@
 #include "textures/blit2d.h"
 #include "textures/pcx.h"
 #include "textures/picture.h"
-#include "textures/tga.h"
 #include "textures/picturefiles.h"
+#include "textures/tga.h"
 
 using namespace picturetest;
 namespace fs = std::filesystem;

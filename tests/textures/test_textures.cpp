@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/logbook.h"
+#include "base/logbook.h"
+#include "base/random.h"
 #include "molt/moltddrw.h"
-#include "molt/random.h"
-#include "platform/render3d.h"
+#include "render/render3d.h"
 #include "textures/picture.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
@@ -79,10 +79,10 @@ protected:
     LogCapture log;
 };
 
-u16 SurfacePixel(platform::Surface& s, int x, int y) {
+u16 SurfacePixel(render::Surface& s, int x, int y) {
     void* bits;
     int pitch;
-    EXPECT_EQ(s.Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    EXPECT_EQ(s.Lock(nullptr, &bits, &pitch), DD_OK);
     u16 v;
     std::memcpy(&v, static_cast<u8*>(bits) + y * pitch + x * 2, 2);
     s.Unlock();
@@ -235,25 +235,25 @@ TEST_F(Display, DeviceFormatsAndTextureCreation) {
     EXPECT_EQ(SurfacePixel(*withAlpha.handle, 0, 0), 0x8F00);
 
     // Drawn through the device: a quad mapping texel centres 1:1 shows the texels.
-    platform::Device3D& device = *D3Ddevice;
+    render::Device3D& device = *D3Ddevice;
     const u32 white = 0xFFFFFFFF;
     const float x0 = float(vm_x0), y0 = float(vm_y0);
     _tTexture plain;
     picture.alphaBits = 0;
     ASSERT_TRUE(CreateTexture(plain, picture, true));
-    const platform::TLVertex quad[4] = {{x0, y0, 0, 1, white, white, 0, 0, 0, 0},
+    const render::TLVertex quad[4] = {{x0, y0, 0, 1, white, white, 0, 0, 0, 0},
                                         {x0 + 3, y0, 0, 1, white, white, 1, 0, 0, 0},
                                         {x0 + 3, y0 + 2, 0, 1, white, white, 1, 1, 0, 0},
                                         {x0, y0 + 2, 0, 1, white, white, 0, 1, 0, 0}};
-    ASSERT_EQ(device.BeginScene(), platform::D3D_OK);
-    device.SetRenderState(platform::D3DRENDERSTATE_TEXTUREMAG, platform::D3DFILTER_NEAREST);
-    device.SetRenderState(platform::D3DRENDERSTATE_TEXTUREMIN, platform::D3DFILTER_NEAREST);
-    device.SetRenderState(platform::D3DRENDERSTATE_DITHERENABLE, 0);
-    device.SetRenderState(platform::D3DRENDERSTATE_ZENABLE, platform::D3DZB_FALSE);
-    device.SetRenderState(platform::D3DRENDERSTATE_CULLMODE, platform::D3DCULL_NONE);
-    ASSERT_EQ(device.SetTexture(plain.handle.get()), platform::D3D_OK);
-    ASSERT_EQ(device.DrawPrimitive(platform::D3DPT_TRIANGLEFAN, platform::kVertexFormatTL2, quad, 4), platform::D3D_OK);
-    ASSERT_EQ(device.EndScene(), platform::D3D_OK);
+    ASSERT_EQ(device.BeginScene(), D3D_OK);
+    device.SetRenderState(render::D3DRENDERSTATE_TEXTUREMAG, render::D3DFILTER_NEAREST);
+    device.SetRenderState(render::D3DRENDERSTATE_TEXTUREMIN, render::D3DFILTER_NEAREST);
+    device.SetRenderState(render::D3DRENDERSTATE_DITHERENABLE, 0);
+    device.SetRenderState(render::D3DRENDERSTATE_ZENABLE, render::D3DZB_FALSE);
+    device.SetRenderState(render::D3DRENDERSTATE_CULLMODE, render::D3DCULL_NONE);
+    ASSERT_EQ(device.SetTexture(plain.handle.get()), D3D_OK);
+    ASSERT_EQ(device.DrawPrimitive(render::D3DPT_TRIANGLEFAN, render::kVertexFormatTL2, quad, 4), D3D_OK);
+    ASSERT_EQ(device.EndScene(), D3D_OK);
     device.SetTexture(nullptr);
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(SurfacePixel(*DDSsecondary, vm_x0 + i % 3, vm_y0 + i / 3),
@@ -281,7 +281,7 @@ TEST_F(Display, ScreenTextureSizes) {
         EXPECT_EQ(texture.width, c.wantWidth);
         EXPECT_EQ(texture.height, c.wantHeight);
         EXPECT_EQ(texture.isScreenTexture, 1);
-        EXPECT_EQ(texture.surface->Format(), platform::SurfaceFormat::Rgb565);
+        EXPECT_EQ(texture.surface->Format(), render::SurfaceFormat::Rgb565);
         EXPECT_EQ(log.lines.front(),
                   "Creating a " + std::to_string(c.wantWidth) + " x " + std::to_string(c.wantHeight) + " RGB screen texture...");
         EXPECT_EQ(log.lines.back(), " uploading texture...");
@@ -291,7 +291,7 @@ TEST_F(Display, ScreenTextureSizes) {
     Open(320, 240, true);
     _tTexture texture;
     ASSERT_TRUE(CreateScreenTexture(texture, false, 0, 0));
-    EXPECT_EQ(texture.surface->Format(), platform::SurfaceFormat::Xrgb1555);
+    EXPECT_EQ(texture.surface->Format(), render::SurfaceFormat::Xrgb1555);
 }
 
 TEST_F(Display, LoadTextureTriesPcxThenTga) {

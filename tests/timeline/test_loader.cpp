@@ -292,10 +292,10 @@ TEST_F(Loader, TheLoadingScreen) {
     dd_flips = 0;
     ASSERT_TRUE(Load("main ( ) { }"));
     EXPECT_EQ(dd_flips, 1);
-    for (platform::Surface* surface : {DDSprimary, DDSsecondary}) {
+    for (render::Surface* surface : {DDSprimary, DDSsecondary}) {
         void* bits;
         int pitch;
-        ASSERT_EQ(surface->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+        ASSERT_EQ(surface->Lock(nullptr, &bits, &pitch), DD_OK);
         EXPECT_EQ(static_cast<u16*>(bits)[0], 0);
         surface->Unlock();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "timeline/command.h"
 #include "timeline/registry.h"
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
 #include "molt/moltddrw.h"
 #include "platform/clock.h"
 #include "script/scanner.h"

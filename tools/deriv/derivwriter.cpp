@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "molt/crc32.h"
-#include "molt/strutil.h"
+#include "base/crc32.h"
+#include "base/strutil.h"
 
 static void PutU32(std::vector<u8>& out, u32 v) {
     for (int i = 0; i < 4; i++) out.push_back(u8(v >> (8 * i)));

@@ -2,7 +2,7 @@
 // 1103515245, increment 12345) handing out bits 16..30 of its state, seeded with 1 at start.
 // Effects and particle systems draw from the same sequence, so a demo is repeatable.
 #pragma once
-#include "molt/types.h"
+#include "base/types.h"
 
 // The next value, 0..32767.
 int RandomNext();

@@ -1,4 +1,4 @@
-#include "platform/rasterizer.h"
+#include "render/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include <emmintrin.h>
 
-#include "platform/rasterizer_rows.h"
-#include "platform/render3d.h"
+#include "render/rasterizer_rows.h"
+#include "render/render3d.h"
 
-namespace platform {
+namespace render {
 
 namespace {
 
@@ -564,4 +564,4 @@ u32 QuantizeChannel(u32 value, int bits, bool dither, int x, int y) {
     return bits == 6 ? Div255(value * 63 + kDither.d6[k]) : Div255(value * 31 + kDither.d5[k]);
 }
 
-}  // namespace platform
+}  // namespace render

@@ -1,4 +1,4 @@
-#include "platform/render3d.h"
+#include "render/render3d.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/rasterizer.h"
+#include "render/rasterizer.h"
 
 namespace {
 
-using namespace platform;
+using namespace render;
 
 TLVertex V(float x, float y, u32 diffuse = 0xFFFFFFFF, float u = 0, float v = 0, float z = 0.5f,
            float rhw = 1.0f, u32 specular = 0xFF000000) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // crc is the finished CRC of the bytes before (0 for none), so blocks can be chained.
 u32 Crc32(const u8* data, size_t length, u32 crc = 0);

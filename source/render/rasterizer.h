@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "molt/types.h"
+#include "base/types.h"
 
-namespace platform {
+namespace render {
 
 struct TLVertex;
 
@@ -111,4 +111,4 @@ void DrawPrimitiveRows(const Primitive& primitive, int y0, int y1);
 // by truncation.
 u32 QuantizeChannel(u32 value, int bits, bool dither, int x, int y);
 
-}  // namespace platform
+}  // namespace render

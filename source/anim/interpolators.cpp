@@ -1,4 +1,4 @@
-#include "engine3d/interpolators.h"
+#include "anim/interpolators.h"
 
 #include <cmath>
 #include <new>

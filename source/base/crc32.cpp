@@ -1,4 +1,4 @@
-#include "molt/crc32.h"
+#include "base/crc32.h"
 
 #include <zlib.h>
 

@@ -55,9 +55,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
+#include "render/display.h"
 
-namespace platform {
+namespace render {
 
 // Render states, with Direct3D 6's numbers. Any number below kRenderStateCount is accepted
 // and remembered; the ones marked * change drawing.
@@ -143,8 +143,6 @@ struct Viewport {
     int x = 0, y = 0, width = 0, height = 0;
     float minZ = 0.0f, maxZ = 1.0f;
 };
-
-constexpr HRESULT D3D_OK = 0;
 
 // Fixed capabilities the display layer reports for this device. Textures of any size up to
 // Surface::kMaxSize draw; these are the limits the device announces.
@@ -262,4 +260,4 @@ private:
     bool quit_ = false;
 };
 
-}  // namespace platform
+}  // namespace render

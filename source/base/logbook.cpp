@@ -1,10 +1,8 @@
-#include "app/logbook.h"
+#include "base/logbook.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-
-#include "platform/system.h"
 
 namespace {
 const char* const kLogbookName = "error.txt";
@@ -25,15 +23,14 @@ bool DebugMode() { return g_debugMode; }
 void SetLogEcho(bool on) { g_echo = on; }
 void SetLogObserver(std::function<void(std::string_view)> observer) { g_observer = std::move(observer); }
 
-bool LogbookCreate() {
+bool LogbookCreate(const std::tm& launchTime) {
     std::remove(kLogbookName);
     std::FILE* file = std::fopen(kLogbookName, "wb");
     if (!file) return false;
     std::fclose(file);
-    std::tm now = platform::LocalTimeNow();
     // The layout of ctime, line end included.
     char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &now);
+    std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y\n", &launchTime);
     Append(" ZELT2 Win32 Viewer - Error Logbook\n");
     Append("------------------------------------\n\n");
     Append((std::string("Launch time: ") + stamp + "\n").c_str());

@@ -1,10 +1,10 @@
-#include "platform/display.h"
+#include "render/display.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace platform {
+namespace render {
 
 PixelFormat DescribeFormat(SurfaceFormat format) {
     PixelFormat f;
@@ -244,4 +244,15 @@ const std::vector<u32>& Surface::TexelsArgb() const {
     return texels_;
 }
 
-}  // namespace platform
+platform::FrameView FrameOf(const Surface& surface) {
+    platform::FrameView frame;
+    frame.memory = surface.Memory();
+    frame.width = surface.Width();
+    frame.height = surface.Height();
+    frame.pitch = surface.Pitch();
+    frame.format = surface.Format() == SurfaceFormat::Xrgb1555 ? platform::FrameFormat::Xrgb1555
+                                                                 : platform::FrameFormat::Rgb565;
+    return frame;
+}
+
+}  // namespace render

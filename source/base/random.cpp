@@ -1,4 +1,4 @@
-#include "molt/random.h"
+#include "base/random.h"
 
 namespace {
 u32 g_state = 1;

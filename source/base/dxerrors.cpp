@@ -1,4 +1,6 @@
-#include "app/dxerrors.h"
+#include "base/dxerrors.h"
+
+#include <cstddef>
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <emmintrin.h>
 
-#include "platform/rasterizer.h"
-#include "platform/render3d.h"
+#include "render/rasterizer.h"
+#include "render/render3d.h"
 
-namespace platform {
+namespace render {
 namespace {
 
 using i64 = std::int64_t;
@@ -225,4 +225,4 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace render

@@ -12,8 +12,8 @@
 
 #include <immintrin.h>
 
-#include "platform/rasterizer.h"
-#include "platform/render3d.h"
+#include "render/rasterizer.h"
+#include "render/render3d.h"
 
 // Everything from here to the pop is built for AVX2, so the standard headers above, whose
 // inline functions other files share, come first and stay built for the baseline.
@@ -24,9 +24,9 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "platform/rasterizer_rows.h"
+#include "render/rasterizer_rows.h"
 
-namespace platform {
+namespace render {
 namespace {
 
 using W = __m256i;
@@ -375,7 +375,7 @@ void PickQuadLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int 
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace render
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -383,7 +383,7 @@ void PickQuadLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int 
 #pragma GCC pop_options
 #endif
 
-namespace platform {
+namespace render {
 
 namespace {
 bool g_wideLoops = true;
@@ -400,4 +400,4 @@ bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud,
     return true;
 }
 
-}  // namespace platform
+}  // namespace render

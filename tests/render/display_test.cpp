@@ -1,12 +1,12 @@
-#include "platform/display.h"
+#include "render/display.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using platform::Rect;
-using platform::Surface;
-using platform::SurfaceFormat;
+using render::Rect;
+using render::Surface;
+using render::SurfaceFormat;
 
 u16 At(const Surface& s, int x, int y) { return reinterpret_cast<const u16*>(s.Memory() + y * s.Pitch())[x]; }
 
@@ -24,7 +24,7 @@ TEST(Surface, CreateRejectsBadSizes) {
     auto s = Surface::Create(3, 2, SurfaceFormat::Z24S8);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Pitch(), 12);
-    EXPECT_TRUE(platform::IsDepthFormat(s->Format()));
+    EXPECT_TRUE(render::IsDepthFormat(s->Format()));
 }
 
 TEST(Surface, FormatsDescribeTheirMasks) {
@@ -39,7 +39,7 @@ TEST(Surface, FormatsDescribeTheirMasks) {
         {SurfaceFormat::Argb1555, 0x7C00, 0x03E0, 0x001F, 0x8000},
     };
     for (const Case& c : cases) {
-        const platform::PixelFormat f = platform::DescribeFormat(c.format);
+        const render::PixelFormat f = render::DescribeFormat(c.format);
         EXPECT_EQ(f.bitCount, 16);
         EXPECT_TRUE(f.rgb);
         EXPECT_EQ(f.redMask, c.r);
@@ -47,10 +47,10 @@ TEST(Surface, FormatsDescribeTheirMasks) {
         EXPECT_EQ(f.blueMask, c.b);
         EXPECT_EQ(f.alphaMask, c.a);
     }
-    ASSERT_EQ(platform::TextureFormats().size(), 5u);
-    EXPECT_EQ(platform::TextureFormats()[0], SurfaceFormat::Pal8);
-    EXPECT_TRUE(platform::DescribeFormat(SurfaceFormat::Pal8).palettized);
-    EXPECT_EQ(platform::DescribeFormat(SurfaceFormat::Z24S8).stencilBits, 8);
+    ASSERT_EQ(render::TextureFormats().size(), 5u);
+    EXPECT_EQ(render::TextureFormats()[0], SurfaceFormat::Pal8);
+    EXPECT_TRUE(render::DescribeFormat(SurfaceFormat::Pal8).palettized);
+    EXPECT_EQ(render::DescribeFormat(SurfaceFormat::Z24S8).stencilBits, 8);
 }
 
 TEST(Surface, LockGivesRectangleAndPitch) {
@@ -58,24 +58,24 @@ TEST(Surface, LockGivesRectangleAndPitch) {
     void* bits;
     int pitch;
     const Rect r{2, 1, 5, 3};
-    ASSERT_EQ(s->Lock(&r, &bits, &pitch), platform::DD_OK);
+    ASSERT_EQ(s->Lock(&r, &bits, &pitch), DD_OK);
     EXPECT_EQ(pitch, 16);
     static_cast<u16*>(bits)[0] = 0x1234;
-    EXPECT_EQ(s->Unlock(), platform::DD_OK);
+    EXPECT_EQ(s->Unlock(), DD_OK);
     EXPECT_EQ(At(*s, 2, 1), 0x1234);
-    EXPECT_EQ(s->Unlock(), platform::DDERR_NOTLOCKED);
+    EXPECT_EQ(s->Unlock(), DDERR_NOTLOCKED);
     const Rect outside{6, 0, 9, 1};
-    EXPECT_EQ(s->Lock(&outside, &bits, &pitch), platform::DDERR_INVALIDRECT);
+    EXPECT_EQ(s->Lock(&outside, &bits, &pitch), DDERR_INVALIDRECT);
 }
 
 TEST(Surface, FillIsClippedToTheSurface) {
     auto s = Surface::Create(6, 5, SurfaceFormat::Rgb565);
     const Rect r{-3, 3, 2, 99};
-    ASSERT_EQ(s->Fill(&r, 0xABCD), platform::DD_OK);
+    ASSERT_EQ(s->Fill(&r, 0xABCD), DD_OK);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(At(*s, x, y), (x < 2 && y >= 3) ? 0xABCD : 0) << x << "," << y;
     auto z = Surface::Create(2, 2, SurfaceFormat::Z32);
-    ASSERT_EQ(z->Fill(nullptr, 0x89ABCDEFu), platform::DD_OK);
+    ASSERT_EQ(z->Fill(nullptr, 0x89ABCDEFu), DD_OK);
     EXPECT_EQ(reinterpret_cast<const u32*>(z->Memory())[3], 0x89ABCDEFu);
 }
 
@@ -94,7 +94,7 @@ TEST(Surface, BltCopiesWithClipping) {
         auto src = Surface::Create(8, 6, SurfaceFormat::Rgb565);
         auto dst = Surface::Create(8, 6, SurfaceFormat::Rgb565);
         Number(*src);
-        ASSERT_EQ(dst->Blt(&c.dest, *src, &c.src), platform::DD_OK) << c.name;
+        ASSERT_EQ(dst->Blt(&c.dest, *src, &c.src), DD_OK) << c.name;
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x) {
                 const int sx = x - c.dest.left + c.src.left, sy = y - c.dest.top + c.src.top;
@@ -110,7 +110,7 @@ TEST(Surface, BltWithinOneSurfaceHandlesOverlap) {
     auto s = Surface::Create(4, 6, SurfaceFormat::Rgb565);
     Number(*s);
     const Rect src{0, 0, 4, 4}, dest{0, 2, 4, 6};
-    ASSERT_EQ(s->Blt(&dest, *s, &src), platform::DD_OK);
+    ASSERT_EQ(s->Blt(&dest, *s, &src), DD_OK);
     for (int y = 2; y < 6; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(At(*s, x, y), u16((y - 2) * 256 + x + 1));
 }
@@ -119,7 +119,7 @@ TEST(Surface, BltStretchesByNearestPixel) {
     auto src = Surface::Create(2, 2, SurfaceFormat::Rgb565);
     auto dst = Surface::Create(4, 4, SurfaceFormat::Rgb565);
     Number(*src);
-    ASSERT_EQ(dst->Blt(nullptr, *src, nullptr), platform::DD_OK);
+    ASSERT_EQ(dst->Blt(nullptr, *src, nullptr), DD_OK);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(At(*dst, x, y), u16((y / 2) * 256 + x / 2 + 1));
 }
@@ -127,7 +127,7 @@ TEST(Surface, BltStretchesByNearestPixel) {
 TEST(Surface, BltNeedsTheSameFormat) {
     auto a = Surface::Create(2, 2, SurfaceFormat::Rgb565);
     auto b = Surface::Create(2, 2, SurfaceFormat::Xrgb1555);
-    EXPECT_EQ(a->Blt(nullptr, *b, nullptr), platform::DDERR_INVALIDPIXELFORMAT);
+    EXPECT_EQ(a->Blt(nullptr, *b, nullptr), DDERR_INVALIDPIXELFORMAT);
 }
 
 TEST(Surface, LostSurfaceFailsUntilRestoredAndComesBackCleared) {
@@ -137,13 +137,13 @@ TEST(Surface, LostSurfaceFailsUntilRestoredAndComesBackCleared) {
     s->MarkLost();
     void* bits;
     int pitch;
-    EXPECT_EQ(s->Lock(nullptr, &bits, &pitch), platform::DDERR_SURFACELOST);
-    EXPECT_EQ(s->Fill(nullptr, 1), platform::DDERR_SURFACELOST);
-    EXPECT_EQ(other->Blt(nullptr, *s, nullptr), platform::DDERR_SURFACELOST);
-    EXPECT_EQ(s->Blt(nullptr, *other, nullptr), platform::DDERR_SURFACELOST);
-    EXPECT_EQ(s->Restore(), platform::DD_OK);
+    EXPECT_EQ(s->Lock(nullptr, &bits, &pitch), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Fill(nullptr, 1), DDERR_SURFACELOST);
+    EXPECT_EQ(other->Blt(nullptr, *s, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Blt(nullptr, *other, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Restore(), DD_OK);
     EXPECT_FALSE(s->IsLost());
-    EXPECT_EQ(s->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+    EXPECT_EQ(s->Lock(nullptr, &bits, &pitch), DD_OK);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<u16*>(bits)[i], 0);
     s->Unlock();
 }
@@ -167,7 +167,7 @@ TEST(Surface, TexelsExpandEachFormatToEightBits) {
         auto s = Surface::Create(1, 1, c.format);
         void* bits;
         int pitch;
-        ASSERT_EQ(s->Lock(nullptr, &bits, &pitch), platform::DD_OK);
+        ASSERT_EQ(s->Lock(nullptr, &bits, &pitch), DD_OK);
         *static_cast<u16*>(bits) = c.pixel;
         s->Unlock();
         ASSERT_EQ(s->TexelsArgb().size(), 1u);

@@ -22,24 +22,13 @@
 #include <memory>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/dxerrors.h"
+#include "base/numeric.h"
+#include "base/types.h"
+#include "platform/frame.h"
 
-namespace platform {
+namespace render {
 
-using HRESULT = i32;
-constexpr HRESULT DD_OK = 0;
-constexpr HRESULT DDERR_GENERIC = i32(0x80004005u);
-constexpr HRESULT DDERR_INVALIDPARAMS = i32(0x80070057u);
-constexpr HRESULT DDERR_OUTOFMEMORY = i32(0x8007000Eu);
-constexpr HRESULT DDERR_INVALIDPIXELFORMAT = i32(0x88760091u);
-constexpr HRESULT DDERR_INVALIDRECT = i32(0x88760096u);
-constexpr HRESULT DDERR_SURFACEBUSY = i32(0x887601AEu);
-constexpr HRESULT DDERR_SURFACELOST = i32(0x887601C2u);
-constexpr HRESULT DDERR_NOTLOCKED = i32(0x88760248u);
-constexpr HRESULT DDERR_INVALIDMODE = i32(0x88760078u);
-constexpr HRESULT DDERR_NOZBUFFERHW = i32(0x88760154u);
-constexpr HRESULT DDERR_UNSUPPORTEDMODE = i32(0x8876024Eu);
-constexpr HRESULT DDERR_NODIRECTDRAWHW = i32(0x88760233u);
 
 // The surface formats the stand-in knows. Texture formats are listed in the order the 3D
 // device enumerates them (TextureFormats()).
@@ -176,16 +165,8 @@ private:
 // does; their owners restore them. Main thread only, like the creation of surfaces.
 void LoseVideoMemorySurfaces();
 
-// Channel expansion to 8 bits by bit replication (5 bits: v << 3 | v >> 2), as blending and
-// texturing use it.
-inline u32 ExpandChannel(u32 value, int bits) {
-    switch (bits) {
-    case 1: return value ? 255 : 0;
-    case 4: return value << 4 | value;
-    case 5: return value << 3 | value >> 2;
-    case 6: return value << 2 | value >> 4;
-    default: return value;
-    }
-}
+// A colour surface as the outputs and captures of the platform take a finished frame.
+platform::FrameView FrameOf(const Surface& surface);
 
-}  // namespace platform
+
+}  // namespace render

@@ -1,12 +1,12 @@
-#include "platform/render3d.h"
+#include "render/render3d.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "platform/rasterizer.h"
+#include "render/rasterizer.h"
 
-namespace platform {
+namespace render {
 
 namespace {
 // Below this many queued pixels (bounding boxes) waking the second thread to draw costs more
@@ -479,4 +479,4 @@ void Device3D::SurfaceGone(const Surface* surface) {
     texturesInUse_.erase(std::remove(texturesInUse_.begin(), texturesInUse_.end(), surface), texturesInUse_.end());
 }
 
-}  // namespace platform
+}  // namespace render

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "molt/types.h"
+#include "base/types.h"
 
 // Track modes.
 enum : i32 {

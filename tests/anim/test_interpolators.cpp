@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/interpolators.h"
+#include "anim/interpolators.h"
 
 namespace {
 

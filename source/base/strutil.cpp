@@ -1,4 +1,4 @@
-#include "molt/strutil.h"
+#include "base/strutil.h"
 
 int StrICmp(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();

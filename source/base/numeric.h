@@ -10,3 +10,15 @@ inline std::int32_t FloatToInt(double v) {
     if (v <= -2147483648.0) return INT32_MIN;
     return (std::int32_t)v;
 }
+
+// Channel expansion to 8 bits by bit replication (5 bits: v << 3 | v >> 2), as blending and
+// texturing use it.
+inline std::uint32_t ExpandChannel(std::uint32_t value, int bits) {
+    switch (bits) {
+    case 1: return value ? 255 : 0;
+    case 4: return value << 4 | value;
+    case 5: return value << 3 | value >> 2;
+    case 6: return value << 2 | value >> 4;
+    default: return value;
+    }
+}

@@ -1,6 +1,7 @@
 // The logbook error.txt: written only in debug mode, one open-append-close per line so
 // that nothing already logged is lost by a crash.
 #pragma once
+#include <ctime>
 #include <functional>
 #include <string_view>
 
@@ -10,8 +11,9 @@ void LogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetDebugMode(bool on);
 bool DebugMode();
 
-// Deletes error.txt and starts it anew with the header lines; false when it cannot be written.
-bool LogbookCreate();
+// Deletes error.txt and starts it anew with the header lines, the launch time among them;
+// false when it cannot be written.
+bool LogbookCreate(const std::tm& launchTime);
 
 // --log: copy every logbook line to standard error as well.
 void SetLogEcho(bool on);

@@ -1,0 +1,5 @@
+// The player's command table: every command beyond `nop`, registered in its fixed order.
+#pragma once
+
+// Registers the other commands of the player in their fixed order; 0 at the first refusal.
+int ZELT2extendedInit();
