@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/backends.h"
 #include "app/startup.h"
 #include "base/logbook.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
-#include "platform/output.h"
 #include "sound/sound.h"
 #include "timeline/demoloader.h"
 #include "timeline/registry.h"
@@ -68,10 +68,10 @@ bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
 
 }  // namespace
 
-bool SetUpCheckDisplay() {
-    platform::UseDisplayOutput(platform::HeadlessOutput());
-    // Samples and music are loaded for real, into a sound library that plays nowhere.
-    platform::AudioSelectOutput(platform::AudioOutputKind::Null);
+bool SetUpCheckDisplay(BackEnds* backEnds) {
+    // Headless, and no captures whatever the command line says: samples and music are loaded
+    // for real, into a sound library that plays nowhere.
+    if (!OpenBackEnds(ViewerOptions{}, true, false, "", backEnds)) return false;
     if (!SoundStart(SoundSettings{})) {
         Fatal("BASS_Init() failed! (try without sound next time!)");
         return false;
@@ -94,7 +94,9 @@ int RunCheck() {
             ok = false;
         }
     }
-    if (ok && !SetUpCheckDisplay()) {
+    BackEnds backEnds;
+    if (ok && !SetUpCheckDisplay(&backEnds)) {
+        CloseBackEnds(backEnds);
         FreeOpeners();
         ZELTfree();
         return kExitStartupFailed;
@@ -111,6 +113,7 @@ int RunCheck() {
     g_app.demoCollection.reset();
     SoundFree();
     DDReleaseAll();
+    CloseBackEnds(backEnds);
     FreeOpeners();
     ZELTfree();
     return ok ? kExitDone : kExitLoadFailed;

@@ -7,6 +7,9 @@
 // display stand-in cannot be set up).
 int RunCheck();
 
+struct BackEnds;
+
 // The display the loaders draw into while checking: the display layer over the headless
-// output at the requested size. False (after the fatal line) on failure.
-bool SetUpCheckDisplay();
+// output at the requested size, and a sound library that plays nowhere. False (after the
+// fatal line) on failure.
+bool SetUpCheckDisplay(BackEnds* backEnds);

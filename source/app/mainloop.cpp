@@ -2,21 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/backends.h"
 #include "app/startup.h"
 #include "base/logbook.h"
 #include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/audio.h"
-#include "platform/capture.h"
 #include "platform/clock.h"
-#include "platform/output.h"
 #include "platform/window.h"
 #include "sound/sound.h"
 #include "timeline/demo.h"
@@ -37,14 +35,9 @@ struct Player {
     int status = kExitDone;
     std::unique_ptr<cZELTdemo> demo;
 
-    // Headless and --fps runs: the fixed-step clock, frame k at k * den / num seconds.
-    std::unique_ptr<platform::FixedStepTicks> fixedClock;
+    BackEnds backEnds;
     size_t nextPress = 0;
     bool lost = false;
-    platform::VideoWriter video;
-    bool videoRunning = false;
-    std::string wavPath;
-    std::string framesDir;  // PNG frames: --capture, or beside a --video without ffmpeg
 };
 
 Player g_player;
@@ -152,24 +145,8 @@ void DeliverDueEvents(double now) {
     }
 }
 
-// The presented frame, for the captures.
-void CaptureFrame(long frame) {
-    if (!g_player.framesDir.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
-        if (!platform::WritePng(render::FrameOf(*DDSprimary), (std::filesystem::path(g_player.framesDir) / name).string())) {
-            std::fprintf(stderr, "zelt2view: cannot write %s in %s\n", name, g_player.framesDir.c_str());
-            g_player.framesDir.clear();
-        }
-    }
-    if (g_player.videoRunning && !g_player.video.AddFrame(render::FrameOf(*DDSprimary))) {
-        std::fprintf(stderr, "zelt2view: ffmpeg stopped taking frames\n");
-        g_player.videoRunning = false;
-    }
-}
-
 u64 AudioFramesAt(long frame) {
-    const auto& c = *g_player.fixedClock;
+    const auto& c = *g_player.backEnds.fixedClock;
     return u64(frame) * SoundRate(g_player.sound) * u64(c.Den()) / u64(c.Num());
 }
 
@@ -180,7 +157,8 @@ void DemoTurn() {
         g_player.quit = true;
         return;
     }
-    if (g_player.fixedClock) platform::AudioRenderTo(AudioFramesAt(g_player.fixedClock->Frame()));
+    const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
+    if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
     DeliverDueEvents(FrameTime());
     if (!demo.Work()) {
         LogWrite("demo->Work() failed!");
@@ -193,8 +171,8 @@ void DemoTurn() {
         g_player.quit = true;
         return;
     }
-    long frame = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips) - 1;
-    CaptureFrame(frame);
+    long frame = clock ? clock->Frame() : long(dd_flips) - 1;
+    CaptureFrame(g_player.backEnds, render::FrameOf(*DDSprimary), frame);
 }
 
 // True when --seconds or --frames say the run is over before frame `frame` at `time`.
@@ -208,7 +186,6 @@ void Shutdown() {
     g_app.demoCollection.reset();
     g_player.demo.reset();
     DDReleaseAll();
-    if (platform::WindowIsOpen()) platform::CloseWindow();
     FreeOpeners();
     LogWrite("BASS_Free");
     SoundFree();
@@ -217,39 +194,8 @@ void Shutdown() {
     LogWrite("Screen flips: %i", dd_flips);
 }
 
-bool SetUpOutputs() {
-    const ViewerOptions& o = g_app.options;
-    g_player.framesDir = o.captureDir;
-    g_player.wavPath = o.wavFile;
-    if (!o.videoFile.empty()) {
-        if (platform::FfmpegAvailable()) {
-            g_player.videoRunning = g_player.video.Start(o.videoFile, vm_width, vm_height, o.fpsNum, o.fpsDen);
-            if (!g_player.videoRunning) std::fprintf(stderr, "zelt2view: cannot start ffmpeg\n");
-            if (g_player.wavPath.empty()) g_player.wavPath = o.videoFile + ".wav";
-        } else {
-            // No encoder: the frames and the sound beside the file name.
-            g_player.framesDir = o.videoFile + ".frames";
-            if (g_player.wavPath.empty()) g_player.wavPath = o.videoFile + ".wav";
-            std::fprintf(stderr, "zelt2view: ffmpeg not found; writing PNG frames to %s and the sound to %s\n",
-                         g_player.framesDir.c_str(), g_player.wavPath.c_str());
-        }
-    }
-    if (!g_player.framesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(g_player.framesDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "zelt2view: cannot create %s\n", g_player.framesDir.c_str());
-            return false;
-        }
-    }
-    platform::AudioOutputKind kind = Headless() ? platform::AudioOutputKind::Null : platform::AudioOutputKind::Device;
-    if (!g_player.wavPath.empty()) kind = platform::AudioOutputKind::Wav;
-    platform::AudioSelectOutput(kind, g_player.wavPath);
-    return true;
-}
-
 void FinishOutputs(long frames) {
-    if (g_player.fixedClock && !g_player.wavPath.empty()) platform::AudioRenderTo(AudioFramesAt(frames));
+    if (g_player.backEnds.fixedClock && !g_player.backEnds.wavPath.empty()) platform::AudioRenderTo(AudioFramesAt(frames));
 }
 
 }  // namespace
@@ -260,29 +206,12 @@ int RunPlayer() {
     g_player.sound.deviceEntry = g_app.soundDisabledByDefault ? 0 : 1;
     LogWrite("initgame() skipped: the setup dialog is not part of this build; sound defaults are used");
 
-    // Captures follow the fixed-step clock too, so their frames and sound stay in step.
-    bool capturing = !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
-    if (headless || o.fpsGiven || capturing) {
-        g_player.fixedClock = std::make_unique<platform::FixedStepTicks>(o.fpsNum, o.fpsDen);
-        platform::SetTickSource(g_player.fixedClock.get());
-    }
-    if (!headless) {
-        platform::WindowSettings settings;
-        settings.title = kCaption;
-        settings.fullscreen = g_app.fullscreen;
-        settings.scale = o.scale;
-        settings.scaleFit = o.scaleFit;
-        if (!platform::OpenWindow(settings)) return kExitStartupFailed;
-    }
+    if (!OpenBackEnds(o, headless, g_app.fullscreen, kCaption, &g_player.backEnds)) return kExitStartupFailed;
     dd_fullscreen = g_app.fullscreen && !headless;
     dd_rgb555 = o.rgb555;
     if (!InitDD()) {
         Fatal("InitDD() failed!");
-        if (platform::WindowIsOpen()) platform::CloseWindow();
-        return kExitStartupFailed;
-    }
-    if (!SetUpOutputs()) {
-        Shutdown();
+        CloseBackEnds(g_player.backEnds);
         return kExitStartupFailed;
     }
     if (!g_app.directLaunch) LogWrite("No setup dialog in this build: playing the demo directly");
@@ -296,27 +225,22 @@ int RunPlayer() {
             StartDemoTurn();
             continue;
         }
-        long frame = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips);
+        platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
+        long frame = clock ? clock->Frame() : long(dd_flips);
         if (LimitReached(frame, platform::TickSeconds())) break;
         if (g_player.active || !dd_fullscreen) DemoTurn();
         if (g_player.quit) break;  // the turn that ended the demo drew no frame
-        if (g_player.fixedClock) {
-            g_player.fixedClock->NextFrame();
+        if (clock) {
+            clock->NextFrame();
             // In a window a fixed-step clock still plays at its own pace.
             if (!headless) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(platform::TickSeconds()));
         } else if (!g_player.active && dd_fullscreen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    long frames = g_player.fixedClock ? g_player.fixedClock->Frame() : long(dd_flips);
-    FinishOutputs(frames);
+    const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
+    FinishOutputs(clock ? clock->Frame() : long(dd_flips));
     Shutdown();
-    if (g_player.videoRunning) {
-        if (!g_player.video.Finish(g_player.wavPath))
-            std::fprintf(stderr, "zelt2view: ffmpeg could not finish %s\n", o.videoFile.c_str());
-        // The sound was only a step on the way into the video.
-        if (o.wavFile.empty()) std::remove(g_player.wavPath.c_str());
-    }
-    platform::SetTickSource(nullptr);
+    CloseBackEnds(g_player.backEnds);
     return g_player.status;
 }

@@ -15,8 +15,8 @@ constexpr u32 kMinRate = 8000, kMaxRate = 192000;
 
 // The library's state; touched by the main thread only (the device callback sees the mixer).
 struct AudioState {
-    AudioOutputKind kind = AudioOutputKind::Null;
-    std::string wavPath;
+    const AudioDriver* driver = &NullAudioDriver();
+    std::string path;
     std::vector<std::string> deviceNames;  // listed when device 0 is asked for
     // The output is declared after the mixer so that it goes first: it uses the mixer.
     std::unique_ptr<AudioMixer> mixer;
@@ -38,11 +38,11 @@ const u8* MemoryRange(bool mem, const void* file, u32 offset, u32 length) {
 
 }  // namespace
 
-bool AudioSelectOutput(AudioOutputKind kind, const std::string& wavPath) {
+bool AudioSelectDriver(const AudioDriver& driver, const std::string& path) {
     AudioState& s = State();
     if (s.mixer) return false;
-    s.kind = kind;
-    s.wavPath = wavPath;
+    s.driver = &driver;
+    s.path = path;
     return true;
 }
 
@@ -50,9 +50,9 @@ u32 BASS_GetVersion() { return kVersion; }
 
 bool BASS_GetDeviceDescription(int device, std::string* description) {
     AudioState& s = State();
-    if (device < 0 || s.kind != AudioOutputKind::Device) return false;
+    if (device < 0) return false;
     // The caller asks for 0, 1, 2... in turn: list the devices once per round.
-    if (device == 0) s.deviceNames = AudioOutput::ListDevices();
+    if (device == 0) s.deviceNames = s.driver->listDevices();
     if (size_t(device) >= s.deviceNames.size()) return false;
     if (description) *description = s.deviceNames[size_t(device)];
     return true;
@@ -61,29 +61,15 @@ bool BASS_GetDeviceDescription(int device, std::string* description) {
 bool BASS_Init(int device, u32 rate, u32 flags, void*) {
     AudioState& s = State();
     if (s.mixer || device < -2 || rate < kMinRate || rate > kMaxRate) return false;
-    const bool noSound = device == -2;
-    auto mixer = std::make_unique<AudioMixer>(int(rate), noSound);
-    std::unique_ptr<AudioOutput> output;
-    switch (s.kind) {
-    case AudioOutputKind::Device:
-        // "No Sound" opens no device at all.
-        if (noSound)
-            output = AudioOutput::OpenNull(*mixer);
-        else
-            output = AudioOutput::OpenDevice(*mixer, device, (flags & BASS_DEVICE_MONO) ? 1 : 2,
-                                             (flags & BASS_DEVICE_8BITS) != 0);
-        // A machine without any sound device still plays the default choice, silently;
-        // a device chosen by number must exist.
-        s.withoutDevice = !output && device == -1;
-        if (s.withoutDevice) output = AudioOutput::OpenNull(*mixer);
-        break;
-    case AudioOutputKind::Null:
-        output = AudioOutput::OpenNull(*mixer);
-        break;
-    case AudioOutputKind::Wav:
-        output = AudioOutput::OpenWav(*mixer, s.wavPath);
-        break;
-    }
+    auto mixer = std::make_unique<AudioMixer>(int(rate), device == -2);
+    AudioRequest request;
+    request.device = device;
+    request.channels = (flags & BASS_DEVICE_MONO) ? 1 : 2;
+    request.eightBit = (flags & BASS_DEVICE_8BITS) != 0;
+    std::unique_ptr<AudioOutput> output = s.driver->open(*mixer, request, s.path);
+    // A device chosen by number must exist; the default may be missing.
+    s.withoutDevice = !output && device == -1 && s.driver->silentWithoutDevice;
+    if (s.withoutDevice) output = NullAudioDriver().open(*mixer, request, s.path);
     if (!output) return false;
     s.mixer = std::move(mixer);
     s.output = std::move(output);

@@ -3,13 +3,13 @@
 // written against, so the program's calls map one to one; the differences are noted at each
 // call. All calls are made from the main thread.
 //
-// Output: chosen once at start with AudioSelectOutput, before any other call.
-//   - AudioOutputKind::Device: an SDL audio device pulls the mix in real time (only with a
-//     window).
-//   - AudioOutputKind::Null: no device; the mix is computed as the frame driver advances time
-//     with AudioRenderTo and thrown away, so music and samples behave as with a device.
-//   - AudioOutputKind::Wav: as Null, but the mix is written to a 16-bit stereo WAV file.
-// No SDL audio device is opened, nor listed, unless Device was chosen.
+// Output: a driver of audio_output.h, chosen once at start with AudioSelectDriver, before any
+// other call (the null driver until then).
+//   - SdlAudioDriver: an SDL audio device pulls the mix in real time (only with a window).
+//   - NullAudioDriver: no device; the mix is computed as the frame driver advances time with
+//     AudioRenderTo and thrown away, so music and samples behave as with a device.
+//   - WavAudioDriver: as the null driver, but the mix is written to a 16-bit stereo WAV file.
+// No SDL audio device is opened, nor listed, unless the SDL driver was chosen.
 #pragma once
 #include <string>
 
@@ -21,11 +21,11 @@ using HMUSIC = u32;    // 0: no music
 using HSAMPLE = u32;   // 0: no sample
 using HCHANNEL = u32;  // 0: not playing
 
-enum class AudioOutputKind { Null, Device, Wav };
+struct AudioDriver;
 
-// Chooses the output for the next BASS_Init. wavPath names the file for Wav. Returns false
-// (and changes nothing) while the library is initialised.
-bool AudioSelectOutput(AudioOutputKind kind, const std::string& wavPath = {});
+// Chooses the driver for the next BASS_Init; path names the file of the WAV driver. Returns
+// false (and changes nothing) while the library is initialised.
+bool AudioSelectDriver(const AudioDriver& driver, const std::string& path = {});
 
 // BASS_Init flags (the low bits; 0x10 is always set by the player and has no effect here).
 constexpr u32 BASS_DEVICE_8BITS = 1;  // 8-bit output (device output only; WAV is 16-bit)
@@ -39,7 +39,7 @@ constexpr u32 BASS_MUSIC_LOOP = 4;  // loop the song forever; without it, play o
 u32 BASS_GetVersion();
 
 // The description of playback device `device` (0, 1, ...): true and the name while the device
-// exists. Only the Device output lists devices (the SDL playback devices in SDL's order,
+// exists. Only the SDL driver lists devices (the SDL playback devices in SDL's order,
 // taken afresh when device 0 is asked for); headless outputs have none, so a headless set-up
 // list is the same on every machine.
 bool BASS_GetDeviceDescription(int device, std::string* description);
@@ -51,8 +51,8 @@ bool BASS_GetDeviceDescription(int device, std::string* description);
 // device or WAV file cannot be opened.
 bool BASS_Init(int device, u32 rate, u32 flags, void* window);
 
-// True when BASS_Init was asked for the default device of the Device output but no sound
-// device could be opened: the library then works as with the Null output.
+// True when BASS_Init was asked for the default device of the SDL driver but no sound
+// device could be opened: the library then works as with the null driver.
 bool AudioWithoutDevice();
 
 // Starts (or resumes) output. Returns false before BASS_Init.
@@ -100,10 +100,10 @@ bool BASS_SampleFree(HSAMPLE handle);
 // channel, 0 on a bad handle or a start beyond the end.
 HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, u32 start, int freq, int volume, int pan, bool loop);
 
-// Headless outputs (Null, Wav): mixes until `frames` sample frames have been produced since
+// Headless drivers (null, WAV): mixes until `frames` sample frames have been produced since
 // BASS_Init (nothing when already there). The frame driver calls it before the work of frame k
 // with floor(k x rate x den / num), so what frame k starts sounds from that sample on and a WAV
-// holds exactly that many frames after frame k. The Device output is pulled by SDL in real time
+// holds exactly that many frames after frame k. The SDL driver's device pulls the mix in real time
 // and ignores this call.
 void AudioRenderTo(u64 frames);
 

@@ -103,9 +103,7 @@ private:
     i16 block_[2 * kBlock];
 };
 
-}  // namespace
-
-std::vector<std::string> AudioOutput::ListDevices() {
+std::vector<std::string> SdlDevices() {
     std::vector<std::string> names;
     SdlAudioSubsystem subsystem;
     if (!subsystem.ok()) return names;
@@ -117,27 +115,39 @@ std::vector<std::string> AudioOutput::ListDevices() {
     return names;
 }
 
-std::unique_ptr<AudioOutput> AudioOutput::OpenDevice(AudioMixer& mixer, int device,
-                                                     int channels, bool eightBit) {
-    auto output = std::make_unique<DeviceOutput>(mixer, channels, eightBit);
-    std::string name;
-    if (device >= 0) {
-        std::vector<std::string> names = ListDevices();
-        if (size_t(device) >= names.size()) return nullptr;
-        name = names[size_t(device)];
-    }
-    if (!output->Open(device >= 0 ? name.c_str() : nullptr)) return nullptr;
-    return output;
-}
+std::vector<std::string> NoDevices() { return {}; }
 
-std::unique_ptr<AudioOutput> AudioOutput::OpenNull(AudioMixer& mixer) {
+std::unique_ptr<AudioOutput> OpenNull(AudioMixer& mixer, const AudioRequest&, const std::string&) {
     return std::make_unique<HeadlessOutput>(mixer, nullptr);
 }
 
-std::unique_ptr<AudioOutput> AudioOutput::OpenWav(AudioMixer& mixer, const std::string& path) {
+std::unique_ptr<AudioOutput> OpenSdl(AudioMixer& mixer, const AudioRequest& request, const std::string& path) {
+    if (request.device == -2) return OpenNull(mixer, request, path);
+    auto output = std::make_unique<DeviceOutput>(mixer, request.channels, request.eightBit);
+    std::string name;
+    if (request.device >= 0) {
+        std::vector<std::string> names = SdlDevices();
+        if (size_t(request.device) >= names.size()) return nullptr;
+        name = names[size_t(request.device)];
+    }
+    if (!output->Open(request.device >= 0 ? name.c_str() : nullptr)) return nullptr;
+    return output;
+}
+
+std::unique_ptr<AudioOutput> OpenWav(AudioMixer& mixer, const AudioRequest&, const std::string& path) {
     auto wav = WavWriter::Create(path, u32(mixer.rate()));
     if (!wav) return nullptr;
     return std::make_unique<HeadlessOutput>(mixer, std::move(wav));
 }
+
+const AudioDriver kSdl = {"SDL", SdlDevices, OpenSdl, true};
+const AudioDriver kNull = {"null", NoDevices, OpenNull, false};
+const AudioDriver kWav = {"WAV", NoDevices, OpenWav, false};
+
+}  // namespace
+
+const AudioDriver& SdlAudioDriver() { return kSdl; }
+const AudioDriver& NullAudioDriver() { return kNull; }
+const AudioDriver& WavAudioDriver() { return kWav; }
 
 }  // namespace platform

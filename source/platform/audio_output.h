@@ -1,5 +1,5 @@
 // Where the mix goes: an SDL audio device that pulls it in real time, nothing (headless), or a
-// WAV file. One is chosen when the sound library is initialised; the rest of the sound code
+// WAV file. The sound library opens its output through the driver chosen at start and then
 // only sees these operations.
 #pragma once
 #include <memory>
@@ -23,14 +23,33 @@ public:
     // Stops the output for good (a device's callback has returned when this does). False when
     // a file could not be completed.
     virtual bool Close() = 0;
-
-    // The names of SDL's playback devices, in SDL's order.
-    static std::vector<std::string> ListDevices();
-    // device: an index of ListDevices, or -1 for the default. channels 1 or 2.
-    static std::unique_ptr<AudioOutput> OpenDevice(AudioMixer& mixer, int device, int channels,
-                                                   bool eightBit);
-    static std::unique_ptr<AudioOutput> OpenNull(AudioMixer& mixer);
-    static std::unique_ptr<AudioOutput> OpenWav(AudioMixer& mixer, const std::string& path);
 };
+
+// What the sound library asks of a driver when it opens the output.
+struct AudioRequest {
+    int device = -1;  // -2 "No Sound", -1 the default device, 0.. a listed device
+    int channels = 2;
+    bool eightBit = false;
+};
+
+// An audio back end: one table per kind of output, chosen once at start.
+struct AudioDriver {
+    const char* name;
+    // The playback devices' names in the system's order; none for the headless outputs.
+    std::vector<std::string> (*listDevices)();
+    // The output, or null when it cannot be opened. path names the file of a file output.
+    std::unique_ptr<AudioOutput> (*open)(AudioMixer& mixer, const AudioRequest& request,
+                                         const std::string& path);
+    // When the default device cannot be opened, the mix goes nowhere instead of failing (a
+    // viewer's machine without sound still shows the demo).
+    bool silentWithoutDevice;
+};
+
+// The mix to an SDL audio device, pulled in real time; "No Sound" opens no device.
+const AudioDriver& SdlAudioDriver();
+// The mix is computed as the frame driver advances time and thrown away.
+const AudioDriver& NullAudioDriver();
+// As the null driver, with the mix written to a 16-bit stereo WAV file.
+const AudioDriver& WavAudioDriver();
 
 }  // namespace platform

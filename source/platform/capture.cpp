@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "base/numeric.h"
@@ -89,54 +90,118 @@ static int Spawn(const std::vector<std::string>& args, int* input) {
 
 bool FfmpegAvailable() { return Spawn({"ffmpeg", "-version"}, nullptr) == 0; }
 
-VideoWriter::~VideoWriter() {
-    if (pipe_ >= 0) close(pipe_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-}
+namespace {
 
-bool VideoWriter::Start(const std::string& path, int width, int height, long fpsNum, long fpsDen) {
-    path_ = path;
-    videoOnly_ = path + ".video.mkv";
-    width_ = width;
-    height_ = height;
-    std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string rate = std::to_string(fpsNum) + "/" + std::to_string(fpsDen);
-    // A broken pipe must end the write with an error, not the program.
-    signal(SIGPIPE, SIG_IGN);
-    pid_ = Spawn({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "rgb24",
-                  "-video_size", size, "-framerate", rate, "-i", "-", "-c:v", "ffv1", videoOnly_},
-                 &pipe_);
-    return pid_ > 0;
-}
-
-bool VideoWriter::AddFrame(const FrameView& frame) {
-    if (pipe_ < 0 || frame.width != width_ || frame.height != height_) return false;
-    std::vector<u8> rgb = FrameToRgb24(frame);
-    size_t done = 0;
-    while (done < rgb.size()) {
-        ssize_t n = write(pipe_, rgb.data() + done, rgb.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
+class PngSink final : public FrameSink {
+public:
+    explicit PngSink(std::string directory) : directory_(std::move(directory)) {}
+    bool Add(const FrameView& frame, long number, std::string* error) override {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06ld.png", number);
+        if (WritePng(frame, (std::filesystem::path(directory_) / name).string())) return true;
+        *error = std::string("cannot write ") + name + " in " + directory_;
+        return false;
     }
-    return true;
+    bool Finish(std::string*) override { return true; }
+
+private:
+    std::string directory_;
+};
+
+// Raw RGB frames piped into ffmpeg, encoded losslessly into a temporary file; Finish encodes
+// the result with the sound.
+class VideoSink final : public FrameSink {
+public:
+    VideoSink(std::string path, long fpsNum, long fpsDen, std::string wavPath)
+        : path_(std::move(path)), videoOnly_(path_ + ".video.mkv"), wavPath_(std::move(wavPath)),
+          fpsNum_(fpsNum), fpsDen_(fpsDen) {}
+    ~VideoSink() override {
+        if (pipe_ >= 0) close(pipe_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    VideoSink(const VideoSink&) = delete;
+    VideoSink& operator=(const VideoSink&) = delete;
+
+    bool Add(const FrameView& frame, long, std::string* error) override {
+        if (pid_ <= 0 && !Start(frame.width, frame.height)) {
+            *error = "cannot start ffmpeg";
+            return false;
+        }
+        if (pipe_ < 0 || frame.width != width_ || frame.height != height_ || !WriteAll(FrameToRgb24(frame))) {
+            *error = "ffmpeg stopped taking frames";
+            return false;
+        }
+        return true;
+    }
+
+    bool Finish(std::string* error) override {
+        if (pid_ <= 0) return true;  // no frame came
+        if (pipe_ >= 0) close(pipe_);
+        pipe_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ok) {
+            std::vector<std::string> mux = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", videoOnly_};
+            if (!wavPath_.empty()) mux.insert(mux.end(), {"-i", wavPath_});
+            mux.insert(mux.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18"});
+            if (!wavPath_.empty()) mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k"});
+            mux.push_back(path_);
+            ok = Spawn(mux, nullptr) == 0;
+        }
+        std::remove(videoOnly_.c_str());
+        if (!ok) *error = "ffmpeg could not finish " + path_;
+        return ok;
+    }
+
+private:
+    bool Start(int width, int height) {
+        width_ = width;
+        height_ = height;
+        std::string size = std::to_string(width) + "x" + std::to_string(height);
+        std::string rate = std::to_string(fpsNum_) + "/" + std::to_string(fpsDen_);
+        // A broken pipe must end the write with an error, not the program.
+        signal(SIGPIPE, SIG_IGN);
+        pid_ = Spawn({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "rgb24",
+                      "-video_size", size, "-framerate", rate, "-i", "-", "-c:v", "ffv1", videoOnly_},
+                     &pipe_);
+        return pid_ > 0;
+    }
+
+    bool WriteAll(const std::vector<u8>& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(pipe_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    std::string path_, videoOnly_, wavPath_;
+    long fpsNum_, fpsDen_;
+    int width_ = 0, height_ = 0;
+    int pipe_ = -1;
+    int pid_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> OpenPngSink(const std::string& directory, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) {
+        *error = "cannot create " + directory;
+        return nullptr;
+    }
+    return std::make_unique<PngSink>(directory);
 }
 
-bool VideoWriter::Finish(const std::string& wavPath) {
-    if (pipe_ >= 0) close(pipe_);
-    pipe_ = -1;
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    pid_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    std::vector<std::string> mux = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", videoOnly_};
-    if (!wavPath.empty()) mux.insert(mux.end(), {"-i", wavPath});
-    mux.insert(mux.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18"});
-    if (!wavPath.empty()) mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k"});
-    mux.push_back(path_);
-    bool ok = Spawn(mux, nullptr) == 0;
-    std::remove(videoOnly_.c_str());
-    return ok;
+std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, long fpsNum, long fpsDen,
+                                         const std::string& wavPath) {
+    return std::make_unique<VideoSink>(path, fpsNum, fpsDen, wavPath);
 }
 
 }  // namespace platform

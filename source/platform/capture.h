@@ -18,25 +18,25 @@ bool WritePng(const FrameView& frame, const std::string& path);
 // True when the ffmpeg program can be started.
 bool FfmpegAvailable();
 
-// Raw RGB frames piped into ffmpeg (started with fork/exec, never through a shell); at
-// Finish the audio of a WAV file is muxed in.
-class VideoWriter {
+// Where captured frames go: one sink per capture, chosen at start.
+class FrameSink {
 public:
-    VideoWriter() = default;
-    ~VideoWriter();
-    VideoWriter(const VideoWriter&) = delete;
-    VideoWriter& operator=(const VideoWriter&) = delete;
-
-    bool Start(const std::string& path, int width, int height, long fpsNum, long fpsDen);
-    bool AddFrame(const FrameView& frame);
-    // Ends the video stream and muxes the WAV in (an empty name: no audio).
-    bool Finish(const std::string& wavPath);
-
-private:
-    std::string path_, videoOnly_;
-    int width_ = 0, height_ = 0;
-    int pipe_ = -1;
-    int pid_ = -1;
+    virtual ~FrameSink() = default;
+    // Takes the frame numbered `number` (0 at the first frame turn). False, with the reason in
+    // *error, when the sink can take no more frames.
+    virtual bool Add(const FrameView& frame, long number, std::string* error) = 0;
+    // Completes the capture; false, with the reason in *error, when it could not be completed.
+    virtual bool Finish(std::string* error) = 0;
 };
+
+// frame-NNNNNN.png files in `directory`, which is created; null, with the reason in *error,
+// when it cannot be.
+std::unique_ptr<FrameSink> OpenPngSink(const std::string& directory, std::string* error);
+
+// A video encoded by ffmpeg (started with fork/exec, never through a shell) from raw frames on
+// a pipe. ffmpeg starts with the first frame, whose size the video keeps. Finish muxes in the
+// sound of the WAV file `wavPath` (empty: none), which must be complete by then.
+std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, long fpsNum, long fpsDen,
+                                         const std::string& wavPath);
 
 }  // namespace platform

@@ -29,12 +29,15 @@ struct WindowSettings {
     bool scaleFit = false;   // as large as the desktop allows, aspect kept
 };
 
-// Opens the window and makes it the active display output. False with SDL's reason logged.
+struct DisplayOutput;
+
+// Opens the window. False with SDL's reason on standard error.
 bool OpenWindow(const WindowSettings& settings);
+// The output that shows frames in the open window.
+const DisplayOutput& WindowOutput();
 // Takes the next message; false when none is waiting.
 bool PollWindowMessage(WindowMessage& message);
 void CloseWindow();
-bool WindowIsOpen();
 
 // A message box over the window, when there is one.
 void ShowMessageBox(const char* caption, const char* text);

@@ -223,9 +223,10 @@ bool OpenWindow(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_RenderSetIntegerScale(g_renderer, SDL_FALSE);
     if (settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    UseDisplayOutput(kSdlOutput);
     return true;
 }
+
+const DisplayOutput& WindowOutput() { return kSdlOutput; }
 
 void CloseWindow() {
     if (g_texture) SDL_DestroyTexture(g_texture);
@@ -234,11 +235,8 @@ void CloseWindow() {
     g_texture = nullptr;
     g_renderer = nullptr;
     g_window = nullptr;
-    UseDisplayOutput(HeadlessOutput());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-
-bool WindowIsOpen() { return g_window != nullptr; }
 
 bool PollWindowMessage(WindowMessage& message) {
     SDL_Event event;

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "platform/audio.h"
+#include "platform/audio_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool initialised = [] {
-        platform::AudioSelectOutput(platform::AudioOutputKind::Null);
+        platform::AudioSelectDriver(platform::NullAudioDriver());
         return platform::BASS_Init(-1, 44100, 0x10, nullptr);
     }();
     if (!initialised) return 0;

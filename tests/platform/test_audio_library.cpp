@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
+#include "platform/audio_output.h"
 #include "platform/audio_sample.h"
 #include "test_audio_data.h"
 #include "testutil.h"
@@ -27,12 +28,12 @@ class AudioLibraryTest : public testing::Test {
 protected:
     void TearDown() override {
         BASS_Free();
-        AudioSelectOutput(AudioOutputKind::Null);
+        AudioSelectDriver(NullAudioDriver());
     }
 
     // Initialises with a WAV output in the scratch directory.
     void InitWav(int device = -1, u32 rate = 44100) {
-        ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Wav, wavPath()));
+        ASSERT_TRUE(AudioSelectDriver(WavAudioDriver(), wavPath()));
         ASSERT_TRUE(BASS_Init(device, rate, kFlags, nullptr));
         ASSERT_TRUE(BASS_Start());
     }
@@ -91,12 +92,12 @@ TEST_F(AudioLibraryTest, InitRules) {
     for (u32 rate : {11025u, 22050u, 33075u, 44100u}) {
         EXPECT_TRUE(BASS_Init(-1, rate, kFlags | BASS_DEVICE_8BITS | BASS_DEVICE_MONO, nullptr));
         EXPECT_FALSE(BASS_Init(-1, rate, kFlags, nullptr));  // already initialised
-        EXPECT_FALSE(AudioSelectOutput(AudioOutputKind::Wav, "x.wav"));
+        EXPECT_FALSE(AudioSelectDriver(WavAudioDriver(), "x.wav"));
         EXPECT_TRUE(BASS_Free());
     }
     // A WAV file that cannot be created fails the initialisation.
     const std::string unwritable = (dir_.path() / "no/such/dir.wav").string();
-    ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Wav, unwritable));
+    ASSERT_TRUE(AudioSelectDriver(WavAudioDriver(), unwritable));
     EXPECT_FALSE(BASS_Init(-1, 44100, kFlags, nullptr));
 }
 
@@ -217,7 +218,7 @@ TEST_F(AudioLibraryTest, CallerMayFreeTheBytesRightAfterLoading) {
 
 TEST_F(AudioLibraryTest, BadInputGivesHandleZero) {
     EXPECT_EQ(LoadMusic(MakeSquareMod(8), 0), 0u);  // not initialised
-    AudioSelectOutput(AudioOutputKind::Null);
+    AudioSelectDriver(NullAudioDriver());
     ASSERT_TRUE(BASS_Init(-1, 44100, kFlags, nullptr));
     const std::string mod = MakeSquareMod(8);
     const std::string wav = MakeWav(1, 22050, 8, "\x80\x90");
@@ -289,7 +290,7 @@ TEST_F(AudioLibraryTest, CorpusSamplesPlay) {
 // the mix while the main thread plays, changes and frees things.
 TEST_F(AudioLibraryTest, DeviceOutputIsPulledByItsCallback) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(AudioSelectOutput(AudioOutputKind::Device));
+    ASSERT_TRUE(AudioSelectDriver(SdlAudioDriver()));
     std::string name;
     for (int i = 0; BASS_GetDeviceDescription(i, &name); ++i) EXPECT_FALSE(name.empty());
     EXPECT_FALSE(BASS_Init(1000, 44100, kFlags, nullptr));  // no such device
