@@ -169,14 +169,37 @@ TEST_F(Player, LoadAndRunFailures) {
          "sequence s { length 1; relative length 1; pipeline p; }\n"
          "main ( ) { sequence s; eod 1; }\n",
          3, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n"},
-        {"pipeline p { entry 0 : 1 : clear { buffer nothing; } }", 2,
-         "zelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n"},
     };
     for (const Case& c : cases) {
         PackDemo(c.script);
         auto result = Play({});
         EXPECT_EQ(result.status, c.status) << c.script;
         EXPECT_EQ(result.err, c.err) << c.script;
+    }
+}
+
+// A script that fails to load says where on standard error, whatever the mode; what the
+// loader logged before the error (a texture, a sample) stays in the logbook.
+TEST_F(Player, AFailedLoadPrintsItsReportLine) {
+    struct Case {
+        std::string script;
+        std::string report;
+    } cases[] = {
+        {"texture \"sky\", 64, 64;\n"
+         "pipeline b { entry 0 : 1 : sample { file \"beep.wav\"; } }\n"
+         "pipeline p { entry 0 : 1 : clear { buffer nothing; } }\n",
+         "one.zs(3,50) Error 202 occured: Buffer expected!"},
+        {"texture \"sky\", -1, 4;", "one.zs(1,22) Width and height must be greater or equal to one pixel, or must "
+                                     "be zero for default size"},
+    };
+    for (const Case& c : cases) {
+        PackDemo(c.script);
+        for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--capture", "cap"}, {"debugmode"}}) {
+            auto result = Play(mode);
+            EXPECT_EQ(result.status, 2) << c.report;
+            EXPECT_EQ(result.err, c.report + "\nzelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n");
+        }
+        EXPECT_NE(ReadFile(dir.path() / "error.txt").find(c.report + "\n"), std::string::npos);
     }
 }
 
