@@ -115,8 +115,8 @@ struct Scene {
                 entry 0 : 1 : slideshow { file "true"; file "paletted" }
             })";
         dd_fullscreen = false;
-        dd_requestedWidth = kWidth;
-        dd_requestedHeight = kHeight;
+        dd_requestedScreenWidth = kWidth;
+        dd_requestedScreenHeight = kHeight;
         ok = InitDD() && ZELTinit() && ZELT2extendedInit();
         demo = std::make_unique<cZELTdemo>();
         ok = ok && ReadDemoScript(*demo, "bench.dem");

@@ -38,8 +38,8 @@ namespace {
 // The display layer at 640x480 for the program's lifetime.
 struct Display {
     Display() {
-        dd_requestedWidth = 640;
-        dd_requestedHeight = 480;
+        dd_requestedScreenWidth = 640;
+        dd_requestedScreenHeight = 480;
         dd_fullscreen = false;
         ok = InitDD();
     }

@@ -68,6 +68,10 @@ std::string BuiltProgram(const std::string& name) {
     return (fs::path(ZELT_BIN_DIR) / name).string();
 }
 
+bool HaveProgram(const std::string& name) {
+    return std::system(("command -v " + ShellQuote(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 bool ReadPng(const fs::path& path, RgbImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;

@@ -44,6 +44,9 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::filesys
 // A program built by this build (zelt2view, deriv).
 std::string BuiltProgram(const std::string& name);
 
+// True when the shell finds the program (Xvfb, ffmpeg ...).
+bool HaveProgram(const std::string& name);
+
 // An 8-bit RGB PNG (as the player's captures write them); false when it cannot be read.
 struct RgbImage {
     int width = 0, height = 0;

@@ -7,40 +7,16 @@
 
 #include "app/appstate.h"
 #include "app/backends.h"
+#include "app/linecapture.h"
 #include "app/startup.h"
-#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
+#include "script/scanner.h"
 #include "sound/sound.h"
 #include "timeline/demoloader.h"
 #include "timeline/registry.h"
 
 namespace {
-
-// The logbook lines of one loading step, printed when the step failed.
-class LineCapture {
-public:
-    LineCapture() {
-        SetLogObserver([this](std::string_view line) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-            lines.emplace_back(line);
-        });
-    }
-    ~LineCapture() { SetLogObserver(nullptr); }
-    LineCapture(const LineCapture&) = delete;
-    LineCapture& operator=(const LineCapture&) = delete;
-
-    // Every line, or only the scanner's warnings.
-    void Print(bool warningsOnly) {
-        for (const std::string& line : lines)
-            if (!line.empty() && (!warningsOnly || line.find(") Warning: ") != std::string::npos))
-                std::fprintf(stderr, "%s\n", line.c_str());
-        lines.clear();
-    }
-
-private:
-    std::vector<std::string> lines;
-};
 
 // False (after its error lines) when the demo or its music cannot be loaded.
 bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
@@ -50,16 +26,16 @@ bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
     }
     std::unique_ptr<cZELTdemo> demo = LoadDemo(&entry);
     if (!demo) {
-        capture.Print(false);
+        capture.Print();
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", entry.name.c_str());
         return false;
     }
-    capture.Print(true);
+    capture.Print(IsParseWarning);
     bool music = !demo->musicFile || MusicLoad(*demo);
     if (g_music) platform::BASS_MusicFree(g_music);
     g_music = 0;
     if (!music) {
-        capture.Print(false);
+        capture.Print();
         std::fprintf(stderr, "zelt2view: demo %s: Cannot load music! (%s)\n", entry.name.c_str(),
                      demo->musicFile->c_str());
     }
@@ -89,7 +65,7 @@ int RunCheck() {
     {
         LineCapture capture;
         if (!LoadCollection()) {
-            capture.Print(false);
+            capture.Print();
             std::fputs("zelt2view: LoadDC() failed!\n", stderr);
             ok = false;
         }

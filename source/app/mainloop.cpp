@@ -8,6 +8,7 @@
 
 #include "app/appstate.h"
 #include "app/backends.h"
+#include "app/linecapture.h"
 #include "app/startup.h"
 #include "base/logbook.h"
 #include "base/strutil.h"
@@ -16,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "script/scanner.h"
 #include "sound/sound.h"
 #include "timeline/demo.h"
 #include "timeline/demoloader.h"
@@ -104,7 +106,11 @@ void StartDemoTurn() {
     const _tDemoDescriptor* entry = ChosenDemo();
     if (!entry && !g_app.options.demo.empty())
         std::fprintf(stderr, "zelt2view: the collection has no demo named %s\n", g_app.options.demo.c_str());
-    g_player.demo = LoadDemo(entry);
+    {
+        LineCapture capture;  // a failed load's report line goes to standard error as well
+        g_player.demo = LoadDemo(entry);
+        if (!g_player.demo) capture.Print(IsParseReport);
+    }
     if (!g_player.demo) {
         LogWrite("LoadDemo() failed!");
         std::fprintf(stderr, "zelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n");

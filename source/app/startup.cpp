@@ -169,8 +169,8 @@ bool RegisterCommands() {
 bool LoadCollection() {
     g_app.demoCollection = LoadDC("demo.ini");
     if (!g_app.demoCollection) return false;
-    if (g_app.demoCollection->width) dd_requestedWidth = g_app.demoCollection->width;
-    if (g_app.demoCollection->height) dd_requestedHeight = g_app.demoCollection->height;
+    if (g_app.demoCollection->width) dd_requestedScreenWidth = g_app.demoCollection->width;
+    if (g_app.demoCollection->height) dd_requestedScreenHeight = g_app.demoCollection->height;
     return true;
 }
 

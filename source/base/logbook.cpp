@@ -21,6 +21,7 @@ void Append(const char* text) {
 void SetDebugMode(bool on) { g_debugMode = on; }
 bool DebugMode() { return g_debugMode; }
 void SetLogEcho(bool on) { g_echo = on; }
+bool LogEcho() { return g_echo; }
 void SetLogObserver(std::function<void(std::string_view)> observer) { g_observer = std::move(observer); }
 
 bool LogbookCreate(const std::tm& launchTime) {

@@ -17,6 +17,7 @@ bool LogbookCreate(const std::tm& launchTime);
 
 // --log: copy every logbook line to standard error as well.
 void SetLogEcho(bool on);
+bool LogEcho();
 
 // Observer for tests: receives every formatted line, debug mode or not. Empty to remove.
 void SetLogObserver(std::function<void(std::string_view)> observer);

@@ -20,7 +20,8 @@ bool dd_hardware;
 int dd_maxZDepth;
 int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
 int dd_flips;
-int dd_requestedWidth = 640, dd_requestedHeight = 480;
+int dd_requestedScreenWidth = 640, dd_requestedScreenHeight = 480;
+int dd_requestedWindowWidth, dd_requestedWindowHeight;
 bool dd_fullscreen = true;
 bool dd_rgb555 = false;
 bool (*dd_zbufferFailsInMode)(int mode) = nullptr;
@@ -215,8 +216,8 @@ bool ChooseRenderer() {
 void ComputeScreenWindow(const Mode& mode) {
     vm_width = mode.width;
     vm_height = mode.height;
-    vm_vwidth = dd_requestedWidth > vm_width || dd_requestedWidth < 1 ? vm_width : dd_requestedWidth;
-    vm_vheight = dd_requestedHeight > vm_height || dd_requestedHeight < 1 ? vm_height : dd_requestedHeight;
+    vm_vwidth = dd_requestedWindowWidth > vm_width || dd_requestedWindowWidth < 1 ? vm_width : dd_requestedWindowWidth;
+    vm_vheight = dd_requestedWindowHeight > vm_height || dd_requestedWindowHeight < 1 ? vm_height : dd_requestedWindowHeight;
     vm_x0 = (vm_width - vm_vwidth) / 2;
     vm_y0 = (vm_height - vm_vheight) / 2;
     vm_x1 = vm_x0 + vm_vwidth;
@@ -229,7 +230,7 @@ void ComputeScreenWindow(const Mode& mode) {
     MaskShape(vm_rmask, vm_rshift, vm_rlen);
     MaskShape(vm_gmask, vm_gshift, vm_glen);
     MaskShape(vm_bmask, vm_bshift, vm_blen);
-    dd_requestedWidth = dd_requestedHeight = 0;
+    dd_requestedWindowWidth = dd_requestedWindowHeight = 0;
 }
 
 void LogScreenWindow() {
@@ -320,14 +321,16 @@ bool DDChangeDevice(int device) {
     }
     int initial = -1;
     for (size_t i = 0; i < g_modes.size(); i++)
-        if (g_modes[i].width == dd_requestedWidth && g_modes[i].height == dd_requestedHeight) initial = int(i);
+        if (g_modes[i].width == dd_requestedScreenWidth && g_modes[i].height == dd_requestedScreenHeight) initial = int(i);
     if (initial < 0)
         for (size_t i = 0; i < g_modes.size(); i++)
-            if (g_modes[i].width == dd_requestedWidth) initial = int(i);
+            if (g_modes[i].width == dd_requestedScreenWidth) initial = int(i);
     if (initial < 0) initial = 0;
     g_initialMode = initial;
     g_currentMode = initial;
     g_previousMode = -1;
+    dd_requestedWindowWidth = dd_requestedScreenWidth;
+    dd_requestedWindowHeight = dd_requestedScreenHeight;
     return DDChangeMode(-1, -1);
 }
 

@@ -25,9 +25,14 @@ extern int dd_maxZDepth;      // of the chosen renderer
 extern int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
 extern int dd_flips;          // presented frames
 
-// Requested screen size (replaced by the demo collection's resolution), window mode, and
-// whether the modes are 5-5-5 instead of 5-6-5.
-extern int dd_requestedWidth, dd_requestedHeight;
+// Requested screen size: 640x480 unless the demo collection's resolution replaces it; every
+// device selection starts in the mode of that size.
+extern int dd_requestedScreenWidth, dd_requestedScreenHeight;
+// Requested screen window: set by a device selection (to the screen size) or by a change of
+// the screen size in the setup dialog, and used up by the next mode set-up; below 1 or
+// larger than the mode means the whole mode.
+extern int dd_requestedWindowWidth, dd_requestedWindowHeight;
+// Window mode, and whether the modes are 5-5-5 instead of 5-6-5.
 extern bool dd_fullscreen;
 extern bool dd_rgb555;
 

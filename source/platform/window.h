@@ -3,6 +3,7 @@
 // as Windows virtual-key codes. Only used with a display; headless runs never open it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "base/types.h"
 
@@ -42,8 +43,9 @@ void CloseWindow();
 // A message box over the window, when there is one.
 void ShowMessageBox(const char* caption, const char* text);
 
-// Windows virtual-key code of an SDL key code, 0 when the key has none.
-int VirtualKeyFromSdl(int sdlKeycode);
+// The Windows virtual-key codes an SDL key code gives, in the order they reach the window
+// procedure; none when the key has no code.
+std::vector<int> VirtualKeysFromSdl(int sdlKeycode);
 
 // The input snapshot the setup dialog polls from its own thread: keys by DirectInput scan
 // code, mouse movement since the last snapshot, and buttons. The main thread publishes it.

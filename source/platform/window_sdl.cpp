@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/output.h"
 #include "platform/window.h"
@@ -18,6 +20,7 @@ int g_frameWidth = 0, g_frameHeight = 0;
 FrameFormat g_textureFormat = FrameFormat::Rgb565;
 WindowSettings g_settings;
 bool g_focused = true;
+std::deque<int> g_pendingKeys;  // further codes of the last key press
 
 std::mutex g_inputMutex;
 InputSnapshot g_input;
@@ -146,9 +149,8 @@ void PublishKey(SDL_Scancode code, bool down) {
     g_input.keys[dik] = down ? 0x80 : 0;
 }
 
-}  // namespace
-
-int VirtualKeyFromSdl(int key) {
+// The code of a key that gives one.
+int OneVirtualKey(int key) {
     if (key >= SDLK_a && key <= SDLK_z) return 0x41 + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return 0x30 + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
@@ -175,7 +177,6 @@ int VirtualKeyFromSdl(int key) {
         case SDLK_DOWN: return 0x28;
         case SDLK_SELECT: return 0x29;
         case SDLK_EXECUTE: return 0x2B;
-        case SDLK_PRINTSCREEN: return 0x2C;
         case SDLK_INSERT: return 0x2D;
         case SDLK_DELETE: return 0x2E;
         case SDLK_HELP: return 0x2F;
@@ -185,6 +186,7 @@ int VirtualKeyFromSdl(int key) {
         case SDLK_KP_0: return 0x60;
         case SDLK_KP_MULTIPLY: return 0x6A;
         case SDLK_KP_PLUS: return 0x6B;
+        case SDLK_KP_COMMA: case SDLK_SEPARATOR: return 0x6C;
         case SDLK_KP_MINUS: return 0x6D;
         case SDLK_KP_PERIOD: return 0x6E;
         case SDLK_KP_DIVIDE: return 0x6F;
@@ -192,6 +194,16 @@ int VirtualKeyFromSdl(int key) {
         case SDLK_SCROLLLOCK: return 0x91;
         default: return 0;
     }
+}
+
+}  // namespace
+
+std::vector<int> VirtualKeysFromSdl(int key) {
+    // Print Screen is labelled Print as often as not: a script may name it either way.
+    if (key == SDLK_PRINTSCREEN) return {0x2A, 0x2C};
+    int vk = OneVirtualKey(key);
+    if (!vk) return {};
+    return {vk};
 }
 
 bool OpenWindow(const WindowSettings& settings) {
@@ -235,10 +247,16 @@ void CloseWindow() {
     g_texture = nullptr;
     g_renderer = nullptr;
     g_window = nullptr;
+    g_pendingKeys.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool PollWindowMessage(WindowMessage& message) {
+    if (!g_pendingKeys.empty()) {
+        message = {WindowMessageType::KeyDown, g_pendingKeys.front()};
+        g_pendingKeys.pop_front();
+        return true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -270,9 +288,10 @@ bool PollWindowMessage(WindowMessage& message) {
                     if (!event.key.repeat) ToggleFullscreen();
                     break;
                 }
-                int vk = VirtualKeyFromSdl(key);
-                if (!vk) break;
-                message = {WindowMessageType::KeyDown, vk};
+                std::vector<int> codes = VirtualKeysFromSdl(key);
+                if (codes.empty()) break;
+                g_pendingKeys.assign(codes.begin() + 1, codes.end());
+                message = {WindowMessageType::KeyDown, codes.front()};
                 return true;
             }
             case SDL_MOUSEMOTION: {

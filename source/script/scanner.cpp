@@ -154,6 +154,37 @@ void cScanner::Error(i32 code, const char* format, ...) {
     throw ScanAbort{};
 }
 
+namespace {
+
+// The TEXT of a line "NAME(LINE,COLUMN) TEXT"; false for a line of another shape.
+bool PlacedText(std::string_view line, std::string_view& text) {
+    for (size_t open = line.find('('); open != std::string_view::npos; open = line.find('(', open + 1)) {
+        size_t at = open + 1;
+        auto number = [&] {
+            size_t start = at;
+            while (at < line.size() && IsDigit(line[at])) at++;
+            return at > start;
+        };
+        if (number() && at < line.size() && line[at++] == ',' && number() && line.substr(at, 2) == ") ") {
+            text = line.substr(at + 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsParseReport(std::string_view line) {
+    std::string_view text;
+    return PlacedText(line, text) && !text.starts_with("Warning: ") && !text.starts_with("Debug message: ");
+}
+
+bool IsParseWarning(std::string_view line) {
+    std::string_view text;
+    return PlacedText(line, text) && text.starts_with("Warning: ");
+}
+
 void cScanner::Warning(const char* format, ...) {
     if (!active) return;
     char text[kWarningSize];

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/types.h"
@@ -229,3 +230,8 @@ private:
     size_t inserted = 0;
     int nesting = 0;
 };
+
+// The logbook lines a parse writes as "NAME(LINE,COLUMN) TEXT": the report of the error that
+// ended it, and its warnings (debug messages are neither).
+bool IsParseReport(std::string_view line);
+bool IsParseWarning(std::string_view line);

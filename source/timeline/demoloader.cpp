@@ -254,7 +254,8 @@ void StatementReader::Main() {
             break;
         case kTokKey: {
             s.NextToken();
-            s.Check(kTokIdentifier);
+            // Key names are case-free; `end` in lower case reads as the scanner's keyword.
+            if (s.Token != kTokEndWord) s.Check(kTokIdentifier);
             int code = KeyCodeByName(s.TokenText);
             if (code < 0) s.Error(116, "Unknown keycode \"%s\"!", s.TokenText);
             s.NextToken();

@@ -1,9 +1,12 @@
-// zelt2view playing a small demo headless: frames, sound, keys, limits and failures.
+// zelt2view playing a small demo headless: frames, sound, videos, keys, limits and failures.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "deriv/derivwriter.h"
 #include "testutil.h"
@@ -64,8 +67,9 @@ protected:
         std::vector<u8> archive = writer.Finish();
         WriteFile(dir.path() / "demo.dat", std::string(archive.begin(), archive.end()));
     }
-    void PackDemo(const std::string& script) {
-        Pack({{"demo.ini", "demo one { title \"One\"; file \"one.zs\"; }\nmain ( ) { resolution 160, 120; demo one; }\n"},
+    void PackDemo(const std::string& script, const std::string& resolution = "160, 120") {
+        Pack({{"demo.ini",
+               "demo one { title \"One\"; file \"one.zs\"; }\nmain ( ) { resolution " + resolution + "; demo one; }\n"},
               {"one.zs", script},
               {"samples\\beep.wav", Beep()}});
     }
@@ -169,8 +173,6 @@ TEST_F(Player, LoadAndRunFailures) {
          "sequence s { length 1; relative length 1; pipeline p; }\n"
          "main ( ) { sequence s; eod 1; }\n",
          3, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n"},
-        {"pipeline p { entry 0 : 1 : clear { buffer nothing; } }", 2,
-         "zelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n"},
     };
     for (const Case& c : cases) {
         PackDemo(c.script);
@@ -178,6 +180,83 @@ TEST_F(Player, LoadAndRunFailures) {
         EXPECT_EQ(result.status, c.status) << c.script;
         EXPECT_EQ(result.err, c.err) << c.script;
     }
+}
+
+// A script that fails to load says where on standard error, whatever the mode; what the
+// loader logged before the error (a texture, a sample) stays in the logbook.
+TEST_F(Player, AFailedLoadPrintsItsReportLine) {
+    struct Case {
+        std::string script;
+        std::string report;
+    } cases[] = {
+        {"texture \"sky\", 64, 64;\n"
+         "pipeline b { entry 0 : 1 : sample { file \"beep.wav\"; } }\n"
+         "pipeline p { entry 0 : 1 : clear { buffer nothing; } }\n",
+         "one.zs(3,50) Error 202 occured: Buffer expected!"},
+        {"texture \"sky\", -1, 4;", "one.zs(1,22) Width and height must be greater or equal to one pixel, or must "
+                                     "be zero for default size"},
+    };
+    for (const Case& c : cases) {
+        PackDemo(c.script);
+        for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--capture", "cap"}, {"debugmode"}}) {
+            auto result = Play(mode);
+            EXPECT_EQ(result.status, 2) << c.report;
+            EXPECT_EQ(result.err, c.report + "\nzelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n");
+        }
+        EXPECT_NE(ReadFile(dir.path() / "error.txt").find(c.report + "\n"), std::string::npos);
+    }
+}
+
+// --video of six frames at 320x240, 4 frames a second (the beep sounds in frame 2).
+const std::vector<std::string> kVideo = {"--headless", "--fps", "4", "--frames", "6", "--video", "out.mkv"};
+
+// With ffmpeg: one file with the frames and the sound, and nothing else left behind.
+TEST_F(Player, VideoThroughFfmpeg) {
+    if (!testutil::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    PackDemo(kScript, "320, 240");
+    std::vector<std::string> command{kViewer};
+    command.insert(command.end(), kVideo.begin(), kVideo.end());
+    auto result = RunProgram(command, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> files;
+    for (auto& entry : fs::directory_iterator(dir.path())) files.push_back(entry.path().filename().string());
+    EXPECT_THAT(files, ::testing::UnorderedElementsAre("demo.dat", "out.mkv"));
+
+    if (!testutil::HaveProgram("ffprobe")) return;
+    auto probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                             "stream=codec_type,width,height,nb_read_frames", "-of", "csv=p=0", "out.mkv"},
+                            dir.path());
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    std::vector<std::string> streams;
+    std::istringstream lines(probe.out);
+    for (std::string line; std::getline(lines, line);) streams.push_back(line);
+    EXPECT_THAT(streams, ::testing::ElementsAre("video,320,240,6", ::testing::StartsWith("audio,"))) << probe.out;
+}
+
+// Without ffmpeg (none on the PATH): the PNG frames and the WAV beside the file name.
+TEST_F(Player, VideoWithoutFfmpegLeavesFramesAndSound) {
+    PackDemo(kScript, "320, 240");
+    fs::create_directory(dir.path() / "bin");
+    std::vector<std::string> command{"env", "PATH=" + (dir.path() / "bin").string(), kViewer};
+    command.insert(command.end(), kVideo.begin(), kVideo.end());
+    auto result = RunProgram(command, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "zelt2view: ffmpeg not found; writing PNG frames to out.mkv.frames and the sound to out.mkv.wav\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "out.mkv"));
+
+    ASSERT_EQ(Frames("out.mkv.frames"), 6u);
+    testutil::RgbImage first;
+    ASSERT_TRUE(testutil::ReadPng(dir.path() / "out.mkv.frames" / FrameName(0), first));
+    EXPECT_EQ(first.width, 320);
+    EXPECT_EQ(first.height, 240);
+    EXPECT_EQ(FramePixel("out.mkv.frames", 3), 0xFF0000u);
+    EXPECT_EQ(FramePixel("out.mkv.frames", 4), 0x0000FFu);
+
+    std::vector<int> left = WavLeft("out.mkv.wav");
+    ASSERT_EQ(left.size(), 66150u) << "1.5 s at 44100 Hz";
+    EXPECT_TRUE(std::all_of(left.begin(), left.begin() + 22050, [](int v) { return v == 0; }));
+    EXPECT_GT(*std::max_element(left.begin() + 22050, left.begin() + 22050 + 4410), 5000);
 }
 
 TEST_F(Player, TexturesLostWithTheDisplayComeBack) {

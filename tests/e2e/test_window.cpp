@@ -8,14 +8,11 @@
 #include "testutil.h"
 
 namespace fs = std::filesystem;
+using testutil::HaveProgram;
 using testutil::ReadFile;
 using testutil::WriteFile;
 
 namespace {
-
-bool HaveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A demo that is red until SPACE jumps to blue and ends on ESCAPE (or after 200 seconds).
 void WriteKeyDemo(const fs::path& file) {

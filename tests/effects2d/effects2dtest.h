@@ -72,11 +72,11 @@ protected:
     void Open(int modeWidth, int modeHeight, int width, int height, bool rgb555 = false) {
         dd_fullscreen = false;
         dd_rgb555 = rgb555;
-        dd_requestedWidth = modeWidth;
-        dd_requestedHeight = modeHeight;
+        dd_requestedScreenWidth = modeWidth;
+        dd_requestedScreenHeight = modeHeight;
         ASSERT_TRUE(InitDD());
-        dd_requestedWidth = width;
-        dd_requestedHeight = height;
+        dd_requestedWindowWidth = width;
+        dd_requestedWindowHeight = height;
         ASSERT_TRUE(DDChangeMode(-1, -1));
         ASSERT_EQ(vm_vwidth, width);
         ASSERT_EQ(vm_vheight, height);

@@ -109,8 +109,8 @@ protected:
     void Open(int width, int height) {
         ASSERT_TRUE(ZELTinit());
         ASSERT_TRUE(ZELT2extendedInit());
-        dd_requestedWidth = width;
-        dd_requestedHeight = height;
+        dd_requestedScreenWidth = width;
+        dd_requestedScreenHeight = height;
         dd_fullscreen = false;
         ASSERT_TRUE(InitDD());
         platform::SetTickSource(&ticks);

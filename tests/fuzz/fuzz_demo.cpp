@@ -30,8 +30,8 @@ bool SetUp() {
     });
     ZELTinit();
     ZELT2extendedInit();
-    dd_requestedWidth = 320;
-    dd_requestedHeight = 200;
+    dd_requestedScreenWidth = 320;
+    dd_requestedScreenHeight = 200;
     dd_fullscreen = false;
     return InitDD();
 }

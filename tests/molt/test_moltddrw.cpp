@@ -12,8 +12,8 @@ class DisplayLayer : public ::testing::Test {
 protected:
     void SetUp() override {
         SetLogObserver([this](std::string_view line) { log.emplace_back(line); });
-        dd_requestedWidth = 640;
-        dd_requestedHeight = 480;
+        dd_requestedScreenWidth = 640;
+        dd_requestedScreenHeight = 480;
         dd_fullscreen = false;
         dd_rgb555 = false;
         dd_zbufferFailsInMode = nullptr;
@@ -41,8 +41,8 @@ TEST_F(DisplayLayer, ScreenWindowFromTheRequestedSize) {
         {0, 0, 320, 200, 0, 0, 320, 200},      // mode 0, whole mode
     };
     for (const Case& c : cases) {
-        dd_requestedWidth = c.requestedWidth;
-        dd_requestedHeight = c.requestedHeight;
+        dd_requestedScreenWidth = c.requestedWidth;
+        dd_requestedScreenHeight = c.requestedHeight;
         ASSERT_TRUE(InitDD());
         EXPECT_EQ(vm_vwidth, c.vwidth);
         EXPECT_EQ(vm_vheight, c.vheight);
@@ -52,11 +52,11 @@ TEST_F(DisplayLayer, ScreenWindowFromTheRequestedSize) {
         DDReleaseAll();
     }
     // A smaller window in a larger mode is centred; a larger request takes the whole mode.
-    dd_requestedWidth = 640;
-    dd_requestedHeight = 480;
+    dd_requestedScreenWidth = 640;
+    dd_requestedScreenHeight = 480;
     ASSERT_TRUE(InitDD());
-    dd_requestedWidth = 320;
-    dd_requestedHeight = 5000;
+    dd_requestedWindowWidth = 320;
+    dd_requestedWindowHeight = 5000;
     ASSERT_TRUE(DDChangeMode(-1, -1));
     EXPECT_EQ(vm_x0, 160);
     EXPECT_EQ(vm_x1, 480);
@@ -64,7 +64,40 @@ TEST_F(DisplayLayer, ScreenWindowFromTheRequestedSize) {
     EXPECT_EQ(DDSprimary->Width(), 640);
     EXPECT_EQ(DDStemporary->Width(), 320);
     EXPECT_EQ(DDOutputRect().left, 160);
-    EXPECT_EQ(dd_requestedWidth, 0) << "the request is used up";
+    EXPECT_EQ(dd_requestedWindowWidth, 0) << "the request is used up";
+}
+
+// The setup dialog's changes after the collection asked for 320x240: a mode change uses up
+// the window request, a screen size change sets only the window, and a device change starts
+// in the collection's mode again.
+TEST_F(DisplayLayer, ScreenSizeAndScreenWindowStaySeparate) {
+    struct Window {
+        int mode, width, height, vwidth, vheight, x0, y0;
+    };
+    auto expect = [](const Window& want, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(DDCurrentMode(), want.mode);
+        EXPECT_EQ(vm_width, want.width);
+        EXPECT_EQ(vm_height, want.height);
+        EXPECT_EQ(vm_vwidth, want.vwidth);
+        EXPECT_EQ(vm_vheight, want.vheight);
+        EXPECT_EQ(vm_x0, want.x0);
+        EXPECT_EQ(vm_y0, want.y0);
+        EXPECT_EQ(dd_requestedScreenWidth, 320);
+        EXPECT_EQ(dd_requestedScreenHeight, 240);
+    };
+    dd_requestedScreenWidth = 320;
+    dd_requestedScreenHeight = 240;
+    ASSERT_TRUE(InitDD());
+    expect({1, 320, 240, 320, 240, 0, 0}, "start");
+    ASSERT_TRUE(DDChangeMode(6, -1));
+    expect({6, 640, 480, 640, 480, 0, 0}, "mode change");
+    dd_requestedWindowWidth = 400;
+    dd_requestedWindowHeight = 300;
+    ASSERT_TRUE(DDChangeMode(-1, -1));
+    expect({6, 640, 480, 400, 300, 120, 90}, "screen size change");
+    ASSERT_TRUE(DDChangeDevice(0));
+    expect({1, 320, 240, 320, 240, 0, 0}, "device change");
 }
 
 TEST_F(DisplayLayer, ModeListsAndLogLines) {
@@ -98,8 +131,6 @@ TEST_F(DisplayLayer, ModeListsAndLogLines) {
     dd_fullscreen = true;
     dd_rgb555 = true;
     log.clear();
-    dd_requestedWidth = 640;
-    dd_requestedHeight = 480;
     ASSERT_TRUE(InitDD());
     for (const DDModeInfo& mode : DDModes()) EXPECT_EQ(mode.bpp, 16);
     EXPECT_TRUE(Logged("Found 640 x 480 x 32bit mode (RGB888 = 00000000RRRRRRRRGGGGGGGGBBBBBBBB)! not enlisted..."));
@@ -130,8 +161,6 @@ TEST_F(DisplayLayer, ZBufferFallback) {
     DDReleaseAll();
 
     log.clear();
-    dd_requestedWidth = 640;
-    dd_requestedHeight = 480;
     dd_zbufferFailsInMode = [](int) { return true; };
     testing::internal::CaptureStderr();
     EXPECT_FALSE(InitDD());

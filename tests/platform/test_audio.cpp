@@ -391,23 +391,46 @@ TEST(AudioMixerTest, MutedMixerIsSilent) {
     EXPECT_EQ(SoundEnd(Mix(mixer, 4096)), 0u);
 }
 
-// The device callback mixes on its own thread while the main thread plays and frees.
+// The device callback mixes on its own thread while the main thread plays, changes and frees
+// things. One sample of a constant 128 (16-bit) is started again and again, in full on the
+// left only: its playbacks overlap but never outnumber its 64, so each adds exactly 128
+// to the left channel for each of its frames. The left total after the last one has ended
+// therefore counts every frame of every start; a start that was lost, a playback cut short
+// or played twice by the two threads shows in it. The music and the other samples sound on
+// the right only.
 TEST(AudioMixerTest, RendersWhileTheMainThreadChangesThings) {
+    constexpr int kStarts = 256, kFrames = 300, kBlock = 256;
     const std::string mod = MakeSquareMod(8);
     AudioMixer mixer(44100, false);
     u32 m = mixer.AddMusic(AudioModule::Load(mod.data(), mod.size(), true));
-    mixer.PlayMusic(m);
+    ASSERT_TRUE(mixer.PlayMusic(m));
+    ASSERT_TRUE(mixer.SetMusicAttributes(m, 100, 100));
+    u32 level = mixer.AddSample(MonoSample(std::vector<float>(kFrames, 1.0f / 256), 44100), 64);
+    ASSERT_NE(level, 0u);
+
+    long long left = 0;  // summed by the callback thread until it is joined
+    auto render = [&] {
+        std::vector<i16> out(2 * kBlock);
+        mixer.RenderS16(out.data(), kBlock, 2);
+        for (int i = 0; i < kBlock; ++i) left += out[2 * i];
+    };
     std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     std::thread callback([&] {
-        std::vector<i16> out(2 * 256);
-        while (!stop) mixer.RenderS16(out.data(), 256, 2);
+        for (; !stop; ++blocks) render();
     });
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kStarts; ++i) {
+        EXPECT_EQ(mixer.PlaySample(level, 0, 44100, 100, -100, false), level);
         u32 s = mixer.AddSample(MonoSample({0.1f, 0.2f, 0.3f}, 11025), 1);
-        mixer.PlaySample(s, 0, 22050, 80, i % 201 - 100, false);
+        mixer.PlaySample(s, 0, 22050, 80, 100, false);
         mixer.SetMusicAttributes(m, i % 101, -101);
         if (i % 2) mixer.FreeSample(s);
+        // The callback keeps mixing meanwhile: at most a few dozen playbacks overlap.
+        if (i % 8 == 7)
+            for (int seen = blocks; blocks == seen;) std::this_thread::yield();
     }
     stop = true;
     callback.join();
+    for (int done = 0; done < kFrames; done += kBlock) render();
+    EXPECT_EQ(left, 128LL * kStarts * kFrames);
 }

@@ -196,6 +196,35 @@ TEST(Scanner, ReportLines) {
         ParseResult r = ParseText(c.text, c.body, {{"two.zs", "a\nb\n"}});
         EXPECT_FALSE(r.ok);
         EXPECT_THAT(r.log, ElementsAre(c.line)) << c.text;
+        EXPECT_TRUE(IsParseReport(c.line)) << c.line;
+        EXPECT_FALSE(IsParseWarning(c.line)) << c.line;
+    }
+}
+
+// The player picks a parse's report and warnings out of everything else the logbook holds.
+TEST(Scanner, ReportAndWarningLinesAreKnownByTheirShape) {
+    ParseResult r = ParseText("#debug note\nx", [](cScanner& s) {
+        s.Warning("look (1,2) here");
+        Tokens(s);
+    });
+    ASSERT_EQ(r.log.size(), 2u);
+    struct Case {
+        std::string line;
+        bool report, warning;
+    } cases[] = {
+        {r.log[0], false, false},  // the debug message
+        {r.log[1], false, true},
+        {"scripts\\a(2).zs(12,0) Error 5 occured: x", true, false},
+        {"a.zs(1,2)Error 5 occured: x", false, false},
+        {"a.zs(1,) x", false, false},
+        {"a.zs(,2) x", false, false},
+        {"(demo.ini) Fatal error: No demos enlisted!", false, false},
+        {"Loading sample \"hit.wav\"...", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsParseReport(c.line), c.report) << c.line;
+        EXPECT_EQ(IsParseWarning(c.line), c.warning) << c.line;
     }
 }
 

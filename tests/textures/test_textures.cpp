@@ -68,8 +68,8 @@ protected:
     void Open(int width, int height, bool rgb555 = false) {
         dd_fullscreen = false;
         dd_rgb555 = rgb555;
-        dd_requestedWidth = width;
-        dd_requestedHeight = height;
+        dd_requestedScreenWidth = width;
+        dd_requestedScreenHeight = height;
         ASSERT_TRUE(InitDD());
     }
     void TearDown() override {

@@ -59,6 +59,7 @@ TEST_F(Loader, ErrorsWithCodesAndMessages) {
         {"handler h ( ) { start 1; }", 101, "Syntax error!"},
         {"main ( ) { key SPACE is nothing; }", 105, "Handler expected!"},
         {"handler h ( ) { } main ( ) { key ESC is h; }", 116, "Unknown keycode \"ESC\"!"},
+        {"handler h ( ) { } main ( ) { key start is h; }", 2, "Identifier expected, but found start!"},
         {"main ( ) { length 1; }", 101, "Syntax error!"},
         {"buffer DDSprimary;", 112, "Symbol already defined!"},
         {"pipeline p { } buffer p;", 112, "Symbol already defined!"},
@@ -202,6 +203,17 @@ TEST_F(Loader, SymbolsAndTheDemoSettings) {
     EXPECT_EQ(demo.loop, 1);
     EXPECT_EQ(demo.loopPoint, 12);
     EXPECT_EQ(demo.loopTarget, 2);
+}
+
+// `end` is a keyword of the scanner in lower case and an identifier in any other case.
+TEST_F(Loader, TheEndKeyInAnyCase) {
+    cZELTdemo demo;
+    ASSERT_TRUE(Read(demo, "handler h ( ) { }\nmain ( ) { key end is h; key END is h; key End is h; }")) << LastLine();
+    ASSERT_EQ(demo.keys.size(), 3u);
+    for (const auto& key : demo.keys) {
+        EXPECT_EQ(key.key, 0x23);
+        EXPECT_EQ(key.handler, demo.handlers[0].get());
+    }
 }
 
 TEST_F(Loader, MusicVolumeStaysOnItsScale) {

@@ -83,8 +83,8 @@ protected:
         ASSERT_TRUE(ZELTinit());
         ASSERT_TRUE(ZELT2extendedInit());
         ASSERT_TRUE(ZELTregister(&kRecEntry));
-        dd_requestedWidth = 320;
-        dd_requestedHeight = 200;
+        dd_requestedScreenWidth = 320;
+        dd_requestedScreenHeight = 200;
         dd_fullscreen = false;
         ASSERT_TRUE(InitDD());
         platform::SetTickSource(&ticks);

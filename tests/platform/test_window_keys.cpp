@@ -1,0 +1,61 @@
+// SDL key codes as the Windows virtual-key codes that the demo's key bindings name.
+#include <SDL.h>
+
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/window.h"
+
+using platform::VirtualKeysFromSdl;
+
+TEST(WindowKeys, SdlKeysGiveTheirVirtualKeys) {
+    struct Case {
+        SDL_Keycode key;
+        std::vector<int> codes;
+    } cases[] = {
+        {SDLK_PRINTSCREEN, {0x2A, 0x2C}},  // PRINT, then SNAPSHOT
+        {SDLK_KP_COMMA, {0x6C}},           // SEPERATOR
+        {SDLK_SEPARATOR, {0x6C}},
+        {SDLK_KP_PERIOD, {0x6E}},          // COMMA, the keypad's decimal key
+        {SDLK_LSHIFT, {0x10}},
+        {SDLK_RSHIFT, {0x10}},
+        {SDLK_RALT, {0x12}},
+        {SDLK_KP_ENTER, {0x0D}},
+        {SDLK_z, {0x5A}},
+        {SDLK_KP_0, {0x60}},
+        {SDLK_KP_9, {0x69}},
+        {SDLK_F12, {0x7B}},
+        {SDLK_F13, {0x7C}},
+        {SDLK_F24, {0x87}},
+        {SDLK_UNKNOWN, {}},
+        {SDLK_MUTE, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VirtualKeysFromSdl(c.key), c.codes) << SDL_GetKeyName(c.key);
+}
+
+// Every key of the script's key table can be pressed, and no key gives a code outside it.
+TEST(WindowKeys, EveryKeyOfTheKeyTableReachesTheDemo) {
+    std::set<int> table = {0x08, 0x09, 0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x1B, 0x90, 0x91};
+    for (int code = 0x20; code <= 0x39; code++) table.insert(code);  // SPACE to HELP, KEY_0 to KEY_9
+    for (int code = 0x41; code <= 0x5D; code++) table.insert(code);  // KEY_A to KEY_Z, LEFTWIN to CONTEXTMENU
+    for (int code = 0x60; code <= 0x87; code++) table.insert(code);  // NUMPAD0 to DIVIDE, F1 to F24
+    ASSERT_EQ(table.size(), 106u);
+
+    // SDL's key codes: the characters, and one per scan code for the other keys.
+    std::vector<SDL_Keycode> keys;
+    for (SDL_Keycode c = 1; c < 128; c++) keys.push_back(c);
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++)
+        keys.push_back(SDL_SCANCODE_TO_KEYCODE(SDL_Scancode(scancode)));
+    std::set<int> reached;
+    for (SDL_Keycode key : keys)
+        for (int code : VirtualKeysFromSdl(key)) {
+            EXPECT_TRUE(table.count(code)) << SDL_GetKeyName(key) << " gives " << code;
+            reached.insert(code);
+        }
+    std::vector<int> missing;
+    for (int code : table)
+        if (!reached.count(code)) missing.push_back(code);
+    EXPECT_EQ(missing, std::vector<int>{});
+}
