@@ -45,6 +45,10 @@ c3Dobject* c3Dfile::findObject(const char* objectName) const {
 }
 
 c3Dobject* c3Dfile::findObjectBySerial(i32 objectSerial) const {
+    if (objectsBySerial) {
+        auto found = objectsBySerial->find(objectSerial);
+        return found == objectsBySerial->end() ? nullptr : found->second;
+    }
     return FindNode(root.get(), [objectSerial](c3Dobject& node) { return node.serial == objectSerial; });
 }
 
@@ -56,6 +60,10 @@ cMaterial* c3Dfile::findMaterial(const char* materialName) const {
 }
 
 cMaterial* c3Dfile::findMaterialBySerial(i32 materialSerial) const {
+    if (materialsBySerial) {
+        auto found = materialsBySerial->find(materialSerial);
+        return found == materialsBySerial->end() ? nullptr : found->second;
+    }
     for (const auto& material : materials)
         if (material->serial == materialSerial) return material.get();
     return nullptr;
@@ -64,19 +72,38 @@ cMaterial* c3Dfile::findMaterialBySerial(i32 materialSerial) const {
 int c3Dfile::copyInto(c3Dfile& destination) const {
     if (&destination == this) return 1;
     destination.clear();
+    std::unordered_map<i32, c3Dobject*> objects;
+    std::unordered_map<i32, cMaterial*> materialsOfCopy;
     try {
         destination.name = name;
         if (root) {
             destination.root = root->cloneTree();
             if (!destination.root) return 0;
         }
-        for (const auto& material : materials) destination.materials.push_back(material->clone());
-        if (defaultMaterial) destination.defaultMaterial = destination.findMaterialBySerial(defaultMaterial->serial);
+        for (const auto& material : materials) {
+            destination.materials.push_back(material->clone());
+            materialsOfCopy.emplace(material->serial, destination.materials.back().get());
+        }
+        // The first node of each serial in lookup order, as findObjectBySerial finds it.
+        FindNode(destination.root.get(), [&objects](c3Dobject& node) {
+            objects.emplace(node.serial, &node);
+            return false;
+        });
+    } catch (const std::bad_alloc&) {
+        destination.clear();
+        return 0;
+    }
+    destination.objectsBySerial = &objects;
+    destination.materialsBySerial = &materialsOfCopy;
+    if (defaultMaterial) destination.defaultMaterial = destination.findMaterialBySerial(defaultMaterial->serial);
+    try {
         for (const c3Dobject* camera : cameras)
             if (c3Dobject* copy = destination.findObjectBySerial(camera->serial)) destination.cameras.push_back(copy);
         for (const c3Dobject* light : lights)
             if (c3Dobject* copy = destination.findObjectBySerial(light->serial)) destination.lights.push_back(copy);
     } catch (const std::bad_alloc&) {
+        destination.objectsBySerial = nullptr;
+        destination.materialsBySerial = nullptr;
         destination.clear();
         return 0;
     }
@@ -85,6 +112,8 @@ int c3Dfile::copyInto(c3Dfile& destination) const {
         destination.root->parent = nullptr;
         destination.root->linkTree(&destination);
     }
+    destination.objectsBySerial = nullptr;
+    destination.materialsBySerial = nullptr;
     return 1;
 }
 

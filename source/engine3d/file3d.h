@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/types.h"
@@ -41,4 +42,10 @@ public:
     std::vector<c3Dobject*> cameras;  // nodes of the tree, not owned
     std::vector<c3Dobject*> lights;
     i32 frameCount = 0;
+
+private:
+    // While copyInto links a copied tree: every node and material by serial, so that a scene
+    // with many cameras, spot lights or materials copies in linear time.
+    const std::unordered_map<i32, c3Dobject*>* objectsBySerial = nullptr;
+    const std::unordered_map<i32, cMaterial*>* materialsBySerial = nullptr;
 };
