@@ -17,6 +17,8 @@ struct _tFace {
     i32 drawState;
 };
 
+// A mesh has no draw of its own yet: the tree's draw walk visits it like any node, and the
+// culling, lighting and submission of its faces come with the drawer.
 class c3Dmesh : public c3Dobject {
 public:
     c3Dmesh();

@@ -350,3 +350,90 @@ TEST_F(Loader3DS, ManyRootsDeepChainsAndLargeMorphs) {
     EXPECT_EQ(Load(big), 0);
     EXPECT_TRUE(Logged("\"M\" needs more memory than a file of this size can justify!"));
 }
+
+TEST_F(Loader3DS, TraceOfMaterialsLightsAndEveryTrackKind) {
+    const std::string material =
+        C(0xAFFF, C(0xA000, S("Glass")) + C(0xA010, C(0x0010, F({0.2f, 0.4f, 0.6f}))) +
+                      C(0xA030, C(0x0011, "\xff\xff\xff")) + C(0xA050, C(0x0030, W(17)) + C(0x0031, F({17}))) +
+                      C(0xA084, C(0x0030, W(5))) + C(0xA081, "") + C(0xA083, "") + C(0xA100, W(1)) +
+                      C(0xA220, C(0xA300, S("SKY.TGA"))) + C(0xA230, C(0xA300, S("BUMP"))) + C(0xA052, "") +
+                      C(0xA999, ""));
+    const std::string objects =
+        C(0x4000, S("Omni") + C(0x4600, F({0, 5, 0}) + C(0x0010, F({1, 1, 1})) + C(0x4620, "") + C(0x4699, ""))) +
+        C(0x4000, S("Odd") + C(0x4710, "") + C(0x4720, "") + C(0x4799, "")) +
+        C(0x4000, S("Cam") + C(0x4700, std::string(32, '\0') + C(0x4799, "")));
+    const std::string nodes =
+        Node(0xB002, "Tri", -1,
+             C(0xB012, "") + Track(0xB029, 2, Key(5) + Key(15)) + Track(0xB026, 1, Key(0) + S("Tri")) +
+                 Track(0xB021, 1, W(0) + W(0) + W(0x0030) + F({0.5f, 0.25f}) + F({1, 0, 0, 1}), 3)) +
+        Node(0xB005, "Omni", -1, Track(0xB025, 1, W(2) + W(0) + W(0x0018) + F({0.1f, 0.2f}) + F({1, 0.5f, 0})) + C(0xB0FF, ""));
+    ASSERT_EQ(Load(Scene(C(0x3D3D, Material() + material + TriangleMesh() + objects), Keyframer(nodes))), 1);
+    const std::vector<std::string> expected = {
+        "  Material: \"Glass\"",
+        "    Ambient: (51|102|153)",
+        "    Specular: (255|255|255)",
+        "      Unknown chunk ID 0x31 in amount chunk found!",
+        "    Transparency: 17.00%",
+        "    Self illuminating: 5.00%",
+        "    Double sided",
+        "    Additive transparency",
+        "    Flat shaded",
+        "    Reflection (environment) map",
+        "      Filename: \"SKY\"",
+        "    Bump map",
+        "      Filename: \"BUMP\"",
+        "    Unknown chunk ID 0xA999 in Material chunk found!",
+        "  Object: Omni",
+        "  Light",
+        "    Light is deactivated",
+        "    Unknown chunk ID 0x4699 in Light chunk found!",
+        "  Object: Odd",
+        "    Unknown 1",
+        "    Unknown 2",
+        "      Unknown chunk ID 0x4799 in object chunk found!",
+        "  Object: Cam",
+        "  Camera",
+        "    Unknown chunk ID 0x4799 in Camera chunk found!",
+        "    Prescale",
+        "    Hide Track Tag",
+        "      Flags: 0",
+        "      Keys: 2",
+        "      Frame 5: change visibility",
+        "      Frame 15: change visibility",
+        "    Morph Track Tag",
+        "      Flags: 0",
+        "      Keys: 1",
+        "      Frame 0",
+        "        Value: \"Tri\"",
+        "    Rotation Track Tag",
+        "      Flags: 3",
+        "        loop enabled",
+        "        repeat enabled",
+        "      Keys: 1",
+        "      Frame 0",
+        "        Ease from: 0.500000",
+        "        Unknown (bit 5): 0.250000",
+        "        Values: 1.000000, 0.000000, 0.000000, 1.000000",
+        "  Light information",
+        "    Color Track Tag",
+        "      Flags: 0",
+        "      Keys: 1",
+        "      Frame 2",
+        "        Ease to: 0.100000",
+        "        Ease from: 0.200000",
+        "        Values: 1.000000, 0.500000, 0.000000",
+        "  Unknown chunk ID 0xB0FF in Keyframer object information chunk found!",
+    };
+    // In this order, among the other lines.
+    auto at = log.begin();
+    for (const std::string& line : expected) {
+        auto found = std::find(at, log.end(), line);
+        ASSERT_NE(found, log.end()) << "missing or out of order: " << line;
+        at = found + 1;
+    }
+    const cMaterial* glass = file->findMaterial("Glass");
+    EXPECT_NEAR(glass->transparency, 0.17f * 255, 1e-3);
+    EXPECT_EQ(glass->transparencyMode, kTransparencyAdditive);
+    EXPECT_EQ(glass->transparent, 1);
+    EXPECT_EQ(glass->shading, kShadingFlat);
+}
