@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libsndfile1-dev libpng-dev zlib1g-dev
   # test
-  libgtest-dev libgmock-dev clang libclang-rt-14-dev lhasa imagemagick xvfb xauth xdotool openbox ffmpeg
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev lhasa imagemagick xvfb xauth xdotool openbox ffmpeg lib3ds-dev
   # bench
   libbenchmark-dev libosmesa6-dev liblhasa-dev
 )

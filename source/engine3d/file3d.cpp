@@ -1,0 +1,132 @@
+#include "engine3d/file3d.h"
+
+#include <functional>
+#include <new>
+
+#include "base/strutil.h"
+#include "engine3d/mesh3d.h"
+
+namespace {
+
+// The lookup order: a node, then its sibling chain, then its child subtree, with an explicit
+// stack so that neither long chains nor deep trees use the call stack.
+c3Dobject* FindNode(c3Dobject* first, const std::function<bool(c3Dobject&)>& matches) {
+    std::vector<c3Dobject*> pending;
+    if (first) pending.push_back(first);
+    while (!pending.empty()) {
+        c3Dobject* node = pending.back();
+        pending.pop_back();
+        if (matches(*node)) return node;
+        if (node->child) pending.push_back(node->child.get());
+        if (node->next) pending.push_back(node->next.get());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void c3Dfile::clear() {
+    cameras.clear();
+    lights.clear();
+    root.reset();
+    defaultMaterial = nullptr;
+    materials.clear();
+    frameCount = 0;
+}
+
+int c3Dfile::load(const char*) {
+    clear();
+    return 0;
+}
+
+c3Dobject* c3Dfile::findObject(const char* objectName) const {
+    if (!objectName) return nullptr;
+    return FindNode(root.get(), [objectName](c3Dobject& node) { return StrIEq(node.name, objectName); });
+}
+
+c3Dobject* c3Dfile::findObjectBySerial(i32 objectSerial) const {
+    if (objectsBySerial) {
+        auto found = objectsBySerial->find(objectSerial);
+        return found == objectsBySerial->end() ? nullptr : found->second;
+    }
+    return FindNode(root.get(), [objectSerial](c3Dobject& node) { return node.serial == objectSerial; });
+}
+
+cMaterial* c3Dfile::findMaterial(const char* materialName) const {
+    if (!materialName) return nullptr;
+    for (const auto& material : materials)
+        if (StrIEq(material->name, materialName)) return material.get();
+    return nullptr;
+}
+
+cMaterial* c3Dfile::findMaterialBySerial(i32 materialSerial) const {
+    if (materialsBySerial) {
+        auto found = materialsBySerial->find(materialSerial);
+        return found == materialsBySerial->end() ? nullptr : found->second;
+    }
+    for (const auto& material : materials)
+        if (material->serial == materialSerial) return material.get();
+    return nullptr;
+}
+
+int c3Dfile::copyInto(c3Dfile& destination) const {
+    if (&destination == this) return 1;
+    destination.clear();
+    std::unordered_map<i32, c3Dobject*> objects;
+    std::unordered_map<i32, cMaterial*> materialsOfCopy;
+    try {
+        destination.name = name;
+        if (root) {
+            destination.root = root->cloneTree();
+            if (!destination.root) return 0;
+        }
+        for (const auto& material : materials) {
+            destination.materials.push_back(material->clone());
+            materialsOfCopy.emplace(material->serial, destination.materials.back().get());
+        }
+        // The first node of each serial in lookup order, as findObjectBySerial finds it.
+        FindNode(destination.root.get(), [&objects](c3Dobject& node) {
+            objects.emplace(node.serial, &node);
+            return false;
+        });
+    } catch (const std::bad_alloc&) {
+        destination.clear();
+        return 0;
+    }
+    destination.objectsBySerial = &objects;
+    destination.materialsBySerial = &materialsOfCopy;
+    if (defaultMaterial) destination.defaultMaterial = destination.findMaterialBySerial(defaultMaterial->serial);
+    try {
+        for (const c3Dobject* camera : cameras)
+            if (c3Dobject* copy = destination.findObjectBySerial(camera->serial)) destination.cameras.push_back(copy);
+        for (const c3Dobject* light : lights)
+            if (c3Dobject* copy = destination.findObjectBySerial(light->serial)) destination.lights.push_back(copy);
+    } catch (const std::bad_alloc&) {
+        destination.objectsBySerial = nullptr;
+        destination.materialsBySerial = nullptr;
+        destination.clear();
+        return 0;
+    }
+    destination.frameCount = frameCount;
+    if (destination.root) {
+        destination.root->parent = nullptr;
+        destination.root->linkTree(&destination);
+    }
+    destination.objectsBySerial = nullptr;
+    destination.materialsBySerial = nullptr;
+    return 1;
+}
+
+std::unique_ptr<c3Dfile> c3Dfile::clone() const {
+    auto copy = std::make_unique<c3Dfile>();
+    if (!copyInto(*copy)) return nullptr;
+    return copy;
+}
+
+void c3Dfile::setShadingFlags() {
+    FindNode(root.get(), [](c3Dobject& node) {
+        if (node.objectType == k3DMesh)
+            if (auto* mesh = dynamic_cast<c3Dmesh*>(&node)) mesh->setShadingFlags();
+        return false;
+    });
+}

@@ -1,0 +1,66 @@
+// Materials and their texture maps as the scene loaders fill them. The script forms, the
+// per-frame update and the drawing operations belong to the drawing code built on these.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "base/types.h"
+
+struct _tTexture;
+
+class cMap {
+public:
+    virtual ~cMap() = default;
+    void setName(const char* newName);
+    virtual std::unique_ptr<cMap> clone() const;
+
+    std::string name;               // the texture's name without extension
+    _tTexture* texture = nullptr;   // resolved by name; null until then
+    float uScale = 1.0f;
+    float uOffset = 0.0f;
+    float vScale = 1.0f;
+    float vOffset = 0.0f;
+    float amount = 1.0f;  // how strongly the map replaces the material colour
+};
+
+// Shading and transparency modes.
+enum : i32 {
+    kShadingFlat = 0,
+    kShadingGouraud = 1,
+    kShadingPhong = 2,
+    kShadingMetal = 3,
+};
+enum : i32 {
+    kTransparencyAdditive = 0,
+    kTransparencyMixing = 1,
+    kTransparencySubtractive = 2,
+    kTransparencyFilter = 3,
+};
+
+class cMaterial {
+public:
+    cMaterial();
+    virtual ~cMaterial() = default;
+    virtual std::unique_ptr<cMaterial> clone() const;
+
+    i32 serial;  // from the counter shared with the scene nodes; kept by clone
+    std::string name;
+    std::unique_ptr<cMap> textureMap;
+    std::unique_ptr<cMap> environmentMap;  // reflection map
+    std::unique_ptr<cMap> bumpMap;         // read and kept, not drawn
+    float ambient[3] = {0, 0, 0};          // colours 0..1
+    float diffuse[3] = {1, 1, 1};
+    float specular[3] = {1, 1, 1};
+    float drawColor[3] = {255, 255, 255};  // 0..255: what light is multiplied with
+    float drawAmbient[3] = {0, 0, 0};
+    float selfIllumination = 0;
+    float transparency = 0;  // 0 opaque
+    i32 shading = kShadingPhong;
+    i32 transparencyMode = kTransparencyMixing;
+    i32 textured = 0;
+    i32 transparent = 0;
+    i32 twoSided = 0;
+
+protected:
+    void copyTo(cMaterial& to) const;
+};
