@@ -5,6 +5,11 @@ set -euo pipefail
 build=$1
 seconds=$2
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The inputs are a few kilobytes, so no honest load needs hundreds of megabytes: one
+# allocation above MALLOC_LIMIT_MB, or a process above RSS_LIMIT_MB (AddressSanitizer's
+# shadow and quarantine included), is a finding.
+rss_limit_mb=${RSS_LIMIT_MB:-512}
+malloc_limit_mb=${MALLOC_LIMIT_MB:-256}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -15,7 +20,8 @@ for target in "$build"/tests/fuzz/fuzz_*; do
   mkdir -p "$work/$name"
   echo "fuzz: $name for ${seconds}s"
   # New inputs go to the scratch folder; the checked-in seeds are only read.
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$target" -max_total_time="$seconds" -timeout=10 \
+       -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$malloc_limit_mb" \
        -artifact_prefix="$work/$name-" "$work/$name" "$seeds" >"$work/$name.log" 2>&1; then
     tail -n 40 "$work/$name.log"
     mkdir -p "$top/build-fuzz/findings" && cp "$work/$name"-* "$top/build-fuzz/findings/" 2>/dev/null || true

@@ -2,23 +2,23 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
+#include <string>
 
 #include "base/logbook.h"
 #include "molt/lookup.h"
+
+// Scenes are a few megabytes at most; a larger file is refused before it is read.
+constexpr size_t kMaxSceneFileBytes = 64u << 20;
 
 bool c3DSchunk::openFile(const char* fileName) {
     *this = c3DSchunk();
     std::unique_ptr<TStream> stream = OpenStream(fileName, 0);
     if (!stream) return false;
-    int size = stream->Size();
-    if (size < 0) return false;
-    try {
-        file.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxSceneFileBytes, file, error)) {
+        LogWrite("Error on reading %s: %s!", fileName, error.c_str());
         return false;
     }
-    if (size > 0 && stream->Read(file.data(), size, 1) != 1) return false;
     area = file.data();
     areaSize = file.size();
     return true;

@@ -1,8 +1,12 @@
 #include "molt/archive.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/crc32.h"
+#include "base/logbook.h"
 #include "base/strutil.h"
 
 static u32 LoadU32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
@@ -14,6 +18,30 @@ static bool ReadAt(TStream& stream, u32 offset, void* buffer, u32 length, u32 st
     stream.Seek(int(offset), 0);
     return length == 0 || stream.Read(buffer, int(length), 1) == 1;
 }
+
+namespace {
+
+// Finds a chain of offsets that comes back to one it passed, in as many links as it takes
+// to get round once or twice (Brent's method: a mark left at each power of two of links).
+class LoopCheck {
+public:
+    // False when `offset` was passed before.
+    bool Next(u32 offset) {
+        if (offset == mark) return false;
+        if (++links == span) {
+            mark = offset;
+            links = 0;
+            span *= 2;
+        }
+        return true;
+    }
+
+private:
+    u32 mark = 0;  // 0 ends every chain, so no link meets it
+    u64 links = 0, span = 1;
+};
+
+}  // namespace
 
 // Size of an open source as unsigned, 0 when unknown.
 static u32 SourceSize(TStream& stream) {
@@ -122,9 +150,35 @@ static const Entry* FindEntry(const std::vector<Entry>& entries, const char* nam
     return nullptr;
 }
 
-// A window over [offset, offset + size) of the source, when that range fits a stream.
+// A member the archive refuses to deliver. The lookup goes on to the other places after a
+// refusal and the loader that asked only learns that the file is missing, so the reason is
+// told here: in the logbook and on standard error.
+static void ReportUnreadable(const std::string& archive, const std::string& member, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+static void ReportUnreadable(const std::string& archive, const std::string& member, const char* format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    const std::string where = archive.empty() ? "" : " in " + archive;
+    LogWrite("Archive member \"%s\"%s cannot be read: %s", member.c_str(), where.c_str(), reason);
+    std::fprintf(stderr, "zelt2view: archive member \"%s\"%s cannot be read: %s\n", member.c_str(), where.c_str(),
+                 reason);
+}
+
+// True when the member's `size` bytes at `offset` lie inside the archive; reported when not.
+static bool InsideArchive(const std::string& archive, const std::string& member, u32 offset, u32 size,
+                          u32 archiveSize) {
+    if (offset <= archiveSize && size <= archiveSize - offset) return true;
+    ReportUnreadable(archive, member, "its %u bytes at offset %u run past the end of the archive (%u bytes)", size,
+                     offset, archiveSize);
+    return false;
+}
+
+// A window over [offset, offset + size) of the source, a range that lies inside it.
 static std::unique_ptr<TStream> MakeWindow(TStream* source, u32 offset, u32 size) {
-    if (u64(offset) + size > u64(INT32_MAX)) return nullptr;
     return std::make_unique<TStreamWindow>(source, i32(offset), i32(offset + size) - 1);
 }
 
@@ -135,7 +189,10 @@ TDERIriv::TDERIriv(std::unique_ptr<TStream> src) : source(src ? std::move(src) :
 
 TDERIriv::~TDERIriv() { Close(); }
 
-void TDERIriv::SetName(const char* name) { source->SetName(name); }
+void TDERIriv::SetName(const char* newName) {
+    name = newName ? newName : "";
+    source->SetName(newName);
+}
 bool TDERIriv::IsOpen() { return isOpen; }
 
 void TDERIriv::Close() {
@@ -171,10 +228,11 @@ bool TDERIriv::ReadDirectory() {
     entries.reserve(declared);
 
     u32 block = LoadU32(header + 12);
-    // Each block header takes 8 bytes of the file; more blocks than that means a loop.
+    // Each block header takes 8 bytes of the file: more blocks than that overlap.
     u32 blocksLeft = fileSize / 8 + 1;
+    LoopCheck loop;
     while (count != 0 && block != 0) {
-        if (blocksLeft-- == 0) return false;
+        if (blocksLeft-- == 0 || !loop.Next(block)) return false;
         u8 blockHeader[8];
         if (!ReadAt(*source, block, blockHeader, 8, fileSize)) return false;
         u32 records = LoadU32(blockHeader);
@@ -224,53 +282,89 @@ bool TDERIriv::NextEntry(FindRecord* record) {
 
 void TDERIriv::EndEntries(FindRecord* record) { record->cursor = 0; }
 
-bool TDERIriv::ReadStored(const DERIrivEntry& entry, std::vector<u8>& stored) {
+// The largest unpacked size the member's method can produce from its stored bytes; none for
+// the methods without a decoder.
+static std::optional<u64> MaxUnpackedSize(const DERIrivEntry& entry) {
+    switch (entry.method) {
+        case kMethodStored: return entry.storedSize;
+        case kMethodReduced1: case kMethodReduced1 + 1: case kMethodReduced1 + 2: case kMethodReduced4:
+            return MaxReducedOutput(entry.storedSize, int(entry.method) - kMethodReduced1);
+        case kMethodDeflated: return MaxInflateOutput(entry.storedSize);
+        case kMethodLzhuf: return MaxLzhufOutput(entry.storedSize);
+        default: return std::nullopt;
+    }
+}
+
+bool TDERIriv::CheckMember(const DERIrivEntry& entry) {
+    const u32 archiveSize = SourceSize(*source);
+    if (!entry.chunked && !InsideArchive(name, entry.name, entry.dataOffset, entry.storedSize, archiveSize))
+        return false;
+    if (entry.chunked && entry.storedSize > archiveSize) {
+        ReportUnreadable(name, entry.name, "its %u stored bytes are more than the archive holds (%u bytes)",
+                         entry.storedSize, archiveSize);
+        return false;
+    }
+    const std::optional<u64> most = MaxUnpackedSize(entry);
+    if (!most) {
+        ReportUnreadable(name, entry.name, "its compression method %u has no decoder", entry.method);
+        return false;
+    }
+    if (entry.method == kMethodStored && entry.unpackedSize != entry.storedSize) {
+        ReportUnreadable(name, entry.name, "it is stored, but its unpacked size %u differs from its stored size %u",
+                         entry.unpackedSize, entry.storedSize);
+        return false;
+    }
+    if (entry.unpackedSize > *most || entry.unpackedSize > u32(INT32_MAX)) {
+        ReportUnreadable(name, entry.name, "its unpacked size %u is more than method %u can make of %u stored bytes",
+                         entry.unpackedSize, entry.method, entry.storedSize);
+        return false;
+    }
+    return true;
+}
+
+const char* TDERIriv::ReadStored(const DERIrivEntry& entry, std::vector<u8>& stored) {
     const u32 fileSize = SourceSize(*source);
-    if (entry.storedSize > fileSize) return false;
     stored.resize(entry.storedSize);
-    if (!entry.chunked) return ReadAt(*source, entry.dataOffset, stored.data(), entry.storedSize, fileSize);
+    if (!entry.chunked)
+        return ReadAt(*source, entry.dataOffset, stored.data(), entry.storedSize, fileSize) ? nullptr
+                                                                                             : "reading its stored bytes failed";
 
     u32 total = 0, chunk = entry.dataOffset;
+    // Each chunk header takes 8 bytes of the file: more chunks than that overlap.
     u32 chunksLeft = fileSize / 8 + 1;
+    LoopCheck loop;
     while (chunk != 0) {
-        if (chunksLeft-- == 0) return false;
+        if (!loop.Next(chunk)) return "its chunk chain loops";
+        if (chunksLeft-- == 0) return "its chunks overlap";
         u8 chunkHeader[8];
-        if (!ReadAt(*source, chunk, chunkHeader, 8, fileSize)) return false;
+        if (!ReadAt(*source, chunk, chunkHeader, 8, fileSize)) return "its chunk chain runs past the end of the archive";
         u32 length = LoadU32(chunkHeader);
-        if (length > entry.storedSize - total) return false;
-        if (!ReadAt(*source, chunk + 8, stored.data() + total, length, fileSize)) return false;
+        if (length > entry.storedSize - total) return "its chunks hold more than its stored size";
+        if (!ReadAt(*source, chunk + 8, stored.data() + total, length, fileSize))
+            return "its chunk chain runs past the end of the archive";
         total += length;
         chunk = LoadU32(chunkHeader + 4);
     }
-    return total == entry.storedSize;
+    return total == entry.storedSize ? nullptr : "its chunks hold less than its stored size";
 }
 
-// Largest expansion any of the methods can reach; an unpacked size beyond it cannot come
-// from the stored bytes and is refused before allocating.
-static constexpr u64 kMaxExpansion = 1100;
-
-bool TDERIriv::Load(const char* name, std::vector<u8>& data, const DecompressProgress& progress) {
+bool TDERIriv::Load(const char* memberName, std::vector<u8>& data, const DecompressProgress& progress) {
     data.clear();
     if (!isOpen) return false;
-    const DERIrivEntry* entry = FindEntry(entries, name);
-    if (!entry) return false;
-    if (entry->unpackedSize > u32(INT32_MAX) ||
-        (entry->method != kMethodStored && entry->unpackedSize > u64(entry->storedSize) * kMaxExpansion + 1024))
-        return false;
+    const DERIrivEntry* entry = FindEntry(entries, memberName);
+    if (!entry || !CheckMember(*entry)) return false;
 
     std::vector<u8> stored;
-    if (!ReadStored(*entry, stored)) return false;
+    if (const char* fault = ReadStored(*entry, stored)) {
+        ReportUnreadable(name, entry->name, "%s", fault);
+        return false;
+    }
 
     std::vector<u8> output;
     bool ok = true;
     switch (entry->method) {
         case kMethodStored:
             output = std::move(stored);
-            break;
-        case kMethodReduced1: case kMethodReduced1 + 1: case kMethodReduced1 + 2: case kMethodReduced4:
-            output.resize(entry->unpackedSize);
-            ok = ExpandReduced(stored.data(), stored.size(), output.data(), output.size(), progress,
-                               int(entry->method) - kMethodReduced1);
             break;
         case kMethodDeflated:
             output.resize(entry->unpackedSize);
@@ -280,27 +374,39 @@ bool TDERIriv::Load(const char* name, std::vector<u8>& data, const DecompressPro
             output.resize(entry->unpackedSize);
             ok = DecodeLzhuf(stored.data(), stored.size(), output.data(), output.size(), progress);
             break;
-        default:  // shrunk, imploded and unknown methods have no decoder
-            ok = false;
+        default:  // reduced: CheckMember let no other method through
+            output.resize(entry->unpackedSize);
+            ok = ExpandReduced(stored.data(), stored.size(), output.data(), output.size(), progress,
+                               int(entry->method) - kMethodReduced1);
     }
-    if (!ok || Crc32(output.data(), output.size()) != entry->unpackedCrc) return false;
+    if (!ok) {
+        ReportUnreadable(name, entry->name, "its %u stored bytes do not decode to %u bytes (method %u)",
+                         entry->storedSize, entry->unpackedSize, entry->method);
+        return false;
+    }
+    if (const u32 crc = Crc32(output.data(), output.size()); crc != entry->unpackedCrc) {
+        ReportUnreadable(name, entry->name, "its CRC-32 %08X differs from the directory's %08X", crc,
+                         entry->unpackedCrc);
+        return false;
+    }
     data = std::move(output);
     return true;
 }
 
-std::unique_ptr<TStream> TDERIriv::OpenFile(const char* name, bool preload) {
+std::unique_ptr<TStream> TDERIriv::OpenFile(const char* memberName, bool preload) {
     if (!preload && isOpen) {
         FindRecord record;
-        std::unique_ptr<TStream> window;
-        if (FindFirst(&record, name) && StrIEq(record.name, name ? name : "")) {
-            const DERIrivEntry* entry = FindEntry(entries, name);
-            if (entry && !entry->chunked && entry->method == kMethodStored)
-                window = MakeWindow(source.get(), entry->dataOffset, entry->unpackedSize);
-        }
+        const DERIrivEntry* entry = nullptr;
+        if (FindFirst(&record, memberName) && StrIEq(record.name, memberName ? memberName : ""))
+            entry = FindEntry(entries, memberName);
         FindClose(&record);
-        if (window && window->Open(kOpenRead)) return window;
+        if (entry && !entry->chunked && entry->method == kMethodStored) {
+            if (!CheckMember(*entry)) return nullptr;
+            auto window = MakeWindow(source.get(), entry->dataOffset, entry->storedSize);
+            if (window->Open(kOpenRead)) return window;
+        }
     }
-    return TArchive::OpenFile(name, preload);
+    return TArchive::OpenFile(memberName, preload);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -311,7 +417,10 @@ TDERIrivEXE::TDERIrivEXE(std::unique_ptr<TStream> src)
 
 TDERIrivEXE::~TDERIrivEXE() { Close(); }
 
-void TDERIrivEXE::SetName(const char* name) { source->SetName(name); }
+void TDERIrivEXE::SetName(const char* newName) {
+    name = newName ? newName : "";
+    source->SetName(newName);
+}
 bool TDERIrivEXE::IsOpen() { return isOpen; }
 
 void TDERIrivEXE::Close() {
@@ -368,25 +477,28 @@ bool TDERIrivEXE::NextEntry(FindRecord* record) {
 
 void TDERIrivEXE::EndEntries(FindRecord* record) { record->cursor = 0; }
 
-bool TDERIrivEXE::Load(const char* name, std::vector<u8>& data, const DecompressProgress&) {
+bool TDERIrivEXE::Load(const char* memberName, std::vector<u8>& data, const DecompressProgress&) {
     data.clear();
     if (!isOpen) return false;
-    const DERIrivEXEEntry* entry = FindEntry(entries, name);
-    if (!entry) return false;
+    const DERIrivEXEEntry* entry = FindEntry(entries, memberName);
     const u32 fileSize = SourceSize(*source);
-    if (entry->size > fileSize) return false;
+    if (!entry || !InsideArchive(name, entry->name, entry->offset, entry->size, fileSize)) return false;
     std::vector<u8> block(entry->size);
-    if (!ReadAt(*source, entry->offset, block.data(), entry->size, fileSize)) return false;
+    if (!ReadAt(*source, entry->offset, block.data(), entry->size, fileSize)) {
+        ReportUnreadable(name, entry->name, "reading its bytes failed");
+        return false;
+    }
     data = std::move(block);
     return true;
 }
 
-std::unique_ptr<TStream> TDERIrivEXE::OpenFile(const char* name, bool preload) {
+std::unique_ptr<TStream> TDERIrivEXE::OpenFile(const char* memberName, bool preload) {
     if (!preload && isOpen) {
-        if (const DERIrivEXEEntry* entry = FindEntry(entries, name)) {
+        if (const DERIrivEXEEntry* entry = FindEntry(entries, memberName)) {
+            if (!InsideArchive(name, entry->name, entry->offset, entry->size, SourceSize(*source))) return nullptr;
             auto window = MakeWindow(source.get(), entry->offset, entry->size);
-            if (window && window->Open(kOpenRead)) return window;
+            if (window->Open(kOpenRead)) return window;
         }
     }
-    return TArchive::OpenFile(name, preload);
+    return TArchive::OpenFile(memberName, preload);
 }

@@ -87,8 +87,12 @@ public:
 
 private:
     bool ReadDirectory();
-    bool ReadStored(const DERIrivEntry& entry, std::vector<u8>& stored);
+    // False (after telling why) when the entry's sizes do not fit the archive or its method.
+    bool CheckMember(const DERIrivEntry& entry);
+    // Null, or why the stored bytes could not be read.
+    const char* ReadStored(const DERIrivEntry& entry, std::vector<u8>& stored);
 
+    std::string name;  // for messages; empty when the archive was given no name
     std::unique_ptr<TStream> source;
     bool isOpen = false;
     std::vector<DERIrivEntry> entries;
@@ -117,6 +121,7 @@ public:
 private:
     bool ReadTrailer();
 
+    std::string name;  // for messages; empty when the archive was given no name
     std::unique_ptr<TStream> source;
     bool isOpen = false;
     std::vector<DERIrivEXEEntry> entries;

@@ -125,7 +125,8 @@ struct HuffmanTree {
     }
 };
 
-// Bits taken from the most significant end of each byte; zero bytes past the end.
+// Bits taken from the most significant end of each byte. Zero bytes past the end keep the
+// refills simple; Overrun tells when any of them was taken as input.
 class BitReader {
 public:
     BitReader(const u8* input, size_t length) : next_(input), end_(input + length) {}
@@ -141,12 +142,17 @@ public:
             return;
         }
         while (count_ <= 56) {
-            const u64 byte = next_ < end_ ? *next_++ : 0;
+            u64 byte = 0;
+            if (next_ < end_) byte = *next_++;
+            else padding_ += 8;
             bits_ |= byte << (56 - count_);
             count_ += 8;
         }
     }
     unsigned Count() const { return count_; }
+    // The padding sits at the bottom of the buffer: fewer bits left than padding means
+    // some of it was consumed.
+    bool Overrun() const { return padding_ > count_; }
     unsigned Peek(unsigned n) const { return unsigned(bits_ >> (64 - n)); }
     unsigned TopBit() const { return unsigned(bits_ >> 63); }
     void Skip(unsigned n) {
@@ -160,6 +166,7 @@ private:
     const u8* end_;
     u64 bits_ = 0;  // left-aligned; bits below count_ are either zero or the next input bits
     unsigned count_ = 0;
+    unsigned padding_ = 0;  // zero bits added past the end, counted from the top of the buffer
 };
 
 // MSB-first bit writer for the encoder.
@@ -309,6 +316,7 @@ bool DecodeLzhuf(const u8* input, size_t inputLength, u8* output, size_t outputL
                     output[out] = distance <= out ? output[out - distance] : BeforeStart(out, distance);
             }
         }
+        if (in.Overrun()) return false;  // the input ran out before the output was full
         if (out >= nextProgress) {
             if (progress && !progress()) return false;
             nextProgress = out + kProgressBytes;

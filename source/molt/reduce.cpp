@@ -1,6 +1,5 @@
 // Reduce (PKZIP methods 2 to 5): bytes coded against follower sets of the previous byte,
 // then an escape stage (0x90) that expands literal 0x90s and back references.
-#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -15,8 +14,6 @@ constexpr unsigned kMaxFollowers = 32;
 class BitReader {
 public:
     BitReader(const u8* input, size_t length) : next_(input), end_(input + length) {}
-
-    bool AtEnd() const { return count_ == 0 && next_ == end_; }
 
     // False when the input ends before n bits.
     bool Read(unsigned n, unsigned& value) {
@@ -72,7 +69,7 @@ bool ExpandReduced(const u8* input, size_t inputLength, u8* output, size_t outpu
     State state = State::Plain;
     unsigned last = 0, escape = 0, length = 0;
     size_t out = 0;
-    while (out < outputLength && !in.AtEnd()) {
+    while (out < outputLength) {
         // First stage: the next byte from the follower set of the previous one.
         const FollowerSet& set = sets[last];
         unsigned flag = 1, c;
@@ -120,8 +117,5 @@ bool ExpandReduced(const u8* input, size_t inputLength, u8* output, size_t outpu
         }
         if (progress && !progress()) return false;
     }
-    // The input ended inside an escape sequence.
-    if (out < outputLength && state != State::Plain) return false;
-    std::fill(output + out, output + outputLength, u8(0));
     return true;
 }

@@ -50,6 +50,27 @@ static i32 RequestBytes(int size, int count) {
     return total > INT32_MAX ? -1 : i32(total);
 }
 
+bool ReadWholeStream(TStream& stream, size_t limit, std::vector<u8>& data, std::string& error) {
+    data.clear();
+    const int size = stream.Size();
+    if (size < 0) {
+        error = "its size is unknown";
+        return false;
+    }
+    if (size_t(size) > limit) {
+        error = "its " + std::to_string(size) + " bytes are more than the " + std::to_string(limit) + " it may have";
+        return false;
+    }
+    data.resize(size_t(size));
+    const int got = size == 0 ? 0 : stream.Read(data.data(), 1, size);
+    if (got != size) {
+        error = "only " + std::to_string(std::max(got, 0)) + " of its " + std::to_string(size) + " bytes could be read";
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // TFile
 

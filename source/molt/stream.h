@@ -44,6 +44,12 @@ public:
     u32 bufferSize = 0;  // size of the stream's own buffer, 0 when it buffers nothing
 };
 
+// Reads the whole of a stream just opened into `data`, for loaders that take a file in one
+// piece. The caller names the most bytes it will take. False, with `data` empty and the
+// reason in `error`, when the stream's size is unknown or above the limit, or when the
+// stream delivers fewer bytes than its size.
+bool ReadWholeStream(TStream& stream, size_t limit, std::vector<u8>& data, std::string& error);
+
 // A disk file through the C runtime's buffered files.
 class TFile : public TStream {
 public:

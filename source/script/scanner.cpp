@@ -98,21 +98,19 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
     Reset();
     std::unique_ptr<TStream> stream = OpenStream(name, 0);
     if (!stream) return false;
-    int size = std::max(stream->Size(), 0);
-    // One free byte before the text (where the cursor starts) and the terminator after it.
-    try {
-        buffer.assign(size_t(size) + 2, 0);
-    } catch (const std::bad_alloc&) {
+    // A script file may be as large as all the text inserted into it.
+    std::vector<u8> text;
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxInsertedBytes, text, error)) {
+        LogWrite("Could not read %s: %s", name, error.c_str());
         return false;
     }
-    buffer[0] = ' ';
-    int got = std::max(stream->Read(buffer.data() + 1, 1, size), 0);
-    if (got < size) {
-        size = got;
-        buffer.resize(size_t(size) + 2);
-        buffer[size_t(size) + 1] = 0;
-    }
     stream.reset();
+    // One free byte before the text (where the cursor starts) and the terminator after it.
+    const size_t size = text.size();
+    buffer.assign(size + 2, 0);
+    buffer[0] = ' ';
+    std::copy(text.begin(), text.end(), buffer.begin() + 1);
 
     cursor = 0;
     fileName = name;
@@ -605,17 +603,12 @@ void cScanner::Include(size_t start) {
     SkipRestOfLine();
     std::unique_ptr<TStream> stream = OpenStream(name, 0);
     if (!stream) Error(6, "Could not open include file!");
-    size_t size = size_t(std::max(stream->Size(), 0));
-    if (size > kMaxInsertedBytes - inserted) Error(6, "Out of memory!");
-    std::vector<char> text;
-    try {
-        text.resize(size);
-    } catch (const std::bad_alloc&) {
-        Error(6, "Out of memory!");
-    }
-    int got = std::max(stream->Read(text.data(), 1, int(size)), 0);
+    std::vector<u8> text;
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxInsertedBytes - inserted, text, error))
+        Error(6, "Could not read include file: %s!", error.c_str());
     stream.reset();
-    Insert(text.data(), size_t(got), start);
+    Insert(reinterpret_cast<const char*>(text.data()), text.size(), start);
 }
 
 void cScanner::ExpandMacro(const _tDefine& entry, size_t start) {

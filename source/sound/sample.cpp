@@ -1,5 +1,6 @@
 #include "sound/sample.h"
 
+#include <string>
 #include <vector>
 
 #include "base/logbook.h"
@@ -7,6 +8,9 @@
 #include "script/scanner.h"
 #include "sound/sound.h"
 #include "timeline/demo.h"
+
+// A 16-bit stereo file of the longest sample the mixer takes (2^24 frames).
+constexpr size_t kMaxSampleFileBytes = 64u << 20;
 
 cZELTsamplecollector::~cZELTsamplecollector() { FreeAllItems(); }
 
@@ -20,14 +24,14 @@ int cZELTsamplecollector::LoadItem(_tCollectorItem& item) {
             LogWrite("Could not load %s!", path.c_str());
             return 0;
         }
-        int size = stream->Size();
-        std::vector<u8> bytes(size_t(size > 0 ? size : 0));
-        if (size <= 0 || stream->Read(bytes.data(), size, 1) != 1) {
-            LogWrite("Error on reading %s!", path.c_str());
+        std::vector<u8> bytes;
+        std::string error;
+        if (!ReadWholeStream(*stream, kMaxSampleFileBytes, bytes, error)) {
+            LogWrite("Error on reading %s: %s!", path.c_str(), error.c_str());
             return 0;
         }
         LogWrite("before BASS_SampleLoad()");
-        *handle = platform::BASS_SampleLoad(true, bytes.data(), 0, u32(size), 1, 0);
+        *handle = platform::BASS_SampleLoad(true, bytes.data(), 0, u32(bytes.size()), 1, 0);
         LogWrite("after BASS_SampleLoad()");
         if (!*handle) {
             LogWrite("Could not load %s!", path.c_str());

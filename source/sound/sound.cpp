@@ -1,12 +1,15 @@
 #include "sound/sound.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/logbook.h"
 #include "molt/lookup.h"
 #include "timeline/demo.h"
+
+// Many times the largest module a demo plays.
+constexpr size_t kMaxMusicFileBytes = 64u << 20;
 
 int g_soundOff = 0;
 platform::HMUSIC g_music = 0;
@@ -36,12 +39,15 @@ bool MusicLoad(const cZELTdemo& demo) {
         LogWrite("Could not load music from disk");
         return false;
     }
-    int size = std::max(stream->Size(), 0);
-    std::vector<u8> bytes(size_t(size) + 1, 0);
-    if (size > 0) stream->Read(bytes.data(), size, 1);
+    std::vector<u8> bytes;
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxMusicFileBytes, bytes, error)) {
+        LogWrite("Could not read music from %s: %s", demo.musicFile->c_str(), error.c_str());
+        return false;
+    }
     stream.reset();
     u32 flags = platform::BASS_MUSIC_RAMP | (demo.musicLoop ? platform::BASS_MUSIC_LOOP : 0);
-    g_music = platform::BASS_MusicLoad(true, bytes.data(), 0, u32(size), flags);
+    g_music = platform::BASS_MusicLoad(true, bytes.data(), 0, u32(bytes.size()), flags);
     if (!g_music) {
         LogWrite("BASS_MusicLoad() failed");
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/logbook.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 
@@ -64,17 +65,24 @@ u32 ScreenColor(u32 red, u32 green, u32 blue) {
            (blue & 0xFF) >> (8 - vm_blen) << vm_bshift;
 }
 
+// A 4096 × 4096 picture of 32 bits without compression; no demo comes near it.
+constexpr size_t kMaxPictureFileBytes = 64u << 20;
+
 bool ReadPictureFile(const char* fileName, u8* header, int headerSize, std::vector<u8>& rest) {
     rest.clear();
     if (!fileName) return false;
     std::unique_ptr<TStream> stream = OpenStream(fileName, 0);
     if (!stream) return false;
-    const int size = stream->Size();
-    if (size < headerSize || stream->Read(header, headerSize, 1) != 1) return false;
-    rest.resize(size_t(size - headerSize));
-    if (!rest.empty() && stream->Read(rest.data(), int(rest.size()), 1) != 1) {
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxPictureFileBytes, rest, error)) {
+        LogWrite("Could not read %s: %s", fileName, error.c_str());
+        return false;
+    }
+    if (rest.size() < size_t(headerSize)) {
         rest.clear();
         return false;
     }
+    std::memcpy(header, rest.data(), size_t(headerSize));
+    rest.erase(rest.begin(), rest.begin() + headerSize);
     return true;
 }

@@ -50,6 +50,6 @@ bool CopyBitmap(_tBitmap& destination, const _tBitmap& source);
 u32 ScreenColor(u32 red, u32 green, u32 blue);
 
 // Reads a picture file through the lookup: the fixed-size header, then the rest of the file
-// (its size from the stream) into rest. False when the file is missing or shorter than the
-// header, or a read fails. The stream is closed before it returns.
+// into rest. False when the file is missing, over 64 MB or shorter than the header, or a
+// read fails. The stream is closed before it returns.
 bool ReadPictureFile(const char* fileName, u8* header, int headerSize, std::vector<u8>& rest);

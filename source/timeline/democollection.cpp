@@ -10,16 +10,18 @@
 
 namespace {
 
+// A description is a few lines of text for the setup dialog.
+constexpr size_t kMaxDescriptionBytes = 1u << 20;
+
 // The whole description file; none when it cannot be opened.
 std::optional<std::string> ReadDescription(cScanner& s, const std::string& name) {
     std::unique_ptr<TStream> stream = OpenStream(name.c_str(), 0);
     if (!stream) return std::nullopt;
-    int size = std::max(stream->Size(), 0);
-    std::string text(size_t(size), '\0');
-    int got = std::max(stream->Read(text.data(), 1, size), 0);
-    if (got == 0 && size > 0) s.Error(310, "Error on reading from description file!");
-    text.resize(size_t(got));
-    return text;
+    std::vector<u8> bytes;
+    std::string error;
+    if (!ReadWholeStream(*stream, kMaxDescriptionBytes, bytes, error))
+        s.Error(310, "Error on reading from description file!");
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void ReadDemoBlock(cScanner& s, _tDemoCollection& dc) {

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a DERIriv archive and as an executable with a DERIriv/EXE trailer:
-// opening, enumerating, loading and reading members must never misbehave.
+// opening, enumerating, loading and reading whole members must never misbehave.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "molt/archive.h"
@@ -16,9 +17,12 @@ static void Exercise(TArchive& archive) {
         std::vector<u8> data;
         archive.Load(name.c_str(), data, {});
         if (auto stream = archive.OpenFile(name.c_str(), false)) {
-            u8 buffer[256];
-            while (stream->Read(buffer, 1, sizeof buffer) > 0) {
-            }
+            // Whole, as the loaders read members, and with no limit of our own: a size out
+            // of proportion to the input must be refused by the archive, and an allocation
+            // of it is a finding under the fuzzer's memory limits.
+            std::vector<u8> whole;
+            std::string error;
+            ReadWholeStream(*stream, SIZE_MAX, whole, error);
             stream->Seek(-1, 2);
             stream->ReadDword();
         }

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
+#include "headless_player.h"
 #include "molt/lookup.h"
-#include "molt/moltddrw.h"
 #include "platform/clock.h"
 #include "timeline/demoloader.h"
-#include "timeline/registry.h"
 
 namespace {
 
@@ -28,12 +26,7 @@ bool SetUp() {
         if (std::strcmp(name, "fuzz.zs") && std::strcmp(name, "inc.zs")) return nullptr;
         return std::make_unique<TMemFile>(reinterpret_cast<u8*>(g_text.data()), i32(g_text.size()), true);
     });
-    ZELTinit();
-    ZELT2extendedInit();
-    dd_requestedScreenWidth = 320;
-    dd_requestedScreenHeight = 200;
-    dd_fullscreen = false;
-    return InitDD();
+    return SetUpHeadlessPlayer();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// LZHUF decoder on arbitrary streams; the stream also round-trips through the encoder.
+// LZHUF decoder on arbitrary streams, within its output bound; the stream also round-trips
+// through the encoder.
 // Input: 2 bytes of output length (little-endian), then the stream.
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
 
     std::vector<u8> output(length);
     size_t calls = 0;
-    DecodeLzhuf(stream, streamLength, output.data(), output.size(), [&] { return ++calls < 1000; });
+    // The archive refuses unpacked sizes beyond the bound: no stream may decode to more.
+    if (DecodeLzhuf(stream, streamLength, output.data(), output.size(), [&] { return ++calls < 1000; }) &&
+        length > MaxLzhufOutput(streamLength))
+        std::abort();
 
     const std::vector<u8> packed = EncodeLzhuf(stream, streamLength);
     std::vector<u8> back(streamLength);

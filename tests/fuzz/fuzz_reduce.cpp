@@ -1,5 +1,7 @@
-// Reduce expander on arbitrary streams. Input: 2 bytes of output length (little-endian),
-// 1 byte whose low two bits choose the compression factor, then the stream.
+// Reduce expander on arbitrary streams, within its output bound. Input: 2 bytes of output
+// length (little-endian), 1 byte whose low two bits choose the compression factor, then the
+// stream.
+#include <cstdlib>
 #include <vector>
 
 #include "molt/decompress.h"
@@ -10,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     const int factorIndex = data[2] & 3;
     std::vector<u8> output(length);
     size_t calls = 0;
-    ExpandReduced(data + 3, size - 3, output.data(), output.size(), [&] { return ++calls < 1000000; },
-                  factorIndex);
+    // The archive refuses unpacked sizes beyond the bound: no stream may expand to more.
+    if (ExpandReduced(data + 3, size - 3, output.data(), output.size(), [&] { return ++calls < 1000000; },
+                      factorIndex) &&
+        length > MaxReducedOutput(size - 3, factorIndex))
+        std::abort();
     return 0;
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "base/crc32.h"
+#include "base/logbook.h"
 #include "deriv/derivwriter.h"
 #include "molt/archive.h"
 #include "testutil.h"
@@ -125,32 +127,80 @@ TEST(DERIriv, RecordCountMustAgree) {
     EXPECT_FALSE(MemArchive(bytes).opened);
 }
 
-TEST(DERIriv, DamagedMembersAreNotDelivered) {
-    DerivWriter writer;
-    DERIrivEntry bad;
-    bad.name = "bad.bin";
-    bad.unpackedSize = 3;
-    bad.unpackedCrc = 12345;
-    writer.AddRaw(bad, Text("abc"));
-    DERIrivEntry shrunk;
-    shrunk.name = "shrunk.bin";
-    shrunk.method = kMethodShrunk;
-    shrunk.unpackedSize = 3;
-    shrunk.unpackedCrc = Crc32(Text("abc").data(), 3);
-    writer.AddRaw(shrunk, Text("abc"));
-    DERIrivEntry huge;
-    huge.name = "huge.bin";
-    huge.method = kMethodLzhuf;
-    huge.unpackedSize = 0x7FFFFFF0;  // far more than 3 packed bytes can hold
-    writer.AddRaw(huge, Text("abc"));
-    MemArchive a(writer.Finish());
-    ASSERT_TRUE(a.opened);
-    std::vector<u8> data;
-    for (const char* name : {"bad.bin", "shrunk.bin", "huge.bin"}) {
-        EXPECT_FALSE(a.archive->Load(name, data, {})) << name;
+// Collects the logbook lines written while it lives.
+struct LogLines {
+    LogLines() { SetLogObserver([this](std::string_view line) { text += std::string(line) + "\n"; }); }
+    ~LogLines() { SetLogObserver({}); }
+    std::string text;
+};
+
+TEST(DERIriv, DamagedMembersAreRefusedWithTheReason) {
+    const std::vector<u8> text = Text("a member of some length, packed or stored");
+    const std::vector<u8> packed = EncodeLzhuf(text.data(), text.size());
+    // The record of the only member follows its data and the 8-byte block header.
+    auto patch = [](size_t field, u32 value) {
+        return [=](std::vector<u8>& bytes, size_t record) { PutU32(bytes, record + field, value); };
+    };
+    struct Case {
+        const char* what;
+        u32 method;
+        std::vector<u8> stored;
+        std::function<void(std::vector<u8>&, size_t)> damage;
+        const char* reason;
+    } cases[] = {
+        {"offset beyond the end", kMethodStored, text, patch(12, 5000), "run past the end of the archive"},
+        {"size beyond the end", kMethodStored, text,
+         [](std::vector<u8>& bytes, size_t record) {
+             PutU32(bytes, record, 0x7FFF0000);
+             PutU32(bytes, record + 4, 0x7FFF0000);
+         },
+         "run past the end of the archive"},
+        {"packed data beyond the end", kMethodLzhuf, packed, patch(4, 0x10000), "run past the end of the archive"},
+        {"stored size mismatch", kMethodStored, text, patch(0, 0x7FFF0000), "differs from its stored size"},
+        {"impossible unpacked size", kMethodLzhuf, packed, patch(0, u32(packed.size() * 48 + 1)),
+         "more than method 11 can make"},
+        {"truncated compressed data", kMethodLzhuf, std::vector<u8>(packed.begin(), packed.end() - 2), {},
+         "do not decode"},
+        {"wrong checksum", kMethodLzhuf, packed, patch(21, 12345), "differs from the directory's"},
+        {"no decoder", kMethodShrunk, text, {}, "method 1 has no decoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DerivWriter writer;
+        DERIrivEntry entry;
+        entry.name = "Damaged.Bin";
+        entry.method = c.method;
+        entry.unpackedSize = u32(text.size());
+        entry.unpackedCrc = Crc32(text.data(), text.size());
+        writer.AddRaw(entry, c.stored);
+        std::vector<u8> bytes = writer.Finish();
+        if (c.damage) c.damage(bytes, kDERIrivHeaderSize + c.stored.size() + 8);
+        MemArchive a(bytes);
+        ASSERT_TRUE(a.opened);
+
+        LogLines log;
+        std::vector<u8> data;
+        EXPECT_FALSE(a.archive->Load("damaged.bin", data, {}));
         EXPECT_TRUE(data.empty());
-        EXPECT_FALSE(a.archive->OpenFile(name, true)) << name;
+        EXPECT_FALSE(a.archive->OpenFile("damaged.bin", false)) << "in place or decompressed";
+        EXPECT_FALSE(a.archive->OpenFile("damaged.bin", true)) << "preloaded";
+        EXPECT_NE(log.text.find("\"Damaged.Bin\""), std::string::npos) << log.text;
+        EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
     }
+
+    // The executable's container: a member reaching past the end of the file.
+    std::vector<u8> exe(100, 0xCC);
+    std::string error;
+    ASSERT_TRUE(AppendToExecutable(exe, text, "tail.bin", error)) << error;
+    PutU32(exe, exe.size() - 16 - kDERIrivEXEEntrySize + 4, 0x7FFF0000);
+    TDERIrivEXE archive(std::make_unique<TMemFile>(exe.data(), i32(exe.size()), true));
+    ASSERT_TRUE(archive.Open(1));
+    LogLines log;
+    std::vector<u8> data;
+    EXPECT_FALSE(archive.Load("tail.bin", data, {}));
+    EXPECT_FALSE(archive.OpenFile("tail.bin", false));
+    EXPECT_FALSE(archive.OpenFile("tail.bin", true));
+    EXPECT_NE(log.text.find("\"tail.bin\""), std::string::npos) << log.text;
 }
 
 // A member stored in two chunks: "abc" then "def"; the chunk chain can be broken at will.
@@ -225,6 +275,27 @@ TEST(DERIriv, DirectoryBlockLoopFails) {
     PutU32(bytes, 16, 0);   // no records in this block ...
     PutU32(bytes, 20, 16);  // ... and the next block is itself
     EXPECT_FALSE(MemArchive(bytes).opened);
+
+    // Loops of empty blocks in a large file are found after a few reads, not after as many
+    // as the file could hold blocks.
+    struct CountingFile : TMemFile {
+        using TMemFile::TMemFile;
+        int Read(void* buffer, int size, int count) override {
+            reads++;
+            return TMemFile::Read(buffer, size, count);
+        }
+        int reads = 0;
+    };
+    for (u32 blocks : {1u, 2u, 5u}) {
+        std::vector<u8> large(1 << 20, 0);
+        std::copy(bytes.begin(), bytes.begin() + 16, large.begin());
+        for (u32 i = 0; i < blocks; i++) PutU32(large, 16 + 8 * i + 4, 16 + 8 * ((i + 1) % blocks));
+        auto file = std::make_unique<CountingFile>(large.data(), i32(large.size()), true);
+        CountingFile* counted = file.get();
+        TDERIriv archive(std::move(file));
+        EXPECT_FALSE(archive.Open(1)) << blocks;
+        EXPECT_LT(counted->reads, 40) << blocks;
+    }
 }
 
 TEST(DERIrivEXE, TrailerAndMembers) {

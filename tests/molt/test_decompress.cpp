@@ -161,15 +161,19 @@ TEST(Lzhuf, MatchRunningPastTheOutputFails) {
     EXPECT_TRUE(ok);
 }
 
-TEST(Lzhuf, DecodesPastTheInputWithZeroBits) {
-    const Bytes data = SampleText(20000);
-    Bytes stream = EncodeLzhuf(data.data(), data.size());
-    stream.resize(stream.size() / 2);
-    bool ok = false;
-    const Bytes out = Decode(stream, data.size(), &ok);
-    // What comes of the zero bits is garbage (or a failed match) and never the original.
-    EXPECT_TRUE(!ok || out != data);
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, data.begin()));
+TEST(Lzhuf, InputEndingEarlyFails) {
+    for (const Bytes& data : {SampleText(20000), Bytes(100000, 0), RandomBytes(3000, 6)}) {
+        const Bytes stream = EncodeLzhuf(data.data(), data.size());
+        // Every bit of the last byte is needed; the decoder stops where the input does.
+        for (size_t cut : {stream.size() / 2, stream.size() - 1}) {
+            bool ok = true;
+            const Bytes out = Decode(Bytes(stream.begin(), stream.begin() + long(cut)), data.size(), &ok);
+            EXPECT_FALSE(ok) << cut << " of " << stream.size();
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, data.begin()));
+        }
+        // No stream yields more than the bound the archive checks before allocating.
+        EXPECT_LE(data.size(), MaxLzhufOutput(stream.size()));
+    }
 }
 
 TEST(Lzhuf, ReportsProgressAndStopsWhenAsked) {
@@ -374,10 +378,10 @@ TEST(Reduce, Failures) {
     EXPECT_FALSE(Expand(flagOnly.bytes, out, 0));
 }
 
-TEST(Reduce, InputEndingEarlyLeavesZerosForTheChecksum) {
+TEST(Reduce, InputEndingEarlyFails) {
     Bytes out(8, 0xEE);
-    EXPECT_TRUE(Expand(Reduce(NoFollowers(), ToBytes("abc")), out, 2));
-    EXPECT_EQ(out, Bytes({'a', 'b', 'c', 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(Expand(Reduce(NoFollowers(), ToBytes("abc")), out, 2));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), ToBytes("abc"));
     EXPECT_TRUE(ExpandReduced(nullptr, 0, nullptr, 0, {}, 0));
 }
 
@@ -554,6 +558,35 @@ TEST(Decompressors, ProgressReturningFalseFails) {
     for (const Bytes& deflated : {Deflate(data, 9, Z_DEFAULT_STRATEGY), Deflate(data, 0, Z_DEFAULT_STRATEGY)}) {
         EXPECT_TRUE(Inflate(deflated.data(), deflated.size(), out.data(), out.size(), [] { return true; }));
         EXPECT_FALSE(Inflate(deflated.data(), deflated.size(), out.data(), out.size(), refuse));
+    }
+}
+
+// The archive refuses an unpacked size beyond each method's bound before allocating: the
+// best compression each method can reach must stay within it.
+TEST(Decompressors, BestCompressionStaysWithinTheBound) {
+    const Bytes zeros(1000000, 0);
+    const Bytes lzhuf = EncodeLzhuf(zeros.data(), zeros.size());
+    EXPECT_LE(zeros.size(), MaxLzhufOutput(lzhuf.size()));
+    const Bytes deflated = Deflate(zeros, 9, Z_DEFAULT_STRATEGY);
+    EXPECT_LE(zeros.size(), MaxInflateOutput(deflated.size()));
+    EXPECT_GT(zeros.size(), MaxInflateOutput(deflated.size()) * 95 / 100) << "zlib comes within 5 %";
+
+    // Reduce: the longest match again and again, each first-stage byte the one follower of
+    // the one before it (two bits).
+    for (int factor = 0; factor < 4; ++factor) {
+        const u8 lengthByte = u8(0x7F >> factor);
+        std::vector<Bytes> followers = NoFollowers();
+        followers[0x90] = {lengthByte};
+        followers[lengthByte] = {0xFF};
+        followers[0xFF] = {0x00};
+        followers[0x00] = {0x90};
+        Bytes first = {0x00};
+        for (int i = 0; i < 1000; ++i) first.insert(first.end(), {0x90, lengthByte, 0xFF, 0x00});
+        const Bytes stream = Reduce(followers, first);
+        Bytes out(1 + 1000 * (size_t(lengthByte) + 258));
+        EXPECT_TRUE(Expand(stream, out, factor));
+        EXPECT_LE(out.size(), MaxReducedOutput(stream.size(), factor)) << factor;
+        EXPECT_GT(out.size(), MaxReducedOutput(stream.size(), factor) * 99 / 100) << factor;
     }
 }
 

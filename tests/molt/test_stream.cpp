@@ -237,6 +237,37 @@ TEST(TBufferedStream, WrapsAndReads) {
     EXPECT_FALSE(nothing.Open(kOpenRead));
 }
 
+TEST(ReadWholeStream, LimitAndShortRead) {
+    auto data = Bytes(100);
+    // A stream whose size promises more than it delivers, as a window past its source does.
+    TMemFile source(data.data(), 100, true);
+    source.Open(kOpenRead);
+    struct Case {
+        const char* what;
+        std::unique_ptr<TStream> stream;
+        size_t limit;
+        std::vector<u8> expected;  // empty for a failure, with `reason` in the error
+        const char* reason;
+    } cases[] = {
+        {"up to the limit", OpenMem(data), 100, data, nullptr},
+        {"empty", std::make_unique<TStreamWindow>(&source, 10, 9), 0, {}, nullptr},
+        {"beyond the limit", OpenMem(data), 99, {}, "its 100 bytes are more than the 99"},
+        {"short read", std::make_unique<TStreamWindow>(&source, 60, 159), 1000, {}, "only 40 of its 100 bytes"},
+        {"no size", std::make_unique<TFile>(), 1000, {}, "its size is unknown"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.stream->Open(kOpenRead);
+        std::vector<u8> got(3, 0xEE);
+        std::string error;
+        EXPECT_EQ(ReadWholeStream(*c.stream, c.limit, got, error), c.reason == nullptr);
+        EXPECT_EQ(got, c.expected);
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+}
+
 class LookupTest : public ::testing::Test {
 protected:
     void TearDown() override { ClearOpeners(); }
