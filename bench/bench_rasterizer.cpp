@@ -182,8 +182,8 @@ void BM_Ours(benchmark::State& state, int index, int threads) {
         std::copy_n(&texels[y * kTex], kTex, reinterpret_cast<u16*>(static_cast<u8*>(bits) + y * pitch));
     texture->Unlock();
 
-    render::Device3D device;
-    device.SetThreadCount(threads);
+    const std::unique_ptr<render::Device3D> owner = render::CreateSoftwareDevice3D(threads);
+    render::Device3D& device = *owner;
     device.SetRenderTarget(target.get(), zbuffer.get());
     using namespace render;
     device.SetRenderState(D3DRENDERSTATE_ZENABLE, w.depth ? D3DZB_TRUE : D3DZB_FALSE);

@@ -389,7 +389,7 @@ bool DDChangeMode(int mode, int renderer) {
     g_zbufferFailed = false;
     g_zbufferRetry = false;
 
-    g_device = std::make_unique<Device3D>();
+    g_device = render::CreateSoftwareDevice3D();
     if (g_device->SetRenderTarget(g_secondary.get(), g_zbuffer.get()) != D3D_OK) return DD_FAIL(DDERR_GENERIC);
     Viewport viewport{vm_x0, vm_y0, vm_vwidth, vm_vheight, 0.0f, 1.0f};
     if (g_device->SetViewport(viewport) != D3D_OK) {

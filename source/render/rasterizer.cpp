@@ -146,16 +146,25 @@ struct Interpolants {
     i32 fog;
 };
 
-// TEX: 0 none, 1 nearest, 2 linear. BLEND: 0 off, 1 SRCALPHA/INVSRCALPHA, 2 SRCALPHA/ONE,
-// 3 any factors. FAST: wrapped power-of-two texture sampled in fixed point. MODE: 0 no depth,
-// fog or dither; 1 anything; 2 16-bit z tested less-or-equal and written, no fog or dither. Pixels go through in pairs, one per half of the vector registers; each
-// lane computes exactly what it would alone.
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+// The paths the pair loops are built for: all but the dithered ones of the wide loops, which
+// they draw as Extras::FromState.
+constexpr bool PairLoopsCover(PixelPath p) { return p.extras != Extras::Dither && p.extras != Extras::Z16Dither; }
+
+// The pair loop of a path. Pixels go through in pairs, one per half of the vector registers;
+// each lane computes exactly what it would alone.
+template <PixelPath P>
 [[gnu::always_inline]] inline void DrawSpan(const RasterState& s, const SpanSetup& p, int x, int y, int count) {
+    static_assert(PairLoopsCover(P));
+    constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
+    constexpr bool kPerspective = P.coords == TexCoords::Perspective, kWrappedPow2 = P.address == TexAddress::WrappedPow2;
+    constexpr bool kGouraud = P.shading == Shading::Gouraud;
+    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
+    constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
+    constexpr bool kZ16 = P.extras == Extras::Z16, kFromState = P.extras == Extras::FromState;
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
-    const bool depthUsed = MODE == 2 || (MODE == 1 && zrow && (s.zTest || s.zWrite));
-    const bool fogOn = MODE == 1 && s.fog, ditherOn = MODE == 1 && s.dither;
+    const bool depthUsed = kZ16 || (kFromState && zrow && (s.zTest || s.zWrite));
+    const bool fogOn = kFromState && s.fog, ditherOn = kFromState && s.dither;
     const bool g5 = !s.rgb565;
     const V full = _mm_set1_epi16(255);
     V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
@@ -170,11 +179,11 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
     const V truncate = lanes(kLaneTruncate), packMul = lanes(kLanePackMul);
     const u16(*ditherRow)[8] = kDitherV.lanes[g5][y & 3];
     const float scaleU = float(s.texWidth) * 65536.0f, scaleV = float(s.texHeight) * 65536.0f;
-    const float biasF = TEX == 2 ? 32768.0f : 0.0f;
+    const float biasF = kLinear ? 32768.0f : 0.0f;
     Interpolants it{p.z, p.q, p.u, p.v, 0, 0, p.c[4]};
     const u32 dfu = p.dfu, dfv = p.dfv;
-    if (TEX && FAST && !PERSP) {
-        const double bias = TEX == 2 ? 0.5 : 0.0;
+    if (kSteppedFixed) {
+        const double bias = kLinear ? 0.5 : 0.0;
         it.fu = ToWrappedFixed(double(p.u) * s.texWidth - bias), it.fv = ToWrappedFixed(double(p.v) * s.texHeight - bias);
     }
     // Floats are evaluated at each pixel from the span's start rather than summed up, so that
@@ -183,29 +192,29 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
     auto evaluate = [&] {
         const float kf = float(k);
         it.z = p.z + kf * p.dz, it.q = p.q + kf * p.dq;
-        if (!(TEX && FAST && !PERSP)) it.u = p.u + kf * p.du, it.v = p.v + kf * p.dv;
+        if (!kSteppedFixed) it.u = p.u + kf * p.du, it.v = p.v + kf * p.dv;
     };
     evaluate();
     auto advance = [&] {
         ++k;
         evaluate();
-        if (TEX && FAST && !PERSP) it.fu += dfu, it.fv += dfv;
-        if (GOURAUD) colour = _mm_add_epi32(colour, colourStep);
+        if (kSteppedFixed) it.fu += dfu, it.fv += dfv;
+        if (kGouraud) colour = _mm_add_epi32(colour, colourStep);
         it.fog += p.dc[4];
     };
     auto sample = [&](const Interpolants& at) -> V {
-        if (FAST && !PERSP) return SampleWrapped<TEX == 2>(s, at.fu, at.fv);
+        if (kSteppedFixed) return SampleWrapped<kLinear>(s, at.fu, at.fv);
         float tu = at.u, tv = at.v;
-        if (PERSP) {
+        if (kPerspective) {
             const float w = 1.0f / at.q;
             tu *= w, tv *= w;
         }
-        if (FAST)
-            return SampleWrapped<TEX == 2>(s, ToWrappedFixedF(tu * scaleU - biasF), ToWrappedFixedF(tv * scaleV - biasF));
-        return Sample<TEX == 2>(s, tu, tv);
+        if (kWrappedPow2)
+            return SampleWrapped<kLinear>(s, ToWrappedFixedF(tu * scaleU - biasF), ToWrappedFixedF(tv * scaleV - biasF));
+        return Sample<kLinear>(s, tu, tv);
     };
     auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
-        if (MODE == 2) {
+        if (kZ16) {
             const float d = !(at.z > 0.0f) ? 0.0f : at.z > 1.0f ? 1.0f : at.z;
             *depth = u32(d * 65535.0f);
             return *depth <= reinterpret_cast<const u16*>(zrow)[px];
@@ -222,7 +231,7 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
         return DepthPasses(s.zFunc, *depth, stored);
     };
     auto writeDepth = [&](int px, u32 depth) {
-        if (MODE == 2 || s.depthBits == 16) {
+        if (kZ16 || s.depthBits == 16) {
             reinterpret_cast<u16*>(zrow)[px] = u16(depth);
         } else if (s.depthBits == 24) {
             u32& word = reinterpret_cast<u32*>(zrow)[px];
@@ -247,11 +256,11 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
             if (!showA && !showB) continue;
         }
         V c = flat;
-        if (GOURAUD)
+        if (kGouraud)
             c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(colourA, 16), _mm_srai_epi32(colourB, 16)),
                                             _mm_setzero_si128()),
                               full);
-        if (TEX) {
+        if (kTextured) {
             const V ta = sample(a);
             c = Mul8V(_mm_unpacklo_epi64(ta, second ? sample(b) : ta), _mm_or_si128(c, alphaFromTexture));
         }
@@ -260,14 +269,14 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
             const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
             c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(full, keep)));
         }
-        if (BLEND) {
+        if (P.blending != Blending::Off) {
             const u16 pa = out[0], pb = second ? out[1] : pa;
             const V packed = _mm_unpacklo_epi64(_mm_set1_epi16(short(pa)), _mm_set1_epi16(short(pb)));
             const V d = _mm_mulhi_epu16(_mm_and_si128(_mm_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
             const V alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-            if (BLEND == 1)
+            if (P.blending == Blending::SrcAlpha)
                 c = _mm_add_epi16(MulRoundV(c, alpha), MulRoundV(d, _mm_sub_epi16(full, alpha)));
-            else if (BLEND == 2)
+            else if (P.blending == Blending::SrcAlphaAdd)
                 c = _mm_add_epi16(MulRoundV(c, alpha), d);
             else
                 c = _mm_add_epi16(MulRoundV(c, BlendFactorV(s.srcBlend, c, alpha, d)),
@@ -284,52 +293,22 @@ template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
         const u32 pixelA = u32(_mm_extract_epi16(packed, 0)), pixelB = u32(_mm_extract_epi16(packed, 4));
         if (showA) {
             out[0] = u16(pixelA);
-            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x, depthA);
+            if (depthUsed && (kZ16 || s.zWrite)) writeDepth(x, depthA);
         }
         if (showB) {
             out[1] = u16(pixelB);
-            if (depthUsed && (MODE == 2 || s.zWrite)) writeDepth(x + 1, depthB);
+            if (depthUsed && (kZ16 || s.zWrite)) writeDepth(x + 1, depthB);
         }
     }
 }
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+template <PixelPath P>
 struct PairLoop {
     const RasterState& s;
     explicit PairLoop(const RasterState& state) : s(state) {}
-    void Span(const SpanSetup& p, int x, int y, int count) const { DrawSpan<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>(s, p, x, y, count); }
+    void Span(const SpanSetup& p, int x, int y, int count) const { DrawSpan<P>(s, p, x, y, count); }
     static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { PairLoop(s).Span(p, x, y, count); }
 };
-
-struct Pixelers {
-    SpanFunction span;
-    TriangleFunction triangle;
-};
-
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
-Pixelers Pick() {
-    return {&PairLoop<TEX, PERSP, BLEND, GOURAUD, FAST, MODE>::Draw,
-            &DrawTriangleRows<PairLoop, TEX, PERSP, BLEND, GOURAUD, FAST, MODE>};
-}
-
-template <int TEX, bool PERSP, int BLEND, bool FAST>
-Pixelers ChooseShading(bool gouraud, int mode) {
-    if (mode == 0) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 0>() : Pick<TEX, PERSP, BLEND, false, FAST, 0>();
-    if (mode == 2) return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 2>() : Pick<TEX, PERSP, BLEND, false, FAST, 2>();
-    return gouraud ? Pick<TEX, PERSP, BLEND, true, FAST, 1>() : Pick<TEX, PERSP, BLEND, false, FAST, 1>();
-}
-
-template <int TEX, bool PERSP, bool FAST>
-Pixelers ChooseBlend(int blend, bool gouraud, int mode) {
-    switch (blend) {
-    case 0: return ChooseShading<TEX, PERSP, 0, FAST>(gouraud, mode);
-    case 1: return ChooseShading<TEX, PERSP, 1, FAST>(gouraud, mode);
-    case 2: return ChooseShading<TEX, PERSP, 2, FAST>(gouraud, mode);
-    default: return ChooseShading<TEX, PERSP, 3, FAST>(gouraud, mode);
-    }
-}
-
-
 
 // One pixel of a line or a point, with attributes at parameter t between the two ends.
 void DrawOnePixel(const Primitive& l, int x, int y, float t) {
@@ -431,44 +410,44 @@ void PrepareState(RasterState* s) {
     set(kLaneAlphaFromTexture, 0, 0, 0, s->texels && !s->modulateAlpha && s->texAlpha ? 255 : 0);
     set(kLaneFogColour, s->fogColour & 255, s->fogColour >> 8 & 255, s->fogColour >> 16 & 255, 0);
 
-    int blend = 0;
-    if (s->blend) {
-        if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_INVSRCALPHA)
-            blend = 1;
-        else if (s->srcBlend == D3DBLEND_SRCALPHA && s->destBlend == D3DBLEND_ONE)
-            blend = 2;
-        else
-            blend = 3;
-    }
-    const int tex = !s->texels ? 0 : s->linear ? 2 : 1;
-    const bool persp = s->perspective && tex;
-    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
-    const bool fast = tex && s->addressU == D3DTADDRESS_WRAP && s->addressV == D3DTADDRESS_WRAP &&
-                      pow2(s->texWidth) && pow2(s->texHeight);
     s->texShift = 0;
-    while (tex && (1 << s->texShift) < s->texWidth) ++s->texShift;
-    const bool depth = s->depthBits && (s->zTest || s->zWrite);
-    const bool z16 = s->depthBits == 16 && s->zTest && s->zWrite && s->zFunc == D3DCMP_LESSEQUAL && !s->wBuffer;
-    // No fog, and no depth or the common z-buffer: the fast modes, and the wide loops (which
-    // dither too).
-    const bool plain = !s->fog && (!depth || z16);
-    const int mode = plain && !s->dither ? (depth ? 2 : 0) : 1;
-    if (plain && PickWidePixelLoops(tex, fast, persp, blend, s->gouraud, depth, s->dither, &s->span, &s->triangle))
-        return;
-    Pixelers chosen;
-    switch (tex * 4 + persp * 2 + fast) {
-    case 0: chosen = ChooseBlend<0, false, false>(blend, s->gouraud, mode); break;
-    case 4: chosen = ChooseBlend<1, false, false>(blend, s->gouraud, mode); break;
-    case 5: chosen = ChooseBlend<1, false, true>(blend, s->gouraud, mode); break;
-    case 6: chosen = ChooseBlend<1, true, false>(blend, s->gouraud, mode); break;
-    case 7: chosen = ChooseBlend<1, true, true>(blend, s->gouraud, mode); break;
-    case 8: chosen = ChooseBlend<2, false, false>(blend, s->gouraud, mode); break;
-    case 9: chosen = ChooseBlend<2, false, true>(blend, s->gouraud, mode); break;
-    case 10: chosen = ChooseBlend<2, true, false>(blend, s->gouraud, mode); break;
-    default: chosen = ChooseBlend<2, true, true>(blend, s->gouraud, mode); break;
+    while (s->texels && (1 << s->texShift) < s->texWidth) ++s->texShift;
+    PixelPath path = PathOf(*s);
+    if (PickWidePixelLoops(path, &s->span, &s->triangle)) return;
+    // The pair loops read dither from the state.
+    if (path.extras == Extras::Dither || path.extras == Extras::Z16Dither) path.extras = Extras::FromState;
+    const PixelLoops loops = PickPixelLoops<PairLoop, PairLoopsCover>(path);
+    s->span = loops.span;
+    s->triangle = loops.triangle;
+}
+
+PixelPath PathOf(const RasterState& s) {
+    PixelPath path;
+    if (s.blend) {
+        if (s.srcBlend == D3DBLEND_SRCALPHA && s.destBlend == D3DBLEND_INVSRCALPHA)
+            path.blending = Blending::SrcAlpha;
+        else if (s.srcBlend == D3DBLEND_SRCALPHA && s.destBlend == D3DBLEND_ONE)
+            path.blending = Blending::SrcAlphaAdd;
+        else
+            path.blending = Blending::AnyFactors;
     }
-    s->span = chosen.span;
-    s->triangle = chosen.triangle;
+    path.shading = s.gouraud ? Shading::Gouraud : Shading::Flat;
+    if (s.texels) {
+        path.texturing = s.linear ? Texturing::Linear : Texturing::Nearest;
+        if (s.perspective) path.coords = TexCoords::Perspective;
+        auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+        if (s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP && pow2(s.texWidth) && pow2(s.texHeight))
+            path.address = TexAddress::WrappedPow2;
+    }
+    const bool depth = s.depthBits && (s.zTest || s.zWrite);
+    const bool z16 = s.depthBits == 16 && s.zTest && s.zWrite && s.zFunc == D3DCMP_LESSEQUAL && !s.wBuffer;
+    if (s.fog || (depth && !z16))
+        path.extras = Extras::FromState;
+    else if (depth)
+        path.extras = s.dither ? Extras::Z16Dither : Extras::Z16;
+    else
+        path.extras = s.dither ? Extras::Dither : Extras::None;
+    return path;
 }
 
 bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, const TLVertex& c,

@@ -1,6 +1,7 @@
-// Inside of the 3D device (render3d.h): the state snapshot a queued primitive is drawn with,
-// the set-up of triangles, lines and points, and their drawing into one band of rows.
-// Only the device (render3d.cpp), the rasterizer's own files and the tests use this header.
+// Inside of the software 3D device (software_device3d.h): the state snapshot a queued
+// primitive is drawn with, the set-up of triangles, lines and points, and their drawing into
+// one band of rows. Only the device (software_device3d.cpp), the rasterizer's own files and
+// the tests use this header.
 #pragma once
 #include <cstdint>
 
@@ -63,15 +64,52 @@ struct RasterState {
     TriangleFunction triangle = nullptr;        // and triangles
 };
 
-// Picks the specialised pixel loop for the state and fills its constant vectors.
+// The states the pixel loops are specialised for. Both families of loops, the pair loops of
+// rasterizer.cpp (two pixels at a time, any state, every processor) and the wide loops of
+// rasterizer_avx2.cpp (four at a time, the states drawn most, processors with AVX2), are
+// instantiated for them by one dispatch (PickPixelLoops in rasterizer_rows.h).
+enum class Texturing : u8 { None, Nearest, Linear };
+// Texture coordinates linear on the screen, or divided by rhw per pixel.
+enum class TexCoords : u8 { Affine, Perspective };
+// Any size and address mode, or a wrapped power-of-two texture sampled in fixed point.
+enum class TexAddress : u8 { Any, WrappedPow2 };
+enum class Blending : u8 {
+    Off,
+    SrcAlpha,     // SRCALPHA, INVSRCALPHA
+    SrcAlphaAdd,  // SRCALPHA, ONE
+    AnyFactors,   // the factors the state names
+};
+enum class Shading : u8 { Flat, Gouraud };
+// What a pixel goes through besides its colour: the depth test and write, fog and dither.
+enum class Extras : u8 {
+    None,       // no depth, fog or dither
+    Z16,        // the 16-bit z-buffer tested less-or-equal and written; no fog or dither
+    Dither,     // dither; no depth or fog
+    Z16Dither,  // both of the above
+    FromState,  // any depth test, fog and dither, read from the state per pixel
+};
+
+// The specialised pixel loop a state is drawn with. A path without a texture has affine
+// coordinates and any addressing.
+struct PixelPath {
+    Texturing texturing = Texturing::None;
+    TexCoords coords = TexCoords::Affine;
+    TexAddress address = TexAddress::Any;
+    Blending blending = Blending::Off;
+    Shading shading = Shading::Gouraud;
+    Extras extras = Extras::None;
+};
+
+// The path of a state: the one place that reads the state for it.
+PixelPath PathOf(const RasterState& state);
+
+// Picks the pixel loops for the state and fills its constant vectors.
 void PrepareState(RasterState* state);
 
-// The wide pixel loops (four pixels at a time) for the states they cover, when the processor
-// has the instructions; false when the pair loops draw. tex: 0 none, 1 nearest, 2 linear;
-// fast: wrapped power-of-two texture; blend as the pair loops count it; depth: the 16-bit
-// z-buffer tested less-or-equal and written (the only depth state offered); no fog.
-bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, bool depth, bool dither,
-                        SpanFunction* span, TriangleFunction* triangle);
+// The wide pixel loops of the path when they cover it and the processor has the instructions;
+// false when the pair loops draw. They cover blending Off, SrcAlpha and SrcAlphaAdd and every
+// Extras but FromState.
+bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
 // On by default; tests turn them off to compare them with the pair loops.
 void UseWidePixelLoops(bool on);
 

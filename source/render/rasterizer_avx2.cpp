@@ -15,6 +15,14 @@
 #include "render/rasterizer.h"
 #include "render/render3d.h"
 
+namespace render {
+namespace {
+// The paths the wide loops are built for: blending with the source alpha or none, and the
+// depth and dither they know without reading the state.
+constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.extras != Extras::FromState; }
+}  // namespace
+}  // namespace render
+
 // Everything from here to the pop is built for AVX2, so the standard headers above, whose
 // inline functions other files share, come first and stay built for the baseline.
 #if defined(__clang__)
@@ -207,11 +215,17 @@ template <bool LINEAR>
     return BlendTexelPairs(pairs(v0), pairs(v1), _mm_and_si128(fu, byte), _mm_and_si128(fv, byte));
 }
 
-template <int TEX, bool PERSP, int BLEND, bool GOURAUD, bool FAST, int MODE>
+template <PixelPath P>
 struct QuadLoop {
-    // MODE: 0 plain, 2 16-bit z tested less-or-equal and written, 3 dither, 4 both.
-    static_assert(BLEND <= 2 && MODE != 1 && MODE <= 4);
-    static constexpr bool kDepth = MODE == 2 || MODE == 4, kDither = MODE >= 3;
+    static_assert(QuadLoopsCover(P));
+    static constexpr bool kDepth = P.extras == Extras::Z16 || P.extras == Extras::Z16Dither;
+    static constexpr bool kDither = P.extras == Extras::Dither || P.extras == Extras::Z16Dither;
+    static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
+    static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
+    static constexpr bool kGouraud = P.shading == Shading::Gouraud;
+    static constexpr bool kWrappedPow2 = P.address == TexAddress::WrappedPow2;
+    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
+    static constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
 
     // The state's constants, once per triangle (or line or point).
     const RasterState& s;
@@ -224,7 +238,7 @@ struct QuadLoop {
     // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
     const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
     const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
-    const __m128 bias = _mm_set1_ps(TEX == 2 ? 32768.0f : 0.0f);
+    const __m128 bias = _mm_set1_ps(kLinear ? 32768.0f : 0.0f);
 
     explicit QuadLoop(const RasterState& state) : s(state) {}
     static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { QuadLoop(s).Span(p, x, y, count); }
@@ -252,8 +266,8 @@ struct QuadLoop {
         // Texel coordinates of the four pixels: fixed point stepped exactly, or floats
         // evaluated at each pixel from the span's start.
         H fu = _mm_setzero_si128(), fv = fu, fStepU = fu, fStepV = fu;
-        if (TEX && FAST && !PERSP) {
-            const double bias = TEX == 2 ? 0.5 : 0.0;
+        if (kSteppedFixed) {
+            const double bias = kLinear ? 0.5 : 0.0;
             const u32 u0 = ToWrappedFixed(double(p.u) * s.texWidth - bias), v0 = ToWrappedFixed(double(p.v) * s.texHeight - bias);
             const H steps = _mm_setr_epi32(0, 1, 2, 3);
             fu = _mm_add_epi32(_mm_set1_epi32(int(u0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfu))));
@@ -276,38 +290,38 @@ struct QuadLoop {
                 show &= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(depth, stored)));
             }
             W c = flat;
-            if (GOURAUD) {
+            if (kGouraud) {
                 c = _mm256_packs_epi32(_mm256_srai_epi32(c02, 16), _mm256_srai_epi32(c13, 16));
                 c = _mm256_min_epi16(_mm256_max_epi16(c, _mm256_setzero_si256()), full);
                 c02 = _mm256_add_epi32(c02, cStep), c13 = _mm256_add_epi32(c13, cStep);
             }
-            if (TEX) {
+            if (kTextured) {
                 W texel;
-                if (FAST && !PERSP) {
-                    texel = SampleQuad<TEX == 2>(s, fu, fv);
+                if (kSteppedFixed) {
+                    texel = SampleQuad<kLinear>(s, fu, fv);
                     fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
                 } else {
                     __m128 tu = at(p.u, p.du, kf), tv = at(p.v, p.dv, kf);
-                    if (PERSP) {
+                    if (kPerspective) {
                         const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
                         tu = _mm_mul_ps(tu, w), tv = _mm_mul_ps(tv, w);
                     }
-                    if (FAST)
-                        texel = SampleQuad<TEX == 2>(s, ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias)),
+                    if (kWrappedPow2)
+                        texel = SampleQuad<kLinear>(s, ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias)),
                                                      ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias)));
                     else
-                        texel = SampleAddressedQuad<TEX == 2>(s, tu, tv);
+                        texel = SampleAddressedQuad<kLinear>(s, tu, tv);
                 }
                 c = Mul8(texel, _mm256_or_si256(c, alphaFromTexture));
             }
             if (!show) continue;
             const H four = LoadQuad(out, n, colourRoom - i);
-            if (BLEND) {
+            if (P.blending != Blending::Off) {
                 const H dest = _mm_unpacklo_epi16(four, four);
                 const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
                 const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
                 const W alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
-                if (BLEND == 1)
+                if (P.blending == Blending::SrcAlpha)
                     c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, _mm256_sub_epi16(full, alpha)));
                 else
                     c = _mm256_add_epi16(MulRound(c, alpha), d);
@@ -329,50 +343,7 @@ struct QuadLoop {
     }
 };
 
-template <int TEX, bool PERSP, bool FAST, int BLEND, int MODE>
-void PickShading(bool gouraud, SpanFunction* span, TriangleFunction* triangle) {
-    if (gouraud) {
-        *span = &QuadLoop<TEX, PERSP, BLEND, true, FAST, MODE>::Draw;
-        *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, true, FAST, MODE>;
-    } else {
-        *span = &QuadLoop<TEX, PERSP, BLEND, false, FAST, MODE>::Draw;
-        *triangle = &DrawTriangleRows<QuadLoop, TEX, PERSP, BLEND, false, FAST, MODE>;
-    }
-}
-
-template <int TEX, bool PERSP, bool FAST, int BLEND>
-void PickMode(bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
-    switch (mode) {
-    case 0: return PickShading<TEX, PERSP, FAST, BLEND, 0>(gouraud, span, triangle);
-    case 2: return PickShading<TEX, PERSP, FAST, BLEND, 2>(gouraud, span, triangle);
-    case 3: return PickShading<TEX, PERSP, FAST, BLEND, 3>(gouraud, span, triangle);
-    default: return PickShading<TEX, PERSP, FAST, BLEND, 4>(gouraud, span, triangle);
-    }
-}
-
-template <int TEX, bool PERSP, bool FAST>
-void PickBlend(int blend, bool gouraud, int mode, SpanFunction* span, TriangleFunction* triangle) {
-    switch (blend) {
-    case 0: return PickMode<TEX, PERSP, FAST, 0>(gouraud, mode, span, triangle);
-    case 1: return PickMode<TEX, PERSP, FAST, 1>(gouraud, mode, span, triangle);
-    default: return PickMode<TEX, PERSP, FAST, 2>(gouraud, mode, span, triangle);
-    }
-}
-
-void PickQuadLoops(int tex, bool fast, bool persp, int blend, bool gouraud, int mode, SpanFunction* span,
-                   TriangleFunction* triangle) {
-    switch (tex * 4 + persp * 2 + fast) {
-    case 0: return PickBlend<0, false, false>(blend, gouraud, mode, span, triangle);
-    case 4: return PickBlend<1, false, false>(blend, gouraud, mode, span, triangle);
-    case 5: return PickBlend<1, false, true>(blend, gouraud, mode, span, triangle);
-    case 6: return PickBlend<1, true, false>(blend, gouraud, mode, span, triangle);
-    case 7: return PickBlend<1, true, true>(blend, gouraud, mode, span, triangle);
-    case 8: return PickBlend<2, false, false>(blend, gouraud, mode, span, triangle);
-    case 9: return PickBlend<2, false, true>(blend, gouraud, mode, span, triangle);
-    case 10: return PickBlend<2, true, false>(blend, gouraud, mode, span, triangle);
-    default: return PickBlend<2, true, true>(blend, gouraud, mode, span, triangle);
-    }
-}
+PixelLoops PickQuadLoops(PixelPath path) { return PickPixelLoops<QuadLoop, QuadLoopsCover>(path); }
 
 }  // namespace
 }  // namespace render
@@ -391,12 +362,12 @@ bool g_wideLoops = true;
 
 void UseWidePixelLoops(bool on) { g_wideLoops = on; }
 
-bool PickWidePixelLoops(int tex, bool fast, bool persp, int blend, bool gouraud, bool depth, bool dither,
-                        SpanFunction* span, TriangleFunction* triangle) {
+bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle) {
     static const bool supported = __builtin_cpu_supports("avx2");
-    if (!g_wideLoops || !supported || blend > 2) return false;
-    const int mode = dither ? (depth ? 4 : 3) : (depth ? 2 : 0);
-    PickQuadLoops(tex, fast && tex, persp && tex, blend, gouraud, mode, span, triangle);
+    if (!g_wideLoops || !supported || !QuadLoopsCover(path)) return false;
+    const PixelLoops loops = PickQuadLoops(path);
+    *span = loops.span;
+    *triangle = loops.triangle;
     return true;
 }
 

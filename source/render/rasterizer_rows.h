@@ -1,10 +1,13 @@
-// Inside of the rasterizer: triangle rows walked edge to edge and handed to a pixel loop.
-// Compiled once for the baseline instruction set and once more for the wide pixel loops, so
-// everything here has internal linkage: each of the two gets its own copy, built for it.
+// Inside of the rasterizer: triangle rows walked edge to edge and handed to a pixel loop, and
+// the one dispatch from a state's path (PixelPath) to the loops that draw it. Compiled once
+// for the baseline instruction set and once more for the wide pixel loops, so everything here
+// has internal linkage: each of the two gets its own copy, built for it.
 // Only rasterizer.cpp and rasterizer_avx2.cpp include this header.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -155,16 +158,22 @@ inline i32 ToColourStep(float step) {
     return i32(step * 65536.0f);
 }
 
-// Walks the rows of a triangle and hands each span to a Kernel<...>, the pixel loop for the
-// same template arguments: built from the state once, then Span(setup, x, y, count) per row.
-template <template <int, bool, int, bool, bool, int> class Kernel, int TEX, bool PERSP, int BLEND, bool GOURAUD,
-          bool FAST, int MODE>
+// The path with flat shading: a triangle whose vertex colours are equal is drawn with it.
+constexpr PixelPath Flat(PixelPath p) {
+    p.shading = Shading::Flat;
+    return p;
+}
+
+// Walks the rows of a triangle and hands each span to a Kernel<P>, the pixel loop for the
+// same path: built from the state once, then Span(setup, x, y, count) per row.
+template <template <PixelPath> class Kernel, PixelPath P>
 void DrawTriangleRows(const Primitive& t, int y0, int y1) {
+    constexpr bool kGouraud = P.shading == Shading::Gouraud, kTextured = P.texturing != Texturing::None;
     // Equal vertex colours need no stepping: the first vertex's colour is theirs.
-    if (GOURAUD) {
+    if constexpr (kGouraud) {
         bool constant = true;
         for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
-        if (constant) return DrawTriangleRows<Kernel, TEX, PERSP, BLEND, false, FAST, MODE>(t, y0, y1);
+        if (constant) return DrawTriangleRows<Kernel, Flat(P)>(t, y0, y1);
     }
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
@@ -185,14 +194,16 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     };
     const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
     const __m128 fixedOne = _mm_set1_ps(65536.0f);
-    if (GOURAUD) {
+    if (kGouraud) {
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
         _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
-    const bool fog = MODE == 1 && s.fog;
-    if (TEX && FAST && !PERSP)
+    const bool fog = P.extras == Extras::FromState && s.fog;
+    // Fixed-point texel coordinates stepped exactly along the span.
+    constexpr bool kSteppedFixed = kTextured && P.address == TexAddress::WrappedPow2 && P.coords == TexCoords::Affine;
+    if (kSteppedFixed)
         p.dfu = ToWrappedFixed(double(p.du) * s.texWidth), p.dfv = ToWrappedFixed(double(p.dv) * s.texHeight);
-    const Kernel<TEX, PERSP, BLEND, GOURAUD, FAST, MODE> kernel(s);
+    const Kernel<P> kernel(s);
     for (int row = rowBegin; row < rowEnd; ++row) {
         if (upper && row >= midRow) {
             upper = false;
@@ -207,10 +218,10 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (MODE != 0) p.z = at(kAttrZ), p.q = at(kAttrQ);
-        if (PERSP) p.q = at(kAttrQ);
-        if (TEX) p.u = at(kAttrU), p.v = at(kAttrV);
-        if (GOURAUD) {
+        if (P.extras != Extras::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
+        if (P.coords == TexCoords::Perspective) p.q = at(kAttrQ);
+        if (kTextured) p.u = at(kAttrU), p.v = at(kAttrV);
+        if (kGouraud) {
             const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
                                         _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
             const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
@@ -222,6 +233,69 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         }
         kernel.Span(p, xl, row, xr - xl);
     }
+}
+
+// --- The one dispatch from a path to the loops drawing it --------------------------------
+
+struct PixelLoops {
+    SpanFunction span;      // lines and points
+    TriangleFunction triangle;
+};
+
+// Paths are numbered by their enumerations' values, the first one the most significant.
+constexpr int kTexturings = 3, kTexCoords = 2, kTexAddresses = 2, kBlendings = 4, kShadings = 2, kExtras = 5;
+constexpr int kPathCount = kTexturings * kTexCoords * kTexAddresses * kBlendings * kShadings * kExtras;
+static_assert(int(Texturing::Linear) + 1 == kTexturings && int(TexCoords::Perspective) + 1 == kTexCoords &&
+              int(TexAddress::WrappedPow2) + 1 == kTexAddresses && int(Blending::AnyFactors) + 1 == kBlendings &&
+              int(Shading::Gouraud) + 1 == kShadings && int(Extras::FromState) + 1 == kExtras);
+
+constexpr int PathNumber(PixelPath p) {
+    int n = int(p.texturing);
+    n = n * kTexCoords + int(p.coords);
+    n = n * kTexAddresses + int(p.address);
+    n = n * kBlendings + int(p.blending);
+    n = n * kShadings + int(p.shading);
+    return n * kExtras + int(p.extras);
+}
+
+constexpr PixelPath PathNumbered(int n) {
+    PixelPath p;
+    p.extras = Extras(n % kExtras), n /= kExtras;
+    p.shading = Shading(n % kShadings), n /= kShadings;
+    p.blending = Blending(n % kBlendings), n /= kBlendings;
+    p.address = TexAddress(n % kTexAddresses), n /= kTexAddresses;
+    p.coords = TexCoords(n % kTexCoords), n /= kTexCoords;
+    p.texturing = Texturing(n);
+    return p;
+}
+
+// Without a texture, coordinates and addressing have one value (PathOf gives no other).
+constexpr bool Canonical(PixelPath p) {
+    return p.texturing != Texturing::None || (p.coords == TexCoords::Affine && p.address == TexAddress::Any);
+}
+
+// A family of loops: Kernel<P> has a constructor from the state, Span(setup, x, y, count) and
+// a static Draw of the same for lines and points; Covers says for which paths it is built.
+template <template <PixelPath> class Kernel, bool (*Covers)(PixelPath), int N>
+constexpr PixelLoops LoopsNumbered() {
+    constexpr PixelPath p = PathNumbered(N);
+    if constexpr (Canonical(p) && Covers(p))
+        return {&Kernel<p>::Draw, &DrawTriangleRows<Kernel, p>};
+    else
+        return {nullptr, nullptr};
+}
+
+template <template <PixelPath> class Kernel, bool (*Covers)(PixelPath), int... N>
+constexpr std::array<PixelLoops, sizeof...(N)> LoopTable(std::integer_sequence<int, N...>) {
+    return {LoopsNumbered<Kernel, Covers, N>()...};
+}
+
+// The family's loops for a path it covers; null functions for a path it does not cover.
+template <template <PixelPath> class Kernel, bool (*Covers)(PixelPath)>
+PixelLoops PickPixelLoops(PixelPath path) {
+    static constexpr std::array<PixelLoops, kPathCount> kLoops =
+        LoopTable<Kernel, Covers>(std::make_integer_sequence<int, kPathCount>());
+    return Canonical(path) ? kLoops[size_t(PathNumber(path))] : PixelLoops{nullptr, nullptr};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/display.h"
 #include "render/rasterizer.h"
 
 namespace {
@@ -24,10 +25,9 @@ protected:
     void SetUp() override { Make(32, 32, SurfaceFormat::Rgb565, SurfaceFormat::Z16); }
 
     void Make(int w, int h, SurfaceFormat format, SurfaceFormat depthFormat) {
-        device = std::make_unique<Device3D>();
+        device = CreateSoftwareDevice3D(1);
         target = Surface::Create(w, h, format);
         zbuffer = Surface::Create(w, h, depthFormat);
-        device->SetThreadCount(1);
         ASSERT_EQ(device->SetRenderTarget(target.get(), zbuffer.get()), D3D_OK);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
@@ -685,11 +685,10 @@ TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
             std::memcpy(bits, texels.data(), size_t(t->Width() * t->Height() * 2));
             t->Unlock();
         }
-        Device3D device;
-        device.SetThreadCount(threads);
-        device.SetRenderTarget(target.get(), zbuffer.get());
-        device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        BusyScene(device, *tex, *tex3);
+        const std::unique_ptr<Device3D> device = CreateSoftwareDevice3D(threads);
+        device->SetRenderTarget(target.get(), zbuffer.get());
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        BusyScene(*device, *tex, *tex3);
         colour[threads - 1].assign(target->Memory(), target->Memory() + 128 * 100 * 2);
         depth[threads - 1].assign(zbuffer->Memory(), zbuffer->Memory() + 128 * 100 * 4);
     }
@@ -730,8 +729,8 @@ TEST(WideLoops, SamePixelsAsThePairLoops) {
                             for (int row = 0; row < texHeight; ++row)
                                 std::memcpy(static_cast<u8*>(bits) + row * pitch, &texels[size_t(row * texWidth)], size_t(texWidth) * 2);
                             texture->Unlock();
-                            Device3D device;
-                            device.SetThreadCount(1);
+                            const std::unique_ptr<Device3D> owner = CreateSoftwareDevice3D(1);
+                            Device3D& device = *owner;
                             device.SetRenderTarget(target.get(), zbuffer.get());
                             device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
                             device.SetRenderState(D3DRENDERSTATE_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);

@@ -1,4 +1,4 @@
-#include "render/render3d.h"
+#include "render/software_device3d.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,7 +29,9 @@ u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
 }
 }  // namespace
 
-Device3D::Device3D() {
+std::unique_ptr<Device3D> CreateSoftwareDevice3D(int threads) { return std::make_unique<SoftwareDevice3D>(threads); }
+
+SoftwareDevice3D::SoftwareDevice3D(int threads) : threads_(threads >= 2 ? 2 : 1) {
     states_[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
     states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
     states_[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
@@ -48,7 +50,7 @@ Device3D::Device3D() {
     states_[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
 }
 
-Device3D::~Device3D() {
+SoftwareDevice3D::~SoftwareDevice3D() {
     FinishWork();
     if (worker_.joinable()) {
         {
@@ -63,7 +65,7 @@ Device3D::~Device3D() {
     for (const Surface* t : texturesInUse_) const_cast<Surface*>(t)->DetachUser(this);
 }
 
-HRESULT Device3D::SetRenderTarget(Surface* target, Surface* zBuffer) {
+HRESULT SoftwareDevice3D::SetRenderTarget(Surface* target, Surface* zBuffer) {
     if (target && target->Format() != SurfaceFormat::Rgb565 && target->Format() != SurfaceFormat::Xrgb1555)
         return DDERR_INVALIDPIXELFORMAT;
     if (zBuffer && (!target || !IsDepthFormat(zBuffer->Format()) || zBuffer->Width() != target->Width() ||
@@ -82,7 +84,7 @@ HRESULT Device3D::SetRenderTarget(Surface* target, Surface* zBuffer) {
     return D3D_OK;
 }
 
-HRESULT Device3D::SetViewport(const Viewport& vp) {
+HRESULT SoftwareDevice3D::SetViewport(const Viewport& vp) {
     if (!target_) return DDERR_GENERIC;
     if (vp.x < 0 || vp.y < 0 || vp.width < 1 || vp.height < 1 || vp.width > target_->Width() - vp.x ||
         vp.height > target_->Height() - vp.y)
@@ -92,7 +94,7 @@ HRESULT Device3D::SetViewport(const Viewport& vp) {
     return D3D_OK;
 }
 
-HRESULT Device3D::SetRenderState(RenderState state, u32 value) {
+HRESULT SoftwareDevice3D::SetRenderState(RenderState state, u32 value) {
     if (state >= kRenderStateCount) return DDERR_INVALIDPARAMS;
     states_[state] = value;
     if (state == D3DRENDERSTATE_TEXTUREADDRESS)
@@ -101,13 +103,13 @@ HRESULT Device3D::SetRenderState(RenderState state, u32 value) {
     return D3D_OK;
 }
 
-HRESULT Device3D::GetRenderState(RenderState state, u32* value) const {
+HRESULT SoftwareDevice3D::GetRenderState(RenderState state, u32* value) const {
     if (state >= kRenderStateCount || !value) return DDERR_INVALIDPARAMS;
     *value = states_[state];
     return D3D_OK;
 }
 
-HRESULT Device3D::SetTexture(const Surface* texture) {
+HRESULT SoftwareDevice3D::SetTexture(const Surface* texture) {
     if (texture) {
         const PixelFormat f = texture->Pixels();
         if (!f.rgb || f.bitCount != 16) return DDERR_INVALIDPIXELFORMAT;
@@ -117,27 +119,27 @@ HRESULT Device3D::SetTexture(const Surface* texture) {
     return D3D_OK;
 }
 
-void Device3D::SetWFar(float wFar) {
+void SoftwareDevice3D::SetWFar(float wFar) {
     wFar_ = wFar > 0.0f ? wFar : 1.0f;
     stateDirty_ = true;
 }
 
-HRESULT Device3D::BeginScene() {
+HRESULT SoftwareDevice3D::BeginScene() {
     if (inScene_) return DDERR_GENERIC;
     inScene_ = true;
     return D3D_OK;
 }
 
-HRESULT Device3D::EndScene() {
+HRESULT SoftwareDevice3D::EndScene() {
     if (!inScene_) return DDERR_GENERIC;
     inScene_ = false;
     FinishWork();
     return D3D_OK;
 }
 
-bool Device3D::Usable() const { return inScene_ && target_ && !target_->IsLost() && !(zBuffer_ && zBuffer_->IsLost()); }
+bool SoftwareDevice3D::Usable() const { return inScene_ && target_ && !target_->IsLost() && !(zBuffer_ && zBuffer_->IsLost()); }
 
-const RasterState* Device3D::CurrentState() {
+const RasterState* SoftwareDevice3D::CurrentState() {
     if (!stateDirty_ && snapshotCount_ > 0) return snapshots_[snapshotCount_ - 1].get();
     if (snapshotCount_ == snapshots_.size()) snapshots_.push_back(std::make_unique<RasterState>());
     RasterState& s = *snapshots_[snapshotCount_++];
@@ -192,7 +194,7 @@ const RasterState* Device3D::CurrentState() {
     return &s;
 }
 
-void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
         Primitive* slot = NextSlot();
@@ -215,24 +217,24 @@ void Device3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVerte
     }
 }
 
-Primitive* Device3D::NextSlot() {
+Primitive* SoftwareDevice3D::NextSlot() {
     if (queued_ >= kMaxQueued) FinishWork();
     if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
     return &queue_[queued_];
 }
 
-void Device3D::QueueLine(const TLVertex& a, const TLVertex& b) {
+void SoftwareDevice3D::QueueLine(const TLVertex& a, const TLVertex& b) {
     Primitive* slot = NextSlot();
     if (SetupLine(CurrentState(), a, b, slot)) ++queued_;
 }
 
-void Device3D::QueuePoint(const TLVertex& a) {
+void SoftwareDevice3D::QueuePoint(const TLVertex& a) {
     Primitive* slot = NextSlot();
     if (SetupPoint(CurrentState(), a, slot)) ++queued_;
 }
 
 template <typename Fetch>
-void Device3D::Assemble(PrimitiveType type, u32 count, Fetch vertex) {
+void SoftwareDevice3D::Assemble(PrimitiveType type, u32 count, Fetch vertex) {
     switch (type) {
     case D3DPT_POINTLIST:
         for (u32 i = 0; i < count; ++i) QueuePoint(vertex(i));
@@ -290,7 +292,7 @@ bool ReaderFor(u32 vertexFormat, const void* vertices, VertexReader* reader) {
 bool ValidType(PrimitiveType type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
 }  // namespace
 
-HRESULT Device3D::DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 count, u32) {
+HRESULT SoftwareDevice3D::DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 count, u32) {
     VertexReader reader;
     if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader)) return DDERR_INVALIDPARAMS;
     if (!Usable()) return target_ && target_->IsLost() ? DDERR_SURFACELOST : DDERR_GENERIC;
@@ -298,7 +300,7 @@ HRESULT Device3D::DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void
     return D3D_OK;
 }
 
-HRESULT Device3D::DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices,
+HRESULT SoftwareDevice3D::DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices,
                                        u32 vertexCount, const u16* indices, u32 indexCount, u32) {
     VertexReader reader;
     if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader) || (indexCount && !indices))
@@ -310,7 +312,7 @@ HRESULT Device3D::DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, con
     return D3D_OK;
 }
 
-HRESULT Device3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) {
+HRESULT SoftwareDevice3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) {
     if (!target_) return DDERR_GENERIC;
     if (count && !rects) return DDERR_INVALIDPARAMS;
     if (target_->IsLost() || (zBuffer_ && zBuffer_->IsLost())) return DDERR_SURFACELOST;
@@ -344,12 +346,7 @@ HRESULT Device3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, fl
     return D3D_OK;
 }
 
-void Device3D::SetThreadCount(int threads) {
-    FinishWork();
-    threads_ = threads >= 2 ? 2 : 1;
-}
-
-void Device3D::SetupChunk(int chunk) {
+void SoftwareDevice3D::SetupChunk(int chunk) {
     const size_t begin = size_t(chunk) * size_t(chunkSize_), end = std::min(begin + size_t(chunkSize_), queued_);
     ChunkExtent extent{INT_MAX, INT_MIN, 0};
     for (size_t i = begin; i < end; ++i) {
@@ -368,12 +365,12 @@ void Device3D::SetupChunk(int chunk) {
     chunkExtents_[chunk] = extent;
 }
 
-void Device3D::DrawBand(int y0, int y1) const {
+void SoftwareDevice3D::DrawBand(int y0, int y1) const {
     for (size_t i = 0; i < queued_; ++i)
         if (rows_[i].begin < y1 && rows_[i].end > y0) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
-void Device3D::RunItem(Phase phase, int item) {
+void SoftwareDevice3D::RunItem(Phase phase, int item) {
     if (phase == Phase::SetupChunks) {
         SetupChunk(item);
     } else {
@@ -382,7 +379,7 @@ void Device3D::RunItem(Phase phase, int item) {
     }
 }
 
-bool Device3D::ClaimItem(unsigned job, Phase* phase, int* item) {
+bool SoftwareDevice3D::ClaimItem(unsigned job, Phase* phase, int* item) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (job_ != job || nextItem_ >= itemCount_) return false;
     *phase = phase_;
@@ -391,7 +388,7 @@ bool Device3D::ClaimItem(unsigned job, Phase* phase, int* item) {
     return true;
 }
 
-void Device3D::ItemDone() {
+void SoftwareDevice3D::ItemDone() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         --itemsInFlight_;
@@ -399,7 +396,7 @@ void Device3D::ItemDone() {
     done_.notify_one();
 }
 
-void Device3D::RunClaimedItems(unsigned job) {
+void SoftwareDevice3D::RunClaimedItems(unsigned job) {
     Phase phase;
     int item;
     while (ClaimItem(job, &phase, &item)) {
@@ -408,7 +405,7 @@ void Device3D::RunClaimedItems(unsigned job) {
     }
 }
 
-void Device3D::WorkerLoop() {
+void SoftwareDevice3D::WorkerLoop() {
     unsigned seen = 0;
     for (;;) {
         {
@@ -423,8 +420,8 @@ void Device3D::WorkerLoop() {
 
 // Both threads take items in turn until none is left, so a busy or late worker only means
 // the main thread does more of them.
-void Device3D::RunPhase(Phase phase, int items) {
-    if (!worker_.joinable()) worker_ = std::thread(&Device3D::WorkerLoop, this);
+void SoftwareDevice3D::RunPhase(Phase phase, int items) {
+    if (!worker_.joinable()) worker_ = std::thread(&SoftwareDevice3D::WorkerLoop, this);
     unsigned job;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -439,7 +436,7 @@ void Device3D::RunPhase(Phase phase, int items) {
     done_.wait(lock, [&] { return itemsInFlight_ == 0; });
 }
 
-void Device3D::FinishWork() {
+void SoftwareDevice3D::FinishWork() {
     if (queued_ == 0) {
         snapshotCount_ = 0;
         stateDirty_ = true;
@@ -468,7 +465,7 @@ void Device3D::FinishWork() {
     stateDirty_ = true;
 }
 
-void Device3D::SurfaceGone(const Surface* surface) {
+void SoftwareDevice3D::SurfaceGone(const Surface* surface) {
     FinishWork();
     if (target_ == surface) {
         if (zBuffer_ && zBuffer_ != surface) zBuffer_->DetachUser(this);

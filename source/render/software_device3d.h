@@ -1,0 +1,146 @@
+// The software 3D device: the Device3D of render3d.h drawn by the rasterizer of this
+// folder (rasterizer.h). Only the device's factory, its tests and its benchmark see this
+// header; drawing code uses render3d.h.
+//
+// Threads: with two (the default) the rows are cut into bands that the calling thread and one
+// persistent worker take in turn; every pixel is computed the same way whichever band or
+// thread draws it, so the output is identical to one thread.
+//
+// Rasterization rules:
+// - Pixel centres lie at integer coordinates; a triangle covers the pixels whose centre is
+//   inside, and a centre exactly on an edge belongs to the triangle for which the edge is a
+//   top or left edge. Vertices are snapped to 1/16 pixel. Triangles sharing an edge draw
+//   each pixel along it exactly once. Vertices further than 2^24 pixels out, or not finite,
+//   drop the primitive.
+// - Lines (line lists, strips, wireframe edges) step along their major axis: the columns (or
+//   rows) c with round(start) <= c < round(end) in the direction of travel, each at the
+//   rounded minor coordinate; the last pixel is not drawn, so closed outlines draw every
+//   pixel once. Points draw the pixel under round(sx), round(sy).
+// - Texel i of a texture w wide covers u in [i/w, (i+1)/w): nearest filtering takes texel
+//   floor(u*w), linear filtering blends the four texels around u*w - 0.5 (8-bit weights).
+//   Addressing (wrap, mirror, clamp, border) applies to each texel coordinate separately.
+// - With perspective correction on, u*rhw, v*rhw and rhw are interpolated linearly on the
+//   screen and u, v are divided out per pixel; colours and fog are linear on the screen.
+// - Depth is sz, or 1/rhw scaled by 1/wFar (SetWFar) when D3DZB_USEW; clamped to 0..1 and
+//   scaled to the z-buffer's bits. Flat shading takes the colours of the triangle's first
+//   vertex.
+// - Texture blend MODULATE multiplies colour channels, alpha from the texture when its
+//   format has alpha, else from the diffuse colour; MODULATEALPHA multiplies alpha too.
+//   Channel products are (a * (b + 1)) >> 8.
+// - Fog (FOGENABLE): the specular alpha f of the vertices (255 = no fog) mixes the fog colour
+//   in: c = (c*f + fog*(255-f)) / 255, rounded. Vertex fog only; the specular colour itself is
+//   not added (SPECULARENABLE is remembered but has no effect).
+// - Blending reads the target pixel with its channels expanded to 8 bits by bit replication
+//   (destination alpha is 255); each term src*factor/255 and dest*factor/255 is rounded, the
+//   sum clamped to 255.
+// - Writing back cuts each channel to 5 or 6 bits: by truncation, or with DITHERENABLE by a
+//   4x4 ordered dither that keeps colours that came from the target format unchanged.
+#pragma once
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "render/display.h"
+#include "render/render3d.h"
+
+namespace render {
+
+struct RasterState;
+struct Primitive;
+
+class SoftwareDevice3D final : public Device3D, public SurfaceUser {
+public:
+    // 1 or 2 drawing threads.
+    explicit SoftwareDevice3D(int threads = 2);
+    ~SoftwareDevice3D() override;
+
+    // Device3D
+    HRESULT SetRenderTarget(Surface* target, Surface* zBuffer) override;
+    HRESULT SetViewport(const Viewport& viewport) override;
+    const Viewport& GetViewport() const override { return viewport_; }
+    HRESULT SetRenderState(RenderState state, u32 value) override;
+    HRESULT GetRenderState(RenderState state, u32* value) const override;
+    HRESULT SetTexture(const Surface* texture) override;
+    void SetWFar(float wFar) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 count, u32 flags) override;
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 vertexCount,
+                                 const u16* indices, u32 indexCount, u32 flags) override;
+    HRESULT Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) override;
+
+    // SurfaceUser
+    void FinishWork() override;
+    void SurfaceGone(const Surface* surface) override;
+
+private:
+    bool Usable() const;
+    const RasterState* CurrentState();
+    void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+    Primitive* NextSlot();
+    void QueueLine(const TLVertex& a, const TLVertex& b);
+    void QueuePoint(const TLVertex& a);
+    template <typename Fetch>
+    void Assemble(PrimitiveType type, u32 count, Fetch vertex);
+    // A flush's work comes in two phases of items both threads take in turn: chunks of the
+    // queue whose triangles are set up, then bands of rows drawn.
+    enum class Phase { SetupChunks, DrawBands };
+    void SetupChunk(int chunk);
+    void DrawBand(int y0, int y1) const;
+    void RunItem(Phase phase, int item);
+    void RunPhase(Phase phase, int items);
+    bool ClaimItem(unsigned job, Phase* phase, int* item);
+    void ItemDone();
+    void RunClaimedItems(unsigned job);
+    void WorkerLoop();
+
+    Surface* target_ = nullptr;
+    Surface* zBuffer_ = nullptr;
+    const Surface* texture_ = nullptr;
+    Viewport viewport_;
+    u32 states_[kRenderStateCount] = {};
+    float wFar_ = 1.0f;
+    bool inScene_ = false;
+
+    // The queue: state snapshots and primitives referring to them.
+    std::vector<std::unique_ptr<RasterState>> snapshots_;
+    size_t snapshotCount_ = 0;
+    bool stateDirty_ = true;
+    std::vector<Primitive> queue_;  // slots, reused from flush to flush
+    size_t queued_ = 0;             // slots in use
+    // Corners of the queued triangles by slot: triangles are set up when the queue is drawn,
+    // by both threads.
+    struct Corners {
+        TLVertex a, b, c;
+    };
+    std::vector<Corners> corners_;
+    size_t queuedTriangles_ = 0;
+    // Rows of each queued primitive, kept apart so that a band finds its primitives without
+    // walking the whole queue's memory; and the rows and area each set-up chunk found.
+    struct RowSpan {
+        int begin, end;
+    };
+    std::vector<RowSpan> rows_;
+    struct ChunkExtent {
+        int rowMin, rowMax;
+        long long area;
+    };
+    static constexpr int kSetupChunks = 16;
+    ChunkExtent chunkExtents_[kSetupChunks] = {};
+    std::vector<const Surface*> texturesInUse_;
+
+    // Second drawing thread: shares the items of each phase of a flush with the main thread.
+    const int threads_;
+    std::thread worker_;
+    std::mutex mutex_;  // guards the job fields below
+    std::condition_variable wake_, done_;
+    unsigned job_ = 0;
+    Phase phase_ = Phase::SetupChunks;
+    int itemCount_ = 0, nextItem_ = 0, itemsInFlight_ = 0;
+    int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, chunkSize_ = 0;
+    bool quit_ = false;
+};
+
+}  // namespace render
