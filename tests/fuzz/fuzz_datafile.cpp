@@ -7,6 +7,8 @@
 #include "headless_player.h"
 #include "molt/archive.h"
 #include "molt/lookup.h"
+#include "platform/audio.h"
+#include "platform/audio_output.h"
 #include "sound/sound.h"
 #include "timeline/democollection.h"
 #include "timeline/demoloader.h"
@@ -20,7 +22,7 @@ bool SetUp() {
         return g_archive ? g_archive->OpenFile(name, bufferSize != 0) : nullptr;
     });
     // Samples and music are loaded for real, into a sound library that plays nowhere.
-    platform::AudioSelectOutput(platform::AudioOutputKind::Null);
+    platform::AudioSelectDriver(platform::NullAudioDriver());
     return SoundStart(SoundSettings{}) && SetUpHeadlessPlayer();
 }
 
