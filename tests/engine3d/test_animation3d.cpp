@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "base/strutil.h"
 #include "engine3d/animation3d.h"
+#include "engine3d/collector3ds.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/view3d.h"
 #include "molt/lookup.h"
+#include "molt/moltddrw.h"
 #include "script/scanner.h"
+#include "textures/picturefiles.h"
+#include "textures/texture.h"
+#include "timeline/demo.h"
 #include "chunks.h"
 
 namespace {
@@ -28,18 +32,11 @@ protected:
             if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
             log.emplace_back(line);
         });
-        ClearOpeners();
-        RegisterOpener([this](const char* name, int) -> std::unique_ptr<TStream> {
-            for (auto& [key, bytes] : files)
-                if (StrIEq(key, name))
-                    return std::make_unique<TMemFile>(reinterpret_cast<u8*>(bytes.data()), i32(bytes.size()), true);
-            return nullptr;
-        });
         files["3ds\\small.3DS"] = chunks::SmallFile();
     }
     void TearDown() override {
         SetLogObserver({});
-        ClearOpeners();
+        DDReleaseAll();
     }
     std::unique_ptr<c3Dfile> Description(const std::string& text) {
         files["3ds\\test.dsc"] = text;
@@ -54,7 +51,8 @@ protected:
         return all;
     }
 
-    std::map<std::string, std::string> files;
+    picturetest::MemoryFiles memory;
+    std::map<std::string, std::string>& files = memory.files;
     std::vector<std::string> log;
 };
 
@@ -223,6 +221,38 @@ TEST_F(Animation3D, LoadingByNamePrefersTheDescriptionFile) {
     log.clear();
     EXPECT_FALSE(Load3DAnimation("absent", nullptr));
     EXPECT_TRUE(Logged("Could not load 3ds\\absent.3DS (compatibility call)")) << Log();
+}
+
+TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
+    dd_fullscreen = false;
+    dd_requestedScreenWidth = 320;
+    dd_requestedScreenHeight = 240;
+    ASSERT_TRUE(InitDD());
+    // WOOD has alpha: the material that shows it becomes transparent.
+    files["textures\\WOOD.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
+    files["3ds\\shiny.dsc"] =
+        "animation a3ds \"small\" { material \"Chrome\" { environment { file \"sky\" } } }";
+    cZELTdemo demo;
+    c3Dfile* small = GetDemoAnimation(&demo, "small");
+    ASSERT_TRUE(small) << Log();
+    EXPECT_EQ(GetDemoAnimation(&demo, "SMALL"), small);
+    EXPECT_EQ(demo.FindCollector("3DS")->Count(), 1);
+    cMaterial* wood = small->findMaterial("Wood");
+    ASSERT_TRUE(wood && wood->textureMap);
+    EXPECT_TRUE(wood->textureMap->texture);
+    EXPECT_EQ(wood->transparent, 1);
+
+    log.clear();
+    c3Dfile* shiny = GetDemoAnimation(&demo, "shiny");
+    ASSERT_TRUE(shiny) << Log();
+    EXPECT_TRUE(Logged("Loading 3D animation shiny"));
+    EXPECT_TRUE(Logged("shiny: could not load environment map #2 (sky)")) << Log();
+    EXPECT_FALSE(shiny->findMaterial("Chrome")->environmentMap->texture);
+    // The scene's texture is the texture collector's one item of that name.
+    EXPECT_EQ(shiny->findMaterial("Wood")->textureMap->texture, wood->textureMap->texture);
+
+    EXPECT_FALSE(GetDemoAnimation(&demo, "absent"));
+    EXPECT_EQ(demo.FindCollector("3DS")->Count(), 2);
 }
 
 TEST(View3DRegistry, RefusesAWordOrAnIdTwiceAndRegistersTheBuiltInsOnce) {
