@@ -43,11 +43,8 @@ void ParseDescription(cScanner& s, void* userData) {
         }
         if (!IsScriptWord(s, "material")) s.Error(101, "Syntax error!");
         s.NextToken();
+        // A material that cannot be read stops the file through the scanner with its place.
         std::unique_ptr<cMaterial> material = ReadMaterial(s, float(file->frameCount));
-        if (!material) {
-            LogWrite("Could not parse material!");
-            s.Error(101, "Syntax error!");
-        }
         const std::string materialName = material->name;
         if (file->putMaterial(std::move(material))) {
             LogWrite("replaced material \"%s\" in animation!", materialName.c_str());
