@@ -255,6 +255,51 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
     EXPECT_EQ(demo.FindCollector("3DS")->Count(), 2);
 }
 
+TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
+    cZELTdemo demo;
+    struct Parse {
+        cZELTview3D* view;
+        int loaded;
+    };
+    auto load = [&](const std::string& body, cZELTview3D& view) {
+        files["body.zs"] = body;
+        Parse parse{&view, -1};
+        cScanner scanner;
+        scanner.ParseFile(
+            "body.zs", [](cScanner& s, void* data) {
+                auto* p = static_cast<Parse*>(data);
+                p->loaded = p->view->Load(0, 1, s);
+            },
+            &parse);
+        return parse.loaded;
+    };
+
+    cZELTview3D empty(&demo);
+    EXPECT_EQ(load("; }", empty), 1);
+    EXPECT_EQ(empty.Work(0, 0, 0), 1);  // nothing to show, and no failure
+
+    cZELTview3D view(&demo);
+    ASSERT_EQ(load("use \"small\"; ; }", view), 1) << Log();
+    ASSERT_TRUE(view.animation);
+    c3Dfile* scene = view.animation;
+    auto* mesh = dynamic_cast<c3Dmesh*>(scene->findObject("Tri"));
+    ASSERT_TRUE(mesh);
+    mesh->deformed = 1;
+    for (int frame = 0; frame < 2; frame++) {
+        EXPECT_EQ(view.Work(frame, frame, 0), 1);
+        EXPECT_EQ(view.animation, scene);
+    }
+    EXPECT_EQ(mesh->deformed, 0);  // magnets start from the base vertices every frame
+
+    cZELTview3D missing(&demo), unknown(&demo), later(&demo);
+    log.clear();
+    EXPECT_EQ(load("use \"absent\"; }", missing), 0);
+    EXPECT_EQ(load("spin; }", unknown), -1);
+    EXPECT_TRUE(Logged("body.zs(1,5) Error 201 occured: Syntax error!")) << Log();
+    EXPECT_EQ(load("frames 0; }", later), -1);
+    EXPECT_TRUE(Logged("body.zs(1,7) The view3D subcommand \"frames\" is not supported yet!")) << Log();
+}
+
 TEST(View3DRegistry, RefusesAWordOrAnIdTwiceAndRegistersTheBuiltInsOnce) {
     std::vector<std::string> log;
     SetLogObserver([&](std::string_view line) { log.emplace_back(line); });
