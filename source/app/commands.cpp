@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "effects2d/factories.h"
+#include "engine3d/view3d.h"
 #include "sound/music_volume.h"
 #include "sound/sample.h"
 #include "timeline/registry.h"
@@ -24,7 +25,7 @@ const _tZELTcommandEntry kExtended[] = {
     {"morph", 0xFE00000D, NewZELTmorph},
     {"logo_rot3d", 0xFE00000E, NewZELTlogo_rot3d},
     {"colorball", 0xFE00000F, NewZELTcolorball},
-    {"view3D", 0xFE000010, nullptr},
+    {"view3D", 0xFE000010, NewZELTview3D},
     {"sprite", 0xFE000008, NewZELTsprite},
     {"grab_texture", 0xFE000011, NewZELTgrab_texture},
     {"wobble", 0xFE000012, NewZELTwobble},

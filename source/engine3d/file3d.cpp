@@ -34,6 +34,29 @@ void c3Dfile::clear() {
     frameCount = 0;
 }
 
+void c3Dfile::forEachNode(const std::function<void(c3Dobject&)>& visit) const {
+    FindNode(root.get(), [&](c3Dobject& node) {
+        visit(node);
+        return false;
+    });
+}
+
+bool c3Dfile::putMaterial(std::unique_ptr<cMaterial> material) {
+    for (std::unique_ptr<cMaterial>& old : materials) {
+        if (!StrIEq(old->name, material->name)) continue;
+        forEachNode([&](c3Dobject& node) {
+            if (auto* mesh = dynamic_cast<c3Dmesh*>(&node))
+                for (_tFace& face : mesh->faces)
+                    if (face.material == old.get()) face.material = material.get();
+        });
+        if (defaultMaterial == old.get()) defaultMaterial = material.get();
+        old = std::move(material);
+        return true;
+    }
+    materials.push_back(std::move(material));
+    return false;
+}
+
 int c3Dfile::load(const char*) {
     clear();
     return 0;

@@ -1,5 +1,6 @@
 // A scene file: the node tree, the materials, and the cameras and lights found in the tree.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,11 @@ public:
 
     // Every mesh's flat, smooth and environment-mapped flags from its faces' materials.
     void setShadingFlags();
+    // Every node of the tree, in the order of findObject.
+    void forEachNode(const std::function<void(c3Dobject&)>& visit) const;
+    // Puts material in place of the one of the same name (ASCII case-insensitive), pointing
+    // that one's faces at it, or appends it. True when it replaced one.
+    bool putMaterial(std::unique_ptr<cMaterial> material);
 
     std::string name;
     i32 reserved = 0;

@@ -1,17 +1,23 @@
-// Materials and their texture maps as the scene loaders fill them. The script forms, the
-// per-frame update and the drawing operations belong to the drawing code built on these.
+// Materials and their texture maps as the scene loaders and material scripts fill them, with
+// the animated variants whose values follow keyframe tracks. The drawing operations belong to
+// the drawing code built on these.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "anim/interpolators.h"
 #include "base/types.h"
 
+class cZELTdatacollector;
 struct _tTexture;
 
 class cMap {
 public:
     virtual ~cMap() = default;
     void setName(const char* newName);
+    // Finds the texture of this map's name in a texture collector; false when it has none.
+    bool resolveTexture(cZELTdatacollector& textures);
+    virtual void update(float time);
     virtual std::unique_ptr<cMap> clone() const;
 
     std::string name;               // the texture's name without extension
@@ -21,6 +27,20 @@ public:
     float vScale = 1.0f;
     float vOffset = 0.0f;
     float amount = 1.0f;  // how strongly the map replaces the material colour
+};
+
+// A map whose values follow tracks; a missing track leaves its value as it is.
+class cIMap : public cMap {
+public:
+    void update(float time) override;
+    std::unique_ptr<cMap> clone() const override;
+    void clear();
+
+    std::unique_ptr<cView3Di_position> uScaleTrack;
+    std::unique_ptr<cView3Di_position> uOffsetTrack;
+    std::unique_ptr<cView3Di_position> vScaleTrack;
+    std::unique_ptr<cView3Di_position> vOffsetTrack;
+    std::unique_ptr<cView3Di_position> amountTrack;
 };
 
 // Shading and transparency modes.
@@ -41,7 +61,11 @@ class cMaterial {
 public:
     cMaterial();
     virtual ~cMaterial() = default;
+    // The maps' values at the time, then the colours the drawer uses and the transparent flag.
+    virtual void update(float time);
     virtual std::unique_ptr<cMaterial> clone() const;
+    // What the script reader sets at a material's closing brace.
+    void finishDefinition();
 
     i32 serial;  // from the counter shared with the scene nodes; kept by clone
     std::string name;
@@ -63,4 +87,19 @@ public:
 
 protected:
     void copyTo(cMaterial& to) const;
+};
+
+// A material whose colours and transparency follow tracks; a missing track leaves its value
+// as it is.
+class cIMaterial : public cMaterial {
+public:
+    void update(float time) override;
+    std::unique_ptr<cMaterial> clone() const override;
+
+    std::unique_ptr<cView3Di_position> ambientTrack;
+    std::unique_ptr<cView3Di_position> diffuseTrack;
+    std::unique_ptr<cView3Di_position> specularTrack;
+    std::unique_ptr<cView3Di_position> selfIlluminationTrack;
+    std::unique_ptr<cView3Di_position> transparencyTrack;
+    std::unique_ptr<cView3Di_enum> transparencyModeTrack;
 };

@@ -89,8 +89,8 @@ TEST(Check, CollectionAndFileFailures) {
           {"one.zs", "main ( ) { music \"bad.xm\", 64, 0; }"},
           {"bad.xm", "not really a module"}},
          "Loading music...\nBASS_MusicLoad() failed\nzelt2view: demo one: Cannot load music! (bad.xm)\n"},
-        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { } }"}},
-         "one.zs(1,38) Error 113 occured: Internal error!\nzelt2view: demo one: LoadDemo() failed!\n"},
+        {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { spin; } }"}},
+         "one.zs(1,41) Error 201 occured: Syntax error!\nzelt2view: demo one: LoadDemo() failed!\n"},
     };
     for (const Case& c : cases) {
         CheckRun run(c.members);

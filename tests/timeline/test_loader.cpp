@@ -45,7 +45,7 @@ TEST_F(Loader, ErrorsWithCodesAndMessages) {
         {"pipeline p { nop }", 101, "Syntax error!"},
         {"pipeline p { entry 0 : 1 : undefined { } }", 111, "Command expected"},
         {"pipeline p { } pipeline q { entry 0 : 1 : p { } }", 111, "Command expected"},
-        {"pipeline p { entry 0 : 1 : view3D { } }", 113, "Internal error!"},
+        {"pipeline p { entry 0 : 1 : view3D { spin; } }", 201, "Syntax error!"},
         {"pipeline p { entry 0 : 1 : rec { \"x\" refuse } }", 114, "Error on loading command!"},
         {"pipeline p { entry 0 : 1 : rec { \"x\" into nothing } }", 202, "Buffer expected!"},
         {"pipeline p { } pipeline p { }", 7, "p was already defined!"},

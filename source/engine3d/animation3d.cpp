@@ -1,0 +1,111 @@
+#include "engine3d/animation3d.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/logbook.h"
+#include "engine3d/file3ds.h"
+#include "engine3d/materialscript.h"
+#include "molt/lookup.h"
+#include "script/scanner.h"
+#include "textures/texture.h"
+#include "timeline/demo.h"
+#include "timeline/texturecollector.h"
+
+namespace {
+
+constexpr const char* kScenePrefix = "3ds\\";
+
+void ParseDescription(cScanner& s, void* userData) {
+    auto& scene = *static_cast<std::unique_ptr<c3Dfile>*>(userData);
+    if (!IsScriptWord(s, "animation")) s.Error(100, "Syntax error!");
+    s.NextToken();
+    const bool is3ds = IsScriptWord(s, "a3ds");
+    if (!is3ds && !IsScriptWord(s, "t3d")) s.Error(100, "Syntax error!");
+    s.NextToken();
+    const std::string name = s.ReadString();
+    char path[512];
+    std::snprintf(path, sizeof path, is3ds ? "%s%s.3DS" : "%s%s.T3D", kScenePrefix, name.c_str());
+    if (!is3ds) {
+        LogWrite("Could not load %s (Text3D scenes are not supported yet)", path);
+        return;
+    }
+    auto file = std::make_unique<c3DSfile>();
+    if (!file->load(path)) {
+        LogWrite("Could not load %s", path);
+        return;
+    }
+    s.Expect(kTokLBrace);
+    while (s.Token != kTokRBrace) {
+        if (s.Token == kTokSemicolon) {
+            s.NextToken();
+            continue;
+        }
+        if (!IsScriptWord(s, "material")) s.Error(101, "Syntax error!");
+        s.NextToken();
+        // A material that cannot be read stops the file through the scanner with its place.
+        std::unique_ptr<cMaterial> material = ReadMaterial(s, float(file->frameCount));
+        const std::string materialName = material->name;
+        if (file->putMaterial(std::move(material))) {
+            LogWrite("replaced material \"%s\" in animation!", materialName.c_str());
+        } else {
+            LogWrite("Adding material");
+            LogWrite("added material \"%s\" to animation!", materialName.c_str());
+        }
+    }
+    s.NextToken();
+    file->setShadingFlags();
+    scene = std::move(file);
+}
+
+// Resolves the map through the texture collector; false after the message when it cannot.
+bool ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, int index, const char* format) {
+    if (map.resolveTexture(textures)) return true;
+    LogWrite(format, animation, index, map.name.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<c3Dfile> ReadAnimationDescription(const char* path) {
+    std::unique_ptr<c3Dfile> scene;
+    cScanner scanner;
+    if (!scanner.ParseFile(path, ParseDescription, &scene)) {
+        LogWrite("Error on parsing animation description file \"%s\"!", path);
+        return nullptr;
+    }
+    return scene;
+}
+
+std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
+    LogWrite("Loading 3D animation %s", name);
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s.dsc", kScenePrefix, name);
+    std::unique_ptr<c3Dfile> scene;
+    if (OpenStream(path, 0)) {
+        scene = ReadAnimationDescription(path);
+        if (!scene) return nullptr;
+    } else {
+        std::snprintf(path, sizeof path, "%s%s.3DS", kScenePrefix, name);
+        scene = std::make_unique<c3DSfile>();
+        if (!scene->load(path)) {
+            LogWrite("Could not load %s (compatibility call)", path);
+            return nullptr;
+        }
+    }
+    cZELTdatacollector* textures = nullptr;
+    for (size_t i = 0; i < scene->materials.size(); i++) {
+        cMaterial& material = *scene->materials[i];
+        if (!material.textureMap && !material.environmentMap) continue;
+        if (!textures && demo)
+            textures = demo->ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
+        if (!textures) break;
+        if (material.textureMap &&
+            ResolveMap(*material.textureMap, *textures, name, int(i), "%s: could not load texture #%i (%s)") &&
+            material.textureMap->texture->alphaBits > 0)
+            material.transparent = 1;
+        if (material.environmentMap)
+            ResolveMap(*material.environmentMap, *textures, name, int(i), "%s: could not load environment map #%i (%s)");
+    }
+    return scene;
+}

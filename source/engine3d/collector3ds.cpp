@@ -1,0 +1,27 @@
+#include "engine3d/collector3ds.h"
+
+#include <memory>
+
+#include "engine3d/animation3d.h"
+#include "timeline/demo.h"
+
+cZELT3DScollector::~cZELT3DScollector() { FreeAllItems(); }
+
+void cZELT3DScollector::FreeItem(_tCollectorItem& item) { item.object.reset(); }
+
+int cZELT3DScollector::LoadItem(_tCollectorItem& item) {
+    std::unique_ptr<c3Dfile> scene = Load3DAnimation(item.key.c_str(), demo);
+    if (!scene) return 0;
+    item.object = MakeCollectorObject(std::move(scene));
+    return 1;
+}
+
+int cZELT3DScollector::RestoreItem(_tCollectorItem&) { return 1; }
+
+c3Dfile* GetDemoAnimation(cZELTdemo* demo, const char* name) {
+    if (!demo) return nullptr;
+    cZELTdatacollector* scenes = demo->ObtainCollector("3DS", [] { return std::make_unique<cZELT3DScollector>(); });
+    if (!scenes) return nullptr;
+    _tCollectorItem* item = scenes->Get(name);
+    return item ? item->As<c3Dfile>() : nullptr;
+}

@@ -1,0 +1,18 @@
+// The `3DS` collector: 3D animations loaded by name (see Load3DAnimation).
+#pragma once
+#include "timeline/collector.h"
+
+class c3Dfile;
+
+class cZELT3DScollector : public cZELTdatacollector {
+public:
+    cZELT3DScollector() : cZELTdatacollector("3DS") {}
+    ~cZELT3DScollector() override;
+    void FreeItem(_tCollectorItem& item) override;
+    int LoadItem(_tCollectorItem& item) override;
+    int RestoreItem(_tCollectorItem& item) override;
+};
+
+// The named animation through the demo's `3DS` collector (created and added when the demo has
+// none); null when it cannot be had.
+c3Dfile* GetDemoAnimation(cZELTdemo* demo, const char* name);

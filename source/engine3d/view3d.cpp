@@ -1,0 +1,148 @@
+#include "engine3d/view3d.h"
+
+#include <cstring>
+
+#include "base/logbook.h"
+#include "engine3d/use3d.h"
+#include "script/scanner.h"
+
+namespace {
+
+struct Registry {
+    bool initialised = false;
+    std::vector<const _tZELT3Dcommand*> entries;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// The built-in subcommands in their registration order; those without a factory come with the
+// drawing.
+const _tZELT3Dcommand kBuiltIn[] = {
+    {"use", kTokIdentifier, 0xFE000000, NewZELT3Duse},
+    {"show", kTokIdentifier, 0xFE000001, nullptr},
+    {"hide", kTokIdentifier, 0xFE000002, nullptr},
+    {"draw", kTokIdentifier, 0xFE000003, nullptr},
+    {"magnet", kTokIdentifier, 0xFE000004, nullptr},
+    {"wireframed", kTokIdentifier, 0xFE000005, nullptr},
+    {"culling", kTokIdentifier, 0xFE000006, nullptr},
+    {nullptr, kTokFrames, 0xFE000007, nullptr},
+    {nullptr, kTokClearZBuffer, 0xFE000008, nullptr},
+    {nullptr, kTokAlpha, 0xFE000009, nullptr},
+    {nullptr, kTokTint, 0xFE00000A, nullptr},
+    {nullptr, kTokCamera, 0xFE00000B, nullptr},
+    {"flush", kTokIdentifier, 0xFE00000C, nullptr},
+    {"fog", kTokIdentifier, 0xFE00000D, nullptr},
+    {"camera_stretch", kTokIdentifier, 0xFE00000E, nullptr},
+};
+
+bool SameWord(const _tZELT3Dcommand& a, const _tZELT3Dcommand& b) {
+    if (a.token != b.token) return false;
+    return a.token != kTokIdentifier || (a.name && b.name && std::strcmp(a.name, b.name) == 0);
+}
+
+}  // namespace
+
+int cZELT3Dcommand::Parse(cScanner&) { return 1; }
+
+int cZELT3Dcommand::Execute(float, float, float) { return 1; }
+
+bool Init3DCommands() {
+    Registry& registry = TheRegistry();
+    if (registry.initialised) return true;
+    registry.initialised = true;
+    registry.entries.clear();
+    for (const _tZELT3Dcommand& entry : kBuiltIn)
+        if (!Register3DCommand(&entry)) return false;
+    return true;
+}
+
+bool Register3DCommand(const _tZELT3Dcommand* entry) {
+    Registry& registry = TheRegistry();
+    if (!registry.initialised || !entry) return false;
+    for (const _tZELT3Dcommand* known : registry.entries) {
+        if (SameWord(*known, *entry)) {
+            LogWrite("Register3DCommand(): token/command already in use!");
+            return false;
+        }
+    }
+    for (const _tZELT3Dcommand* known : registry.entries) {
+        if (known->id == entry->id) {
+            LogWrite("Register3DCommand(): ID already in use! (0x%X)", entry->id);
+            return false;
+        }
+    }
+    registry.entries.push_back(entry);
+    return true;
+}
+
+const _tZELT3Dcommand* Find3DCommand(const cScanner& scanner) {
+    for (const _tZELT3Dcommand* entry : TheRegistry().entries) {
+        if (entry->token != scanner.Token) continue;
+        if (entry->token != kTokIdentifier || (entry->name && std::strcmp(entry->name, scanner.TokenText) == 0))
+            return entry;
+    }
+    return nullptr;
+}
+
+const _tZELT3Dcommand* Find3DCommandId(u32 id) {
+    for (const _tZELT3Dcommand* entry : TheRegistry().entries)
+        if (entry->id == id) return entry;
+    return nullptr;
+}
+
+const std::vector<const _tZELT3Dcommand*>& Registered3DCommands() { return TheRegistry().entries; }
+
+void Release3DCommands() {
+    Registry& registry = TheRegistry();
+    registry.entries.clear();
+    registry.entries.shrink_to_fit();
+    registry.initialised = false;
+}
+
+int cZELTview3D::Load(float entryStart, float entryLength, cScanner& s) {
+    if (!Init3DCommands()) return 0;
+    SetTimes(entryStart, entryLength);
+    for (;;) {
+        if (s.Token == kTokRBrace) {
+            s.Expect(kTokRBrace);
+            return 1;
+        }
+        if (s.Token == kTokSemicolon) {
+            s.Expect(kTokSemicolon);
+            continue;
+        }
+        const _tZELT3Dcommand* entry = Find3DCommand(s);
+        if (!entry) s.Error(201, "Syntax error!");
+        if (!entry) return 0;
+        if (!entry->factory) s.Error(-1, "The view3D subcommand \"%s\" is not supported yet!", s.TokenText);
+        if (!entry->factory) return 0;
+        s.NextToken();
+        if (!AddSubcommand(entry->factory(this), s)) return 0;
+    }
+}
+
+int cZELTview3D::AddSubcommand(std::unique_ptr<cZELT3Dcommand> subcommand, cScanner& s) {
+    if (!subcommand || !subcommand->Parse(s)) return 0;
+    subcommands.push_back(std::move(subcommand));
+    return 1;
+}
+
+int cZELTview3D::Work(float t, float rel, float frac) {
+    if (!animation) return 1;
+    animation = nullptr;  // a `use` makes it current again during this frame
+    for (size_t i = 0; i < subcommands.size(); i++) {
+        if (!subcommands[i]->Execute(t, rel, frac)) {
+            LogWrite("view3D command #%i failed!", int(i));
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::unique_ptr<cZELTcommand> NewZELTview3D(cZELTdemo* demo) {
+    if (!Init3DCommands()) return nullptr;
+    return std::make_unique<cZELTview3D>(demo);
+}
