@@ -7,6 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/backends.h"
+#include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
 #include "molt/lookup.h"
@@ -74,7 +75,7 @@ int RunCheck() {
     if (ok && !SetUpCheckDisplay(&backEnds)) {
         CloseBackEnds(backEnds);
         FreeOpeners();
-        ZELTfree();
+        FreeCommandRegistries();
         return kExitStartupFailed;
     }
     if (ok) {
@@ -91,6 +92,6 @@ int RunCheck() {
     DDReleaseAll();
     CloseBackEnds(backEnds);
     FreeOpeners();
-    ZELTfree();
+    FreeCommandRegistries();
     return ok ? kExitDone : kExitLoadFailed;
 }

@@ -41,3 +41,14 @@ int ZELT2extendedInit() {
     // The view3D subcommands `flare` and `fade_to_color` join them with the 3D engine.
     return 1;
 }
+
+int InitCommandRegistries() {
+    if (ZELTinit() && Init3DCommands()) return 1;
+    FreeCommandRegistries();
+    return 0;
+}
+
+void FreeCommandRegistries() {
+    Release3DCommands();
+    ZELTfree();
+}

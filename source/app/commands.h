@@ -3,3 +3,8 @@
 
 // Registers the other commands of the player in their fixed order; 0 at the first refusal.
 int ZELT2extendedInit();
+
+// Registers `nop` and the built-in view3D subcommands; 0 (both registries freed) on failure.
+int InitCommandRegistries();
+// Frees the command registry and the view3D subcommand registry.
+void FreeCommandRegistries();

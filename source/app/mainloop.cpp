@@ -8,6 +8,7 @@
 
 #include "app/appstate.h"
 #include "app/backends.h"
+#include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
 #include "base/logbook.h"
@@ -196,7 +197,7 @@ void Shutdown() {
     LogWrite("BASS_Free");
     SoundFree();
     LogWrite("ZELTfree");
-    ZELTfree();
+    FreeCommandRegistries();
     LogWrite("Screen flips: %i", dd_flips);
 }
 

@@ -155,7 +155,7 @@ void RegisterFileOpeners() {
 }
 
 bool RegisterCommands() {
-    if (!ZELTinit()) {
+    if (!InitCommandRegistries()) {
         Fatal("ZELTinit() failed!");
         return false;
     }
