@@ -14,11 +14,12 @@ bool OpenCaptures(const ViewerOptions& o, BackEnds* b) {
     std::string framesDir = o.captureDir;
     b->wavPath = o.wavFile;
     if (!o.videoFile.empty()) {
+        const bool encoder = platform::FfmpegAvailable();
         if (b->wavPath.empty()) {
             b->wavPath = o.videoFile + ".wav";
-            b->wavIsTemporary = platform::FfmpegAvailable();
+            b->wavIsTemporary = encoder;
         }
-        if (platform::FfmpegAvailable()) {
+        if (encoder) {
             b->captures.push_back(platform::OpenVideoSink(o.videoFile, o.fpsNum, o.fpsDen, b->wavPath));
         } else {
             // No encoder: the frames and the sound beside the file name.
