@@ -1,6 +1,7 @@
 #include "engine3d/material.h"
 
 #include "engine3d/object3d.h"
+#include "engine3d/polygon3d.h"
 #include "engine3d/serial.h"
 #include "textures/texture.h"
 #include "timeline/collector.h"
@@ -136,3 +137,7 @@ std::unique_ptr<cMaterial> cIMaterial::clone() const {
     copy->transparencyModeTrack = CloneTrack(transparencyModeTrack);
     return copy;
 }
+
+int cMaterial::apply(int) { return 1; }
+
+int cMaterial::drawPolygon(_tScreenPolygon&) { return 1; }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/logbook.h"
+#include "engine3d/drawer3d.h"
+#include "engine3d/projector3d.h"
 #include "engine3d/use3d.h"
 #include "script/scanner.h"
 
@@ -101,6 +103,13 @@ void Release3DCommands() {
     registry.entries.shrink_to_fit();
     registry.initialised = false;
 }
+
+cZELTview3D::cZELTview3D(cZELTdemo* owner)
+    : cZELTcommand(owner),
+      drawer(std::make_unique<c3Ddrawer>(kQueueCapacity)),
+      projector(std::make_unique<c3Dprojector>(drawer.get())) {}
+
+cZELTview3D::~cZELTview3D() = default;
 
 int cZELTview3D::Load(float entryStart, float entryLength, cScanner& s) {
     if (!Init3DCommands()) return 0;

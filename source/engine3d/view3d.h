@@ -8,7 +8,9 @@
 #include "base/types.h"
 #include "timeline/command.h"
 
+class c3Ddrawer;
 class c3Dfile;
+class c3Dprojector;
 class cScanner;
 class cZELTview3D;
 
@@ -51,7 +53,11 @@ void Release3DCommands();
 
 class cZELTview3D : public cZELTcommand {
 public:
-    using cZELTcommand::cZELTcommand;
+    // Transparent polygons one view can queue between two flushes.
+    static constexpr int kQueueCapacity = 16384;
+
+    explicit cZELTview3D(cZELTdemo* demo);
+    ~cZELTview3D() override;
     int Load(float start, float length, cScanner& scanner) override;
     // Runs the subcommands in order; nothing to do until a `use` has named a scene.
     int Work(float t, float rel, float frac) override;
@@ -60,6 +66,8 @@ public:
 
     std::vector<std::unique_ptr<cZELT3Dcommand>> subcommands;
     c3Dfile* animation = nullptr;  // the `3DS` collector's, current while the subcommands run
+    std::unique_ptr<c3Ddrawer> drawer;
+    std::unique_ptr<c3Dprojector> projector;  // draws through drawer
 };
 
 std::unique_ptr<cZELTcommand> NewZELTview3D(cZELTdemo* demo);
