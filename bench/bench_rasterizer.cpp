@@ -122,6 +122,16 @@ Workload MakeBlend8() {
     return w;
 }
 
+// Corner i of a triangle around (cx, cy), at `angle` and `size` from it; texture (0,0), (1,0), (0,1).
+TLVertex TriangleCorner(float cx, float cy, float size, float angle, int i) {
+    TLVertex t{};
+    t.sx = cx + std::cos(angle) * size;
+    t.sy = cy + std::sin(angle) * size;
+    t.tu = i == 1 ? 1.0f : 0.0f;
+    t.tv = i == 2 ? 1.0f : 0.0f;
+    return t;
+}
+
 Workload MakeAdditive() {
     Workload w;
     w.blend = w.additive = true;
@@ -130,15 +140,10 @@ Workload MakeAdditive() {
         const float cx = 8 + rnd.Next() * (kWidth - 16), cy = 8 + rnd.Next() * (kHeight - 16);
         const float size = 4.0f + rnd.Next() * 8.0f;
         for (int i = 0; i < 3; ++i) {
-            const float angle = rnd.Next() * 0.5f + i * 2.1f;
-            TLVertex t{};
-            t.sx = cx + std::cos(angle) * size;
-            t.sy = cy + std::sin(angle) * size;
+            TLVertex t = TriangleCorner(cx, cy, size, rnd.Next() * 0.5f + i * 2.1f, i);
             t.sz = 0.5f, t.rhw = 1.0f;
             t.diffuse = Argb(96 + u32(rnd.Next() * 159), u32(rnd.Next() * 255), u32(rnd.Next() * 255), 255);
             t.specular = Argb(255, 0, 0, 0);
-            t.tu = i == 1 ? 1.0f : 0.0f;
-            t.tv = i == 2 ? 1.0f : 0.0f;
             w.vertices.push_back(t);
         }
     }
@@ -160,16 +165,11 @@ Workload MakeFogScene(bool wBuffer) {
         const float cx = rnd.Next() * kWidth, cy = rnd.Next() * kHeight, size = 20.0f + rnd.Next() * 40.0f;
         const float distance = 1.2f + rnd.Next() * 3.5f;
         for (int i = 0; i < 3; ++i) {
-            const float angle = rnd.Next() * 0.5f + i * 2.1f;
-            TLVertex t{};
-            t.sx = cx + std::cos(angle) * size;
-            t.sy = cy + std::sin(angle) * size;
+            TLVertex t = TriangleCorner(cx, cy, size, rnd.Next() * 0.5f + i * 2.1f, i);
             t.rhw = 1.0f / distance;
             t.sz = 1.0f - t.rhw;
             t.diffuse = Argb(128, 255, u32(rnd.Next() * 255), u32(rnd.Next() * 255));
             t.specular = Argb(200, 0, 0, 0);
-            t.tu = i == 1 ? 1.0f : 0.0f;
-            t.tv = i == 2 ? 1.0f : 0.0f;
             w.transparent.push_back(t);
         }
     }

@@ -79,14 +79,18 @@ inline void StoreQuad(T* p, H old, H v, int mask, int room) {
             if (mask >> j & 1) p[j] = values[j];
         return;
     }
-    const H bits = sizeof(T) == 2 ? _mm_setr_epi16(1, 2, 4, 8, 0, 0, 0, 0) : _mm_setr_epi32(1, 2, 4, 8);
-    const H chosen = sizeof(T) == 2 ? _mm_set1_epi16(short(mask)) : _mm_set1_epi32(mask);
-    const H keep = sizeof(T) == 2 ? _mm_cmpeq_epi16(_mm_and_si128(chosen, bits), bits) : _mm_cmpeq_epi32(_mm_and_si128(chosen, bits), bits);
-    const H merged = _mm_blendv_epi8(old, v, keep);
+    static constexpr struct Masks {
+        alignas(16) u32 m[16][4];  // all ones in lane j of m[i] when bit j of i is set
+        constexpr Masks() : m() {
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 4; ++j) m[i][j] = i >> j & 1 ? ~0u : 0u;
+        }
+    } kMasks;
+    const H keep = _mm_load_si128(reinterpret_cast<const H*>(kMasks.m[mask]));
     if (sizeof(T) == 2)
-        _mm_storel_epi64(reinterpret_cast<H*>(p), merged);
+        _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, _mm_packs_epi32(keep, keep)));
     else
-        _mm_storeu_si128(reinterpret_cast<H*>(p), merged);
+        _mm_storeu_si128(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
 }
 
 // Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
@@ -343,7 +347,8 @@ struct QuadLoop {
             }
             if (!show) continue;
             if (fog) {
-                // f = fog factor per pixel (the alpha lane keeps its value): c * f + fog * (255 - f).
+                // Fog factor f per pixel (255 in the alpha lane, which keeps its value):
+                // (c * f + fog * (255 - f)) / 255, rounded once.
                 const H f = Twice16(_mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(p.c[4]), _mm_mullo_epi32(k, _mm_set1_epi32(p.dc[4]))), 16));
                 const W keep = _mm256_blend_epi16(_mm256_set_m128i(_mm_unpackhi_epi32(f, f), _mm_unpacklo_epi32(f, f)), full, 0x88);
                 c = DivRound255(_mm256_add_epi16(_mm256_mullo_epi16(c, keep), _mm256_mullo_epi16(fogColour, _mm256_sub_epi16(full, keep))));
