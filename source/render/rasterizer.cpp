@@ -148,8 +148,9 @@ struct Interpolants {
     i32 fog;
 };
 
-// The paths the pair loops are built for: they read dither from the state, and draw the
-// 32-bit depth words of the wide loops' paths as Depth::FromState.
+// The paths the pair loops are built for: no depth or the 16-bit one, without fog or dither;
+// and Depth::FromState, which reads depth, fog and dither from the state (PrepareState sends
+// the rest there).
 constexpr bool PairLoopsCover(PixelPath p) {
     return p.dither == Dither::Off && p.depth != Depth::Z24S8 && p.depth != Depth::Z32;
 }
@@ -164,11 +165,12 @@ template <PixelPath P>
     constexpr bool kGouraud = P.shading == Shading::Gouraud;
     // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
     constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
-    constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16, kAnyTest = P.depth == Depth::FromState;
+    constexpr bool kZ16 = P.depth == Depth::Z16, kFromState = P.depth == Depth::FromState;
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
-    u8* zrow = kDepth ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
+    u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
     const int depthBits = kZ16 ? 16 : s.depthBits;
-    const bool zWrite = kDepth && s.zWrite, fogOn = s.fog, ditherOn = s.dither;
+    const bool depthUsed = kZ16 || (kFromState && zrow && (s.zTest || s.zWrite));
+    const bool zWrite = depthUsed && s.zWrite, fogOn = kFromState && s.fog, ditherOn = kFromState && s.dither;
     const bool g5 = !s.rgb565;
     const V full = _mm_set1_epi16(255);
     V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
@@ -219,7 +221,7 @@ template <PixelPath P>
     };
     auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
         *depth = DepthValue(depthBits, s.wBuffer ? s.wScale / at.q : at.z);
-        if (kAnyTest && !s.zTest) return true;
+        if (kFromState && !s.zTest) return true;
         u32 stored;
         if (depthBits == 16)
             stored = reinterpret_cast<const u16*>(zrow)[px];
@@ -227,7 +229,7 @@ template <PixelPath P>
             stored = reinterpret_cast<const u32*>(zrow)[px] >> 8;
         else
             stored = reinterpret_cast<const u32*>(zrow)[px];
-        return kAnyTest ? DepthPasses(s.zFunc, *depth, stored) : *depth <= stored;
+        return kFromState ? DepthPasses(s.zFunc, *depth, stored) : *depth <= stored;
     };
     auto writeDepth = [&](int px, u32 depth) {
         if (depthBits == 16) {
@@ -249,7 +251,7 @@ template <PixelPath P>
         if (second) advance();
         u32 depthA = 0, depthB = 0;
         bool showA = true, showB = second;
-        if (kDepth) {
+        if (depthUsed) {
             showA = depthOf(a, x, &depthA);
             if (second) showB = depthOf(b, x + 1, &depthB);
             if (!showA && !showB) continue;
@@ -413,8 +415,11 @@ void PrepareState(RasterState* s) {
     while (s->texels && (1 << s->texShift) < s->texWidth) ++s->texShift;
     PixelPath path = PathOf(*s);
     if (PickWidePixelLoops(path, &s->span, &s->triangle)) return;
-    path.dither = Dither::Off;  // the pair loops read it from the state
-    if (path.depth == Depth::Z24S8 || path.depth == Depth::Z32) path.depth = Depth::FromState;
+    // The pair loops keep their specialised paths to the states without fog or dither and
+    // with no depth or the 16-bit one: fewer copies of the loops where speed matters less.
+    if (path.dither == Dither::On || s->fog || path.depth == Depth::Z24S8 || path.depth == Depth::Z32)
+        path.depth = Depth::FromState;
+    path.dither = Dither::Off;
     const PixelLoops loops = PickPixelLoops<PairLoop, PairLoopsCover>(path);
     s->span = loops.span;
     s->triangle = loops.triangle;

@@ -88,7 +88,8 @@ enum class Depth : u8 {
     Z16,
     Z24S8,      // z in the high 24 bits; the stencil byte is kept
     Z32,
-    FromState,  // any format and comparison, read from the state per pixel
+    FromState,  // any format and comparison, read from the state per pixel; the pair loops
+                // read fog and dither there too, and draw no depth through it as well
 };
 // The ordered dither when cutting to 5 or 6 bits.
 enum class Dither : u8 { Off, On };
