@@ -71,25 +71,6 @@ int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
     const int count = polygon.count;
     if (count <= 0 || count > kMaxPolygonVertices) return 1;
 
-    // Clipping can add one vertex per plane.
-    _tClipVertex a[kMaxPolygonVertices + 2], b[kMaxPolygonVertices + 2];
-    for (int i = 0; i < count; i++) a[i] = {polygon.vertices[i], kOnNoPlane};
-    _tClipVertex* vertices = a;
-    int n = count;
-    if (clipFlags & kOutNear) {
-        const float plane = nearPlane;
-        n = ClipAgainst(vertices, n, b, plane, kOnNear, [plane](float z) { return z >= plane; });
-        vertices = b;
-    }
-    if (n > 0 && (clipFlags & kOutFar)) {
-        const float plane = farPlane;
-        _tClipVertex* out = vertices == a ? b : a;
-        n = ClipAgainst(vertices, n, out, plane, kOnFar, [plane](float z) { return z <= plane; });
-        vertices = out;
-    }
-    if (n <= 0) return 1;
-    if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
-
     const render::Viewport& viewport = D3Ddevice->GetViewport();
     const float centreX = float(viewport.x) + float(viewport.width) * 0.5f;
     const float centreY = float(viewport.y) + float(viewport.height) * 0.5f;
@@ -98,14 +79,7 @@ int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
     const u32 alphaByte = ByteOf(alpha * 255.0f) << 24;
     const bool fog = drawer->fogEnabled != 0;
     const float tr = tint[0], tg = tint[1], tb = tint[2];
-
-    _tScreenPolygon& out = drawer->immediate;
-    out.count = n;
-    out.material = polygon.material;
-    for (int i = 0; i < n; i++) {
-        const _tVertex& v = vertices[i].v;
-        TLVertex& s = out.vertices[i];
-        const u8 plane = vertices[i].plane;
+    auto project = [&](const _tVertex& v, u8 plane, TLVertex& s) {
         // A vertex made on a plane is projected at that plane's depth exactly.
         const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
         const float rhw = 1.0f / w;
@@ -120,7 +94,35 @@ int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
         s.tv = v.v;
         s.tu2 = v.envU;
         s.tv2 = v.envV;
+    };
+
+    _tScreenPolygon& out = drawer->immediate;
+    if (!(clipFlags & (kOutNear | kOutFar))) {
+        for (int i = 0; i < count; i++) project(polygon.vertices[i], kOnNoPlane, out.vertices[i]);
+        out.count = count;
+    } else {
+        // Clipping can add one vertex per plane.
+        _tClipVertex a[kMaxPolygonVertices + 2], b[kMaxPolygonVertices + 2];
+        for (int i = 0; i < count; i++) a[i] = {polygon.vertices[i], kOnNoPlane};
+        _tClipVertex* vertices = a;
+        int n = count;
+        if (clipFlags & kOutNear) {
+            const float plane = nearPlane;
+            n = ClipAgainst(vertices, n, b, plane, kOnNear, [plane](float z) { return z >= plane; });
+            vertices = b;
+        }
+        if (n > 0 && (clipFlags & kOutFar)) {
+            const float plane = farPlane;
+            _tClipVertex* clipped = vertices == a ? b : a;
+            n = ClipAgainst(vertices, n, clipped, plane, kOnFar, [plane](float z) { return z <= plane; });
+            vertices = clipped;
+        }
+        if (n <= 0) return 1;
+        if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
+        for (int i = 0; i < n; i++) project(vertices[i].v, vertices[i].plane, out.vertices[i]);
+        out.count = n;
     }
+    out.material = polygon.material;
     return drawer->submit(out, alpha != 1.0f || polygon.material->transparent);
 }
 
