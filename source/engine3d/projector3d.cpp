@@ -67,9 +67,9 @@ u32 c3Dprojector::fogFactor(float sz) const {
 }
 
 int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
-    if (!drawer || !polygon.material || !D3Ddevice) return 0;
+    if (!drawer || !D3Ddevice) return 0;
     const int count = polygon.count;
-    if (count <= 0 || count > kMaxPolygonVertices) return 1;
+    if (!polygon.material || count <= 0 || count > kMaxPolygonVertices) return 1;
 
     const render::Viewport& viewport = D3Ddevice->GetViewport();
     const float centreX = float(viewport.x) + float(viewport.width) * 0.5f;

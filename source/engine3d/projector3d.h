@@ -35,7 +35,8 @@ public:
 
     // Clips at both planes.
     virtual int drawPolygonClipped(_tPolygon& polygon);
-    // clipFlags: kOutNear and kOutFar ask for clipping at those planes. 0 when drawing fails.
+    // clipFlags: kOutNear and kOutFar ask for clipping at those planes. 0 when drawing fails;
+    // a polygon without a material or with more than kMaxPolygonVertices draws nothing.
     virtual int drawPolygon(_tPolygon& polygon, int clipFlags);
     virtual void clearLines();
     // Brings the lines into camera space with viewMatrix.

@@ -127,7 +127,8 @@ TEST_F(Projecting, WithoutClipFlagsEveryVertexIsProjectedAndOutsideTrianglesVani
     _tPolygon beyond = Triangle(&material, At(0, 0, 13), At(1, 0, 30), At(0, 1, 12.5f));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     _tPolygon broken = Triangle(&material, At(0, 0, nan), At(1, 0, nan), At(0, 1, nan));
-    for (_tPolygon* q : {&behind, &beyond, &broken}) EXPECT_EQ(projector.drawPolygonClipped(*q), 1);
+    _tPolygon unmaterialised = Triangle(nullptr, At(0, 0, 5), At(1, 0, 5), At(0, 1, 5));
+    for (_tPolygon* q : {&behind, &beyond, &broken, &unmaterialised}) EXPECT_EQ(projector.drawPolygonClipped(*q), 1);
     EXPECT_TRUE(device.draws().empty());
 }
 
