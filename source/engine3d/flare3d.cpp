@@ -90,9 +90,7 @@ bool cZELT3Dflare::parseElement(cScanner& s, _tFlareElement& element) {
     element.size = ParseTrack(s, 1);
     s.Expect(kTokComma);
     // Channels above 1 would spill into their neighbours in the packed colour.
-    element.color = ParseNonNegativeTrack(s, 4);
-    element.color->clampMax = 1;
-    element.color->maxValue = 1.0f;
+    element.color = ParseClampedTrack(s, 4, 1.0f);
     s.Expect(kTokComma);
     element.blend = ParseEnumInterpolator(s, &kTransparencyModeTable, view->length);
     s.Expect(kTokSemicolon);

@@ -24,9 +24,7 @@ std::unique_ptr<cZELT3Dcommand> NewZELT3Dclearzbuffer(cZELTview3D* view) {
 std::unique_ptr<cZELT3Dcommand> NewZELT3Dflush(cZELTview3D* view) { return std::make_unique<cZELT3Dflush>(view); }
 
 int cZELT3Dalpha::Parse(cScanner& s) {
-    alpha = ParseNonNegativeTrack(s, 1);
-    alpha->clampMax = 1;
-    alpha->maxValue = 1.0f;
+    alpha = ParseClampedTrack(s, 1, 1.0f);
     return 1;
 }
 
@@ -74,9 +72,7 @@ int cZELT3Dfog::Parse(cScanner& s) {
         enabled = 0;
         return 1;
     }
-    color = ParseNonNegativeTrack(s, 3);
-    color->clampMax = 1;
-    color->maxValue = 1.0f;
+    color = ParseClampedTrack(s, 3, 1.0f);
     if (s.Token == kTokIdentifier && std::strcmp(s.TokenText, "ranged") == 0) {
         s.NextToken();
         start = ParseTrack(s, 1);

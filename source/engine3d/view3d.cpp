@@ -73,6 +73,13 @@ std::unique_ptr<cView3Di_position> cZELT3Dcommand::ParseNonNegativeTrack(cScanne
     return track;
 }
 
+std::unique_ptr<cView3Di_position> cZELT3Dcommand::ParseClampedTrack(cScanner& s, i32 n, float maxValue) const {
+    std::unique_ptr<cView3Di_position> track = ParseNonNegativeTrack(s, n);
+    track->clampMax = 1;
+    track->maxValue = maxValue;
+    return track;
+}
+
 const std::vector<float>& cZELT3Dcommand::ValuesAt(cView3Di_position& track, float rel) {
     track.Evaluate(rel);
     return track.values;

@@ -36,6 +36,8 @@ protected:
     std::unique_ptr<cView3Di_position> ParseTrack(cScanner& scanner, i32 n) const;
     // The same, no value below 0.
     std::unique_ptr<cView3Di_position> ParseNonNegativeTrack(cScanner& scanner, i32 n) const;
+    // The same, no value above maxValue either.
+    std::unique_ptr<cView3Di_position> ParseClampedTrack(cScanner& scanner, i32 n, float maxValue) const;
     // The track's values at the time.
     static const std::vector<float>& ValuesAt(cView3Di_position& track, float rel);
 };
