@@ -115,3 +115,28 @@ TEST_F(View3DParse, TheExtendedSetAddsFlareAndFadeOnceHoweverOftenViewsAreMade) 
 }
 
 }  // namespace
+
+namespace {
+
+// A subcommand of a module outside the player: it fails every frame.
+class Failing : public cZELT3Dcommand {
+public:
+    using cZELT3Dcommand::cZELT3Dcommand;
+    int Execute(float, float, float) override { return 0; }
+};
+
+std::unique_ptr<cZELT3Dcommand> NewFailing(cZELTview3D* view) { return std::make_unique<Failing>(view); }
+
+TEST_F(View3DParse, ARegisteredSubcommandRunsInItsPlaceAndItsFailureEndsTheFrame) {
+    const _tZELT3Dcommand failing{"fail", kTokIdentifier, 0xFE000600, NewFailing};
+    ASSERT_TRUE(Register3DCommand(&failing));
+    cZELTview3D view(demo.get());
+    ASSERT_EQ(Load(view, "use \"scene\"; show all; fail; hide all; }"), 1) << Log();
+    Node("Root")->extra[0] = 7;
+    log.clear();
+    EXPECT_EQ(view.Work(0, 0, 0), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"view3D command #2 failed!"});
+    EXPECT_EQ(Node("Root")->extra[0], 1) << "the subcommands before it ran, those after did not";
+}
+
+}  // namespace

@@ -290,18 +290,20 @@ namespace {
 TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
     memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     const struct {
+        const char* before;
         float x;       // of the node, 5 in front of the eye
         float zClear;  // the picture's depth; the node's is 0.8
         const char* size;
         bool drawn;
     } cases[] = {
-        {0, 1.0f, "0.1", true},
-        {0, 0.5f, "0.1", false},     // covered
-        {0, 1.0f, "0", false},       // seen, but the element has no size: the test pixel is put back
-        {1000, 1.0f, "0.1", false},  // off the viewport
+        {"", 0, 1.0f, "0.1", true},
+        {"", 0, 0.5f, "0.1", false},     // covered
+        {"clearzbuffer;", 0, 0.5f, "0.1", true},
+        {"", 0, 1.0f, "0", false},       // seen, but the element has no size: the test pixel is put back
+        {"", 1000, 1.0f, "0.1", false},  // off the viewport
     };
     for (const auto& c : cases) {
-        auto view = View(std::string("use \"scene\"; flare \"Root\" { \"glow\", 1, ") + c.size +
+        auto view = View(std::string("use \"scene\"; ") + c.before + " flare \"Root\" { \"glow\", 1, " + c.size +
                          ", (1, 1, 1, 1), filter; } }");
         Node("Root")->viewMatrix = scenetest::Translate(c.x, 0, 5);
         _tMatrix& p = view->projector->projection;
@@ -316,11 +318,11 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, c.zClear, 0), D3D_OK);
         ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
-        EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << Log();
+        for (size_t i = 1; i < view->subcommands.size(); i++) EXPECT_EQ(view->subcommands[i]->Execute(0, 0, 0), 1) << Log();
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
         const auto changed = Differing(0x1234);
         if (!c.drawn) {
-            EXPECT_TRUE(changed.empty()) << c.x << " " << c.zClear << " " << c.size;
+            EXPECT_TRUE(changed.empty()) << c.before << c.x << " " << c.zClear << " " << c.size;
             continue;
         }
         // A square of 0.1 screen widths about the node's point (160, 120).
