@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine3d/file3d.h"
+#include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/objects3d.h"
 #include "script/scanner.h"
@@ -22,7 +22,7 @@ int cZELT3Dmagnet::Parse(cScanner& s) {
     }
     s.Expect(kTokAt);
     if (!ParseObjectList(s, view->animation, ObjectListKind::Meshes, meshes)) return 0;
-    if (s.Token == kTokIdentifier && std::strcmp(s.TokenText, "radius") == 0) {
+    if (IsScriptWord(s, "radius")) {
         s.NextToken();
         radius = ParseNonNegativeTrack(s, 1);
     }

@@ -1,10 +1,10 @@
 #include "engine3d/objects3d.h"
 
-#include <cstring>
 #include <string>
 
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
+#include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
 #include "script/scanner.h"
@@ -27,7 +27,7 @@ bool ParseObjectList(cScanner& s, const c3Dfile* scene, ObjectListKind kind, std
         s.Error(-1, "3DS animation must be specified before refering to its objects!");
         return false;
     }
-    if (s.Token == kTokIdentifier && std::strcmp(s.TokenText, "all") == 0) {
+    if (IsScriptWord(s, "all")) {
         s.Expect(kTokIdentifier);
         if (kind != ObjectListKind::Marked) CollectTree(scene->root.get(), kind == ObjectListKind::Meshes, list);
         return true;

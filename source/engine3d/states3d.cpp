@@ -1,9 +1,8 @@
 #include "engine3d/states3d.h"
 
-#include <cstring>
-
 #include "base/numeric.h"
 #include "engine3d/drawer3d.h"
+#include "engine3d/materialscript.h"
 #include "engine3d/projector3d.h"
 #include "molt/moltddrw.h"
 #include "script/descriptors.h"
@@ -73,7 +72,7 @@ int cZELT3Dfog::Parse(cScanner& s) {
         return 1;
     }
     color = ParseClampedTrack(s, 3, 1.0f);
-    if (s.Token == kTokIdentifier && std::strcmp(s.TokenText, "ranged") == 0) {
+    if (IsScriptWord(s, "ranged")) {
         s.NextToken();
         start = ParseTrack(s, 1);
         s.Expect(kTokComma);
