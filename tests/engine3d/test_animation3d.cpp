@@ -256,6 +256,7 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
 }
 
 TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
+    ASSERT_TRUE(InitDD());  // a frame opens on the 3D device
     cZELTdemo demo;
     struct Parse {
         cZELTview3D* view;

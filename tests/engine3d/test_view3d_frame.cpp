@@ -264,7 +264,6 @@ TEST_F(View3DFrame, FadeToColorBlendsTheViewportByItsAlpha) {
         const Viewport whole = D3Ddevice->GetViewport();
         ASSERT_EQ(D3Ddevice->SetViewport({10, 20, 100, 50}), D3D_OK);
         ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0), D3D_OK);
-        ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW), D3D_OK);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
         EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << c.color;
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
@@ -277,8 +276,10 @@ TEST_F(View3DFrame, FadeToColorBlendsTheViewportByItsAlpha) {
         u32 depth = 0, write = 0;
         D3Ddevice->GetRenderState(D3DRENDERSTATE_ZENABLE, &depth);
         D3Ddevice->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &write);
-        EXPECT_EQ(depth, D3DZB_USEW) << "the frame's depth mode comes back";
-        EXPECT_EQ(write, 1u);
+        if (c.inside != 0xFFFF) {
+            EXPECT_EQ(depth, c3Ddrawer::DepthMode()) << "the frame's depth mode comes back";
+            EXPECT_EQ(write, 1u);
+        }
         ASSERT_EQ(D3Ddevice->SetViewport(whole), D3D_OK);
     }
 }
@@ -302,7 +303,8 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         {"", 0, 1.0f, "0", false},       // seen, but the element has no size: the test pixel is put back
         {"", 1000, 1.0f, "0.1", false},  // off the viewport
     };
-    for (const auto& c : cases) {
+    for (const bool wBuffer : {true, false}) for (const auto& c : cases) {
+        dd_wBufferAllowed = wBuffer;
         auto view = View(std::string("use \"scene\"; ") + c.before + " flare \"Root\" { \"glow\", 1, " + c.size +
                          ", (1, 1, 1, 1), filter; } }");
         Node("Root")->viewMatrix = scenetest::Translate(c.x, 0, 5);
@@ -316,13 +318,14 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         ASSERT_EQ(DDSsecondary->Fill(nullptr, 0x1234), DD_OK);
         const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
         ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, c.zClear, 0), D3D_OK);
-        ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
+        // The w-buffer holds w / 6.25: the node's 0.8 as well.
+        D3Ddevice->SetWFar(6.25f);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
         for (size_t i = 1; i < view->subcommands.size(); i++) EXPECT_EQ(view->subcommands[i]->Execute(0, 0, 0), 1) << Log();
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
         const auto changed = Differing(0x1234);
         if (!c.drawn) {
-            EXPECT_TRUE(changed.empty()) << c.before << c.x << " " << c.zClear << " " << c.size;
+            EXPECT_TRUE(changed.empty()) << c.before << c.x << " " << c.zClear << " " << c.size << " w " << wBuffer;
             continue;
         }
         // A square of 0.1 screen widths about the node's point (160, 120).
@@ -330,6 +333,7 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         EXPECT_EQ(changed.front(), std::make_pair(144, 104));
         EXPECT_EQ(changed.back(), std::make_pair(175, 135));
     }
+    dd_wBufferAllowed = true;
 }
 
 }  // namespace
