@@ -1,11 +1,13 @@
 // view3D frames drawn on the software device: a self-lit square seen by a 3DS camera, and
 // what the subcommands around the drawing do to its pixels.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine3d/nodes3ds.h"
 #include "render/display.h"
+#include "testutil.h"
 #include "view3dtest.h"
 
 using namespace render;
@@ -87,6 +89,30 @@ TEST_F(View3DScene, StretchWireframeAndSize) {
     const int wire = Count(0xFFFF);
     EXPECT_GT(wire, 0);
     EXPECT_LT(wire, solid / 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View3DScene, ACorpusSceneShowsThroughItsCameraEveryFrame) {
+    REQUIRE_CORPUS();
+    memory.files["3ds\\Camroll.3DS"] = testutil::ReadFile(testutil::CorpusDir() / "3ds" / "CameraRollAnimWithChildObject.3ds");
+    auto view = View("use \"Camroll\"; frames linear 0 to 300; camera \"Camera01\"; draw all; }");
+    std::vector<std::vector<u16>> pictures;
+    for (float rel : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        ASSERT_EQ(DDSsecondary->Fill(nullptr, 0x1234), DD_OK);
+        const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
+        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(view->Work(rel, rel, rel), 1) << rel << "\n" << Log();
+        std::vector<u16> picture;
+        for (int y = 0; y < screen.bottom; y++)
+            for (int x = 0; x < screen.right; x++) picture.push_back(Pixel(x, y));
+        EXPECT_LT(Count(0x1234), screen.right * screen.bottom) << "something is drawn at " << rel;
+        pictures.push_back(std::move(picture));
+    }
+    // The camera rolls: the picture moves.
+    EXPECT_NE(pictures[0], pictures[2]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "base/logbook.h"
+#include "engine3d/collector3ds.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/nodes3ds.h"
@@ -128,15 +129,14 @@ inline std::unique_ptr<c3Dfile> StageScene() {
     return scene;
 }
 
-// `3DS` items built in memory: "scene" is SmallScene(), "stage" StageScene().
-class MemoryScenes : public cZELTdatacollector {
+// The `3DS` collector with two scenes built in memory: "scene" is SmallScene(), "stage"
+// StageScene(); other names load as the player loads them.
+class MemoryScenes : public cZELT3DScollector {
 public:
-    MemoryScenes() : cZELTdatacollector("3DS") {}
-    ~MemoryScenes() override { FreeAllItems(); }
     int LoadItem(_tCollectorItem& item) override {
         if (item.key == "scene") item.object = MakeCollectorObject(SmallScene());
         if (item.key == "stage") item.object = MakeCollectorObject(StageScene());
-        return item.object ? 1 : 0;
+        return item.object ? 1 : cZELT3DScollector::LoadItem(item);
     }
 };
 
