@@ -29,14 +29,6 @@ protected:
         EXPECT_EQ(view->Work(rel, rel, rel), 1) << body << "\n" << Log();
         return view;
     }
-    static u16 Pixel(int x, int y) {
-        void* bits = nullptr;
-        int pitch = 0;
-        if (DDSsecondary->Lock(nullptr, &bits, &pitch) != DD_OK) return 0;
-        const u16 value = static_cast<const u16*>(bits)[y * (pitch / 2) + x];
-        DDSsecondary->Unlock();
-        return value;
-    }
     // The pixels of the render target that differ from value.
     static std::vector<std::pair<int, int>> Differing(u16 value) {
         std::vector<std::pair<int, int>> at;
@@ -315,9 +307,7 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         p.m[2][2] = 1;
         p.m[2][3] = -1;
         p.m[3][2] = 1;
-        ASSERT_EQ(DDSsecondary->Fill(nullptr, 0x1234), DD_OK);
-        const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
-        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, c.zClear, 0), D3D_OK);
+        Clear(0x1234, c.zClear);
         // The w-buffer holds w / 6.25: the node's 0.8 as well.
         D3Ddevice->SetWFar(6.25f);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);

@@ -29,25 +29,9 @@ protected:
         auto* eye = static_cast<c3DScamera*>(Node("Eye"));
         eye->nearPlane = 0;
         eye->farPlane = 1000;
-        ASSERT_EQ(DDSsecondary->Fill(nullptr, 0), DD_OK);
-        const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
-        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        Clear(0, 1.0f);
         ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0), D3D_OK);
         ASSERT_EQ(view->Work(0, 0, 0), 1) << body << "\n" << Log();
-    }
-    static u16 Pixel(int x, int y) {
-        void* bits = nullptr;
-        int pitch = 0;
-        if (DDSsecondary->Lock(nullptr, &bits, &pitch) != DD_OK) return 0;
-        const u16 value = static_cast<const u16*>(bits)[y * (pitch / 2) + x];
-        DDSsecondary->Unlock();
-        return value;
-    }
-    static int Count(u16 value) {
-        int count = 0;
-        for (int y = 0; y < DDSsecondary->Height(); y++)
-            for (int x = 0; x < DDSsecondary->Width(); x++) count += Pixel(x, y) == value;
-        return count;
     }
 };
 
@@ -101,14 +85,12 @@ TEST_F(View3DScene, ACorpusSceneShowsThroughItsCameraEveryFrame) {
     auto view = View("use \"Camroll\"; frames linear 0 to 300; camera \"Camera01\"; draw all; }");
     std::vector<std::vector<u16>> pictures;
     for (float rel : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
-        ASSERT_EQ(DDSsecondary->Fill(nullptr, 0x1234), DD_OK);
-        const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
-        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        Clear(0x1234, 1.0f);
         ASSERT_EQ(view->Work(rel, rel, rel), 1) << rel << "\n" << Log();
         std::vector<u16> picture;
-        for (int y = 0; y < screen.bottom; y++)
-            for (int x = 0; x < screen.right; x++) picture.push_back(Pixel(x, y));
-        EXPECT_LT(Count(0x1234), screen.right * screen.bottom) << "something is drawn at " << rel;
+        for (int y = 0; y < DDSsecondary->Height(); y++)
+            for (int x = 0; x < DDSsecondary->Width(); x++) picture.push_back(Pixel(x, y));
+        EXPECT_LT(Count(0x1234), int(picture.size())) << "something is drawn at " << rel;
         pictures.push_back(std::move(picture));
     }
     // The camera rolls: the picture moves.

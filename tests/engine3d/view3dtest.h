@@ -193,6 +193,27 @@ protected:
         c3Dfile* scene = scenes && scenes->Count() ? scenes->Items()[0]->As<c3Dfile>() : nullptr;
         return scene ? scene->findObject(name) : nullptr;
     }
+    // Fills the render target with the pixel value and its z-buffer with the depth.
+    static void Clear(u16 value, float depth) {
+        ASSERT_EQ(DDSsecondary->Fill(nullptr, value), DD_OK);
+        const render::Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
+        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, render::D3DCLEAR_ZBUFFER, 0, depth, 0), D3D_OK);
+    }
+    // A pixel of the render target, and how many have the value.
+    static u16 Pixel(int x, int y) {
+        void* bits = nullptr;
+        int pitch = 0;
+        if (DDSsecondary->Lock(nullptr, &bits, &pitch) != DD_OK) return 0;
+        const u16 value = static_cast<const u16*>(bits)[y * (pitch / 2) + x];
+        DDSsecondary->Unlock();
+        return value;
+    }
+    static int Count(u16 value) {
+        int count = 0;
+        for (int y = 0; y < DDSsecondary->Height(); y++)
+            for (int x = 0; x < DDSsecondary->Width(); x++) count += Pixel(x, y) == value;
+        return count;
+    }
     bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
     std::string Log() const {
         std::string all;
