@@ -219,7 +219,10 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         const float euScale = reflection ? reflection->uScale : 1.0f, euOffset = reflection ? reflection->uOffset : 0.0f;
         const float evScale = reflection ? reflection->vScale : 1.0f, evOffset = reflection ? reflection->vOffset : 0.0f;
         const bool flat = faceFlat[f] != 0;
+        // Locals, so that the stores into the polygon do not make the compiler read them again.
         const float self = material.selfIllumination;
+        const float colour[3] = {material.drawColor[0], material.drawColor[1], material.drawColor[2]};
+        const float ambient[3] = {material.drawAmbient[0], material.drawAmbient[1], material.drawAmbient[2]};
         polygon.material = face.material;
         for (int k = 0; k < 3; k++) {
             const size_t v = size_t(face.index[k]);
@@ -228,10 +231,10 @@ int c3Dmesh::draw(c3Dprojector* projector) {
             out.x = p.x;
             out.y = p.y;
             out.z = p.z;
-            const _tVector& light = flat ? face.light : vertexColor[v];
-            out.r = Channel(light.x, self, material.drawColor[0], material.drawAmbient[0]);
-            out.g = Channel(light.y, self, material.drawColor[1], material.drawAmbient[1]);
-            out.b = Channel(light.z, self, material.drawColor[2], material.drawAmbient[2]);
+            const _tVector light = flat ? face.light : vertexColor[v];
+            out.r = Channel(light.x, self, colour[0], ambient[0]);
+            out.g = Channel(light.y, self, colour[1], ambient[1]);
+            out.b = Channel(light.z, self, colour[2], ambient[2]);
             out.u = texCoords[v].u * uScale + uOffset;
             out.v = texCoords[v].v * vScale + vOffset;
             out.envU = envCoords[v].u * euScale + euOffset;
