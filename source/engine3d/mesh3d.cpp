@@ -153,7 +153,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
                                    vertexNormals.size(), envCoords.size(), vertexEnvMapped.size(), texCoords.size()});
     const size_t facesUsed = std::min({faces.size(), faceVisible.size(), faceFlat.size()});
 
-    // 1. The box against the view: all corners outside one plane hide the whole mesh.
+    // The box against the view: all corners outside one plane hide the whole mesh.
     int all = ~0, any = 0;
     for (const _tVector& corner : boxCorners) {
         const _tVector p = TransformPoint(viewMatrix, corner);
@@ -165,7 +165,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
     // Moved vertices may leave the box of the loaded ones.
     const int clipFlags = deformed ? (kOutNear | kOutFar) : (any & (kOutNear | kOutFar));
 
-    // 2, 3. Visible faces and the vertices they use, with cleared light sums.
+    // Visible faces and the vertices they use, with cleared light sums.
     std::fill_n(vertexVisible.begin(), count, 0);
     std::fill_n(vertexColor.begin(), count, _tVector{0, 0, 0});
     const bool cull = projector->cullBackfaces != 0;
@@ -182,7 +182,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         for (int k = 0; k < 3; k++) vertexVisible[size_t(face.index[k])] = 1;
     }
 
-    // 4, 5. Camera-space positions and reflection coordinates of the visible vertices.
+    // Camera-space positions and reflection coordinates of the visible vertices.
     const float(&m)[4][4] = viewMatrix.m;
     for (size_t v = 0; v < count; v++) {
         if (!vertexVisible[v]) continue;
@@ -200,12 +200,12 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         envCoords[v] = {nx * k + 0.5f, ny * k + 0.5f};
     }
 
-    // 6. The scene's lights.
+    // The scene's lights.
     if (owner)
         for (c3Dobject* node : owner->lights)
             if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(*this);
 
-    // 7, 8. One triangle per visible face.
+    // One triangle per visible face.
     _tPolygon polygon;
     polygon.count = 3;
     for (size_t f = 0; f < facesUsed; f++) {
