@@ -147,7 +147,7 @@ void WriteScene(const Variant& v) {
     paint->shading = 3;
     paint->diffuse[0] = paint->diffuse[1] = paint->diffuse[2] = 1.0f;
     paint->transparency = v.transparent ? 0.5f : 0.0f;
-    std::strcpy(paint->texture1_map.name, "CHECK.TGA");
+    std::strcpy(paint->texture1_map.name, "CHECK.PCX");
     paint->texture1_map.percent = 1.0f;
     lib3ds_file_insert_material(file, paint);
     lib3ds_file_insert_mesh(file, Sphere(v.rings, v.segments));
@@ -157,14 +157,14 @@ void WriteScene(const Variant& v) {
     lib3ds_file_insert_light(file, omni);
     Lib3dsNode* omniNode = Node(lib3ds_node_new_light(), "Omni", 1);
     AddKey(omniNode->data.light.pos_track, 0, 30, -30, 30);
-    AddKey(omniNode->data.light.col_track, 0, 0.8f, 0.75f, 0.7f);
+    AddKey(omniNode->data.light.col_track, 0, 0.6f, 0.55f, 0.5f);
     lib3ds_file_insert_node(file, omniNode);
     Lib3dsLight* spot = lib3ds_light_new("Spot");
     spot->spot_light = 1;
     lib3ds_file_insert_light(file, spot);
     Lib3dsNode* spotNode = Node(lib3ds_node_new_light(), "Spot", 2);
     AddKey(spotNode->data.light.pos_track, 0, -30, -40, 20);
-    AddKey(spotNode->data.light.col_track, 0, 0.4f, 0.5f, 0.9f);
+    AddKey(spotNode->data.light.col_track, 0, 0.2f, 0.3f, 0.6f);
     AddKey(spotNode->data.light.hotspot_track, 0, 30);
     AddKey(spotNode->data.light.falloff_track, 0, 50);
     lib3ds_file_insert_node(file, spotNode);
@@ -172,7 +172,7 @@ void WriteScene(const Variant& v) {
     AddKey(aim->data.spot.pos_track, 0, 0, 0, 0);
     lib3ds_file_insert_node(file, aim);
     Lib3dsNode* ambient = Node(lib3ds_node_new_ambient(), "$AMBIENT$", 4);
-    AddKey(ambient->data.ambient.col_track, 0, 0.15f, 0.15f, 0.15f);
+    AddKey(ambient->data.ambient.col_track, 0, 0.1f, 0.1f, 0.1f);
     lib3ds_file_insert_node(file, ambient);
 
     lib3ds_file_insert_camera(file, lib3ds_camera_new("Camera"));
@@ -190,19 +190,29 @@ void WriteScene(const Variant& v) {
     lib3ds_file_free(file);
 }
 
-// textures\CHECK.TGA: 256x256, 24-bit, a soft checker board.
+// textures\CHECK.PCX: 256x256, 8-bit paletted (no alpha, so the material stays opaque), a
+// checker board with a shaded ramp in each square.
 void WriteTexture() {
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 0, tga[13] = 1, tga[14] = 0, tga[15] = 1;
-    tga[16] = 24;
+    std::string pcx(128, '\0');
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+    pcx[8] = pcx[10] = char(255);  // xmax, ymax 255
+    pcx[65] = 1;                   // planes
+    pcx[66] = 0, pcx[67] = 1;      // 256 bytes per line
+    pcx[68] = 1;
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++) {
-            const bool light = ((x >> 5) ^ (y >> 5)) & 1;
-            const int shade = (light ? 200 : 90) + ((x + y) & 31);
-            tga += char(shade), tga += char(light ? shade : shade / 2), tga += char(shade / 3 + 40);
+            const int index = (((x >> 5) ^ (y >> 5)) & 1) * 128 + ((x + y) & 31) * 4;
+            if (index >= 0xC0) pcx += char(0xC1);
+            pcx += char(index);
         }
-    std::ofstream(Folder() / "textures" / "CHECK.TGA", std::ios::binary) << tga;
+    pcx += char(12);
+    for (int i = 0; i < 256; i++) {
+        const int shade = i & 127, light = i >> 7;
+        pcx += char(light ? 120 + shade : 60 + shade / 2);
+        pcx += char(light ? 110 + shade : 40 + shade / 3);
+        pcx += char(light ? 60 + shade / 2 : 90 + shade);
+    }
+    std::ofstream(Folder() / "textures" / "CHECK.PCX", std::ios::binary) << pcx;
 }
 
 // With ZELT_BENCH_DUMP=DIR set, the last frame of each run is written there as a PNG so the
