@@ -101,8 +101,10 @@ int cZELT3Dflare::visible(int x, int y, float depth, float rhw) {
     Device3D& device = *D3Ddevice;
     u16 before = 0, after = 0;
     if (device.EndScene() != D3D_OK || !AccessPixel(x, y, before, false)) return -1;
-    // A marker that differs from the pixel shows whether the depth test lets it through.
-    const u32 marker = before < 0x8000 ? 0xFFFFFFFFu : 0xFF000000u;
+    // A marker that differs from the pixel shows whether the depth test lets it through:
+    // black on pixels whose red has its top bit set, else white.
+    const u16 redTop = DDSsecondary->Format() == SurfaceFormat::Xrgb1555 ? 0x4000 : 0x8000;
+    const u32 marker = before & redTop ? 0xFF000000u : 0xFFFFFFFFu;
     u32 dither = 0;
     if (device.GetRenderState(D3DRENDERSTATE_DITHERENABLE, &dither) != D3D_OK || device.BeginScene() != D3D_OK)
         return -1;

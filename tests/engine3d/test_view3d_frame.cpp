@@ -326,4 +326,30 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
     dd_wBufferAllowed = true;
 }
 
+// White on a 5-5-5 screen lies below 0x8000: the test marker must still differ from it.
+TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
+    DDReleaseAll();
+    dd_rgb555 = true;
+    ASSERT_TRUE(InitDD());
+    memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
+    auto view = View("use \"scene\"; flare \"Root\" { \"glow\", 1, 0.1, (1, 1, 1, 1), filter; } }");
+    Node("Root")->viewMatrix = scenetest::Translate(0, 0, 5);
+    _tMatrix& p = view->projector->projection;
+    p = {};
+    p.m[0][0] = 160;
+    p.m[1][1] = -160;
+    p.m[2][2] = 1;
+    p.m[2][3] = -1;
+    p.m[3][2] = 1;
+    D3Ddevice->SetWFar(6.25f);
+    for (const u16 background : {u16(0x7FFF), u16(0x4000), u16(0x3FFF), u16(0)}) {
+        Clear(background, 1.0f);
+        ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
+        EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << Log();
+        ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
+        EXPECT_EQ(Count(background), 320 * 240 - 32 * 32) << std::hex << background;
+    }
+    dd_rgb555 = false;
+}
+
 }  // namespace
