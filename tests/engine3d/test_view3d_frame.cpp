@@ -323,7 +323,6 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         EXPECT_EQ(changed.front(), std::make_pair(144, 104));
         EXPECT_EQ(changed.back(), std::make_pair(175, 135));
     }
-    dd_wBufferAllowed = true;
 }
 
 // White on a 5-5-5 screen lies below 0x8000: the test marker must still differ from it.
@@ -349,7 +348,6 @@ TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
         EXPECT_EQ(Count(background), 320 * 240 - 32 * 32) << std::hex << background;
     }
-    dd_rgb555 = false;
 }
 
 }  // namespace

@@ -160,6 +160,8 @@ protected:
         SetLogObserver({});
         demo.reset();
         DDReleaseAll();
+        dd_rgb555 = false;  // what a test may have chosen
+        dd_wBufferAllowed = true;
         FreeCommandRegistries();
     }
 
