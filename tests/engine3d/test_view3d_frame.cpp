@@ -230,8 +230,8 @@ TEST_F(View3DFrame, CameraScalesTheProjectionToTheViewportAndStretchScalesItFurt
         auto* camera = static_cast<c3Dcamera*>(Node("Cam"));
         camera->nearPlane = 0;
         camera->farPlane = 1000;
-        view->projector->projection = MatrixIdentity();
-        ASSERT_EQ(view->Work(0.5f, 0.5f, 0.5f), 1) << Log();
+        // A camera that fills in nothing leaves the identity, scaled once per frame.
+        for (int frame = 0; frame < 2; frame++) ASSERT_EQ(view->Work(0.5f, 0.5f, 0.5f), 1) << Log();
         EXPECT_FLOAT_EQ(view->projector->projection.m[0][0], c.x) << c.body;
         EXPECT_FLOAT_EQ(view->projector->projection.m[1][1], c.y) << c.body;
         EXPECT_EQ(camera->nearPlane, c.nearPlane) << c.body;

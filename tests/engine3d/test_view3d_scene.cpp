@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/nodes3ds.h"
+#include "engine3d/projector3d.h"
 #include "render/display.h"
 #include "testutil.h"
 #include "view3dtest.h"
@@ -61,6 +62,13 @@ TEST_F(View3DScene, SubcommandsAroundTheDrawingChangeItsCentre) {
     EXPECT_EQ(static_cast<c3DScamera*>(Node("Eye"))->target.target, Node("Eye.target"));
     // A camera standing on its target has no direction to look in: the frame still draws.
     Frame("camera \"Stare\"; draw all;");
+    // Nor has one whose far plane lies before its near one: its projection does not grow
+    // from frame to frame.
+    auto view = View("use \"stage\"; frames 0; camera \"Eye\", 600 to 500; draw all; }");
+    for (int frame = 0; frame < 3; frame++) {
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_EQ(view->projector->projection.m[0][0], 160) << frame;
+    }
 }
 
 TEST_F(View3DScene, StretchWireframeAndSize) {
