@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine3d/file3ds.h"
+#include "engine3d/scenetest.h"
 #include "engine3d/nodes3ds.h"
 #include "gen/planets.h"
 #include "gen/scene3ds.h"
@@ -105,15 +105,6 @@ _tMatrix Transposed(const Lib3dsMatrix m) {
     for (int row = 0; row < 4; row++)
         for (int column = 0; column < 4; column++) r.m[row][column] = m[column][row];
     return r;
-}
-
-::testing::AssertionResult Near(const _tMatrix& a, const _tMatrix& b, float tolerance) {
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            if (!(std::fabs(a.m[i][j] - b.m[i][j]) <= tolerance))
-                return ::testing::AssertionFailure() << "element [" << i << "][" << j << "]: " << a.m[i][j]
-                                                     << " vs " << b.m[i][j];
-    return ::testing::AssertionSuccess();
 }
 
 // A written scene, loaded by our loader from a temporary folder and by lib3ds.
@@ -313,12 +304,9 @@ TEST_F(SmallScene3ds, WorldMatricesAgreeWithLib3ds) {
             Lib3dsNode* theirs = lib3ds_file_node_by_name(oracle.get(), n.lib3ds, n.type);
             ASSERT_TRUE(node && theirs) << n.ours;
             _tMatrix expected = Transposed(theirs->matrix);
-            if (auto* mesh = dynamic_cast<c3Dmesh*>(node)) {
-                _tMatrix unpivot = MatrixIdentity();
-                for (int k = 0; k < 3; k++) unpivot.m[k][3] = -mesh->pivot[k];
-                expected = MatrixMultiply(expected, unpivot);
-            }
-            EXPECT_TRUE(Near(node->worldMatrix, expected, 1e-4f)) << n.ours << " at frame " << frame;
+            if (auto* mesh = dynamic_cast<c3Dmesh*>(node))
+                expected = MatrixMultiply(expected, scenetest::Translate(-mesh->pivot[0], -mesh->pivot[1], -mesh->pivot[2]));
+            EXPECT_TRUE(scenetest::Near(node->worldMatrix, expected, 1e-4f)) << n.ours << " at frame " << frame;
         }
         // The animated camera and spot values.
         Lib3dsNode* cam = lib3ds_file_node_by_name(oracle.get(), "Cam", LIB3DS_CAMERA_NODE);
