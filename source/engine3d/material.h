@@ -11,6 +11,9 @@
 class cZELTdatacollector;
 struct _tScreenPolygon;
 struct _tTexture;
+namespace render {
+class Surface;
+}
 
 class cMap {
 public:
@@ -72,6 +75,8 @@ public:
     virtual std::unique_ptr<cMaterial> clone() const;
     // What the script reader sets at a material's closing brace.
     void finishDefinition();
+    // The device texture of the texture map, null when there is none or its amount is 0.
+    const render::Surface* textureHandle() const;
 
     i32 serial;  // from the counter shared with the scene nodes; kept by clone
     std::string name;

@@ -61,7 +61,11 @@ public:
     // update stops with 0 at the first failure (or a tree nested too deeply).
     int updateTree(float time, float a, float b, float c, int depth = 0);
     void transformTree(const _tMatrix& viewer, int depth = 0);
-    // A hidden node is skipped with its children; the nodes after it still draw.
+    // With recurse, a node draws after its child subtree and the rest of its sibling chain;
+    // without, this node alone. A hidden node (its hide track) is skipped with its children;
+    // the nodes after it still draw. The shown flag extra[0] does not take part: its
+    // constructor value 0 is also what hide writes. 0 at the first failure (or a tree nested
+    // too deeply).
     int drawTree(c3Dprojector* projector, int recurse, int depth = 0);
     // Parents and owner for this node's chain and everything below; the chain's parent is
     // this node's parent.

@@ -31,3 +31,6 @@ struct _tScreenPolygon {
     cMaterial* material = nullptr;
     render::TLVertex vertices[kMaxPolygonVertices];
 };
+
+// A colour channel or alpha truncated into 0..255; NaN gives 0.
+inline u32 ByteOf(float value) { return value > 0 ? (value < 255 ? u32(value) : 255u) : 0u; }
