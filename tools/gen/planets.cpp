@@ -18,30 +18,39 @@ Vec3 Normalize(Vec3 a) {
     return l > 0 ? a * (1 / l) : a;
 }
 
-// A surface over a grid of (columns + 1) x (rows + 1) points at parameters u, v in 0..1; u
-// wraps with a seam of doubled points. outwardUV says whether (du x dv) points outwards;
+// A surface over a grid of columns x rows cells at parameters u, v in 0..1. A direction that
+// closes on itself (wrapU, wrapV) shares its first points, so that the normals run smoothly
+// across the join; a textured surface needs its own points at u = 1, a seam where the mapping
+// wraps, and gets mapping coordinates. outwardUV says whether (du x dv) points outwards;
 // triangles that collapse (at the poles of a sphere) are left out.
-Mesh3ds Grid(const std::string& name, int columns, int rows, bool outwardUV, uint16_t material, float uRepeat,
+struct GridShape {
+    int columns, rows;
+    bool wrapU, wrapV, textured, outwardUV;
+};
+
+Mesh3ds Grid(const std::string& name, const GridShape& g, uint16_t material,
              const std::function<Vec3(float, float)>& point) {
     Mesh3ds mesh;
     mesh.name = name;
-    for (int j = 0; j <= rows; j++)
-        for (int i = 0; i <= columns; i++) {
-            const float u = float(i) / float(columns), v = float(j) / float(rows);
+    const int across = g.wrapU && !g.textured ? g.columns : g.columns + 1;
+    const int down = g.wrapV ? g.rows : g.rows + 1;
+    for (int j = 0; j < down; j++)
+        for (int i = 0; i < across; i++) {
+            const float u = float(i) / float(g.columns), v = float(j) / float(g.rows);
             mesh.vertices.push_back(point(u, v));
-            mesh.mapping.emplace_back(u * uRepeat, 1 - v);
+            if (g.textured) mesh.mapping.emplace_back(u, 1 - v);
         }
-    auto index = [&](int i, int j) { return uint16_t(j * (columns + 1) + i); };
+    auto index = [&](int i, int j) { return uint16_t((j % down) * across + i % across); };
     auto add = [&](uint16_t a, uint16_t b, uint16_t c) {
         const Vec3 n = Cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
         if (n.x * n.x + n.y * n.y + n.z * n.z < 1e-12f) return;
-        if (outwardUV)
+        if (g.outwardUV)
             mesh.faces.push_back({a, b, c, material});
         else
             mesh.faces.push_back({a, c, b, material});
     };
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
+    for (int j = 0; j < g.rows; j++)
+        for (int i = 0; i < g.columns; i++) {
             add(index(i, j), index(i + 1, j), index(i + 1, j + 1));
             add(index(i, j), index(i + 1, j + 1), index(i, j + 1));
         }
@@ -68,9 +77,9 @@ Object3ds Node(const std::string& name, int parent, Vec3 position) {
 
 }  // namespace
 
-Mesh3ds SphereMesh(const std::string& name, float radius, int slices, int stacks, uint16_t material) {
+Mesh3ds SphereMesh(const std::string& name, float radius, int slices, int stacks, bool textured, uint16_t material) {
     // u around the z axis, v from the north pole down: du x dv points inwards.
-    return Grid(name, slices, stacks, false, material, 1, [radius](float u, float v) {
+    return Grid(name, {slices, stacks, true, false, textured, false}, material, [radius](float u, float v) {
         const float phi = 2 * kPi * u, theta = kPi * v;
         return Vec3{radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
                     radius * std::cos(theta)};
@@ -80,7 +89,7 @@ Mesh3ds SphereMesh(const std::string& name, float radius, int slices, int stacks
 Mesh3ds TorusMesh(const std::string& name, float radius, float tube, int segments, int sides, float flatten,
                   uint16_t material) {
     // u around the z axis, v around the tube from its outer equator upwards.
-    return Grid(name, segments, sides, true, material, 4, [=](float u, float v) {
+    return Grid(name, {segments, sides, true, true, false, true}, material, [=](float u, float v) {
         const float phi = 2 * kPi * u, psi = 2 * kPi * v;
         const float r = radius + tube * std::cos(psi);
         return Vec3{r * std::cos(phi), r * std::sin(phi), tube * std::sin(psi) * flatten};
@@ -95,7 +104,7 @@ Mesh3ds TorusKnotMesh(const std::string& name, int p, int q, float size, float t
     };
     // The tube's frame follows the curve's tangent and its bend (which never vanishes on a
     // torus knot); v around the tube from the bend direction: du x dv points inwards.
-    return Grid(name, segments, sides, false, material, 8, [=](float u, float v) {
+    return Grid(name, {segments, sides, true, true, false, false}, material, [=](float u, float v) {
         const float t = 2 * kPi * u, dt = 1e-3f;
         const Vec3 c = curve(t), before = curve(t - dt), after = curve(t + dt);
         const Vec3 tangent = Normalize(after - before);
@@ -129,10 +138,10 @@ Scene3ds PlanetsScene() {
     scene.materials = {chrome, planet, lava, glass, rock};
 
     scene.meshes.push_back(TorusKnotMesh("Knot", 2, 3, 14, 2.6f, 96, 8, kChrome));
-    scene.meshes.push_back(SphereMesh("Planet", 6, 20, 12, kPlanet));
+    scene.meshes.push_back(SphereMesh("Planet", 6, 20, 12, true, kPlanet));
     scene.meshes.push_back(TorusMesh("Rings", 10.5f, 2, 32, 4, 0.1f, kGlass));
-    scene.meshes.push_back(SphereMesh("Moon", 1.8f, 10, 6, kRock));
-    scene.meshes.push_back(SphereMesh("Ember", 3.5f, 12, 8, kLava));
+    scene.meshes.push_back(SphereMesh("Moon", 1.8f, 10, 6, false, kRock));
+    scene.meshes.push_back(SphereMesh("Ember", 3.5f, 12, 8, true, kLava));
 
     // The knot turns half round; the orbit carries the planets once round the knot, the
     // planet spins twice, and the moon turns about its pivot (the planet's centre) four times.
@@ -165,12 +174,12 @@ Scene3ds PlanetsScene() {
 
     Light3ds sun;
     sun.name = "Sun";
-    sun.position = Constant({-150, 90, 40});
+    sun.position = Constant({-160, 100, -10});  // in sight at the start of the flight
     sun.color = Constant({1, 0.9f, 0.75f});
-    Light3ds fill;
+    Light3ds fill;  // rides along above the camera, so that what it sees is lit
     fill.name = "Fill";
-    fill.position = Constant({60, -120, 90});
-    fill.color = Constant({0.35f, 0.4f, 0.55f});
+    for (const Key3& k : camera.position) fill.position.push_back({k.frame, k.value + Vec3{0, 0, 25}});
+    fill.color = Constant({0.55f, 0.55f, 0.65f});
     Light3ds spot;
     spot.name = "Spot";
     spot.spot = true;

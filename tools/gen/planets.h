@@ -5,9 +5,9 @@
 
 namespace gen {
 
-// Closed surfaces with their faces turned outwards (counter-clockwise seen from outside) and
-// mapping coordinates (a seam of doubled vertices where u wraps).
-Mesh3ds SphereMesh(const std::string& name, float radius, int slices, int stacks, uint16_t material);
+// Closed surfaces with their faces turned outwards (counter-clockwise seen from outside). A
+// textured sphere has mapping coordinates (and a seam of doubled vertices where u wraps).
+Mesh3ds SphereMesh(const std::string& name, float radius, int slices, int stacks, bool textured, uint16_t material);
 // A torus about the z axis, squashed along z by flatten.
 Mesh3ds TorusMesh(const std::string& name, float radius, float tube, int segments, int sides, float flatten,
                   uint16_t material);
