@@ -14,7 +14,7 @@ pipeline space {
         camera_stretch softy 1.3 to 1, softy 1.3 to 1;  // a zoom out at the start
         fog (0.03, 0.04, 0.12) ranged 0.96, 0.995;
         culling 1;
-        tint softy (0.5, 0.6, 1) to (1, 1, 1);
+        tint softy (0.7, 0.75, 1) to (1, 1, 1);
         magnet "Moon" at "Planet" radius 6;        // the moon pulls a dent into the planet
         draw all;
         flare "Sun" {
