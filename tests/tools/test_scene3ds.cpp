@@ -100,13 +100,6 @@ gen::Scene3ds SmallScene() {
     return scene;
 }
 
-_tMatrix Transposed(const Lib3dsMatrix m) {
-    _tMatrix r;
-    for (int row = 0; row < 4; row++)
-        for (int column = 0; column < 4; column++) r.m[row][column] = m[column][row];
-    return r;
-}
-
 // A written scene, loaded by our loader from a temporary folder and by lib3ds.
 class WrittenScene : public ::testing::Test {
 protected:
@@ -303,7 +296,7 @@ TEST_F(SmallScene3ds, WorldMatricesAgreeWithLib3ds) {
             c3Dobject* node = ours.findObject(n.ours);
             Lib3dsNode* theirs = lib3ds_file_node_by_name(oracle.get(), n.lib3ds, n.type);
             ASSERT_TRUE(node && theirs) << n.ours;
-            _tMatrix expected = Transposed(theirs->matrix);
+            _tMatrix expected = scenetest::FromColumns(theirs->matrix);
             if (auto* mesh = dynamic_cast<c3Dmesh*>(node))
                 expected = MatrixMultiply(expected, scenetest::Translate(-mesh->pivot[0], -mesh->pivot[1], -mesh->pivot[2]));
             EXPECT_TRUE(scenetest::Near(node->worldMatrix, expected, 1e-4f)) << n.ours << " at frame " << frame;
