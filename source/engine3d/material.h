@@ -1,6 +1,6 @@
 // Materials and their texture maps as the scene loaders and material scripts fill them, with
-// the animated variants whose values follow keyframe tracks. The drawing operations belong to
-// the drawing code built on these.
+// the animated variants whose values follow keyframe tracks. A material sets its render
+// states on the device (through the drawer's state cache) and draws projected polygons.
 #pragma once
 #include <memory>
 #include <string>

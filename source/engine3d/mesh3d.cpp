@@ -153,7 +153,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
                                    vertexNormals.size(), envCoords.size(), vertexEnvMapped.size(), texCoords.size()});
     const size_t facesUsed = std::min({faces.size(), faceVisible.size(), faceFlat.size()});
 
-    // 1. The box against the view: all corners outside one plane hide the whole mesh.
+    // The box against the view: all corners outside one plane hide the whole mesh.
     int all = ~0, any = 0;
     for (const _tVector& corner : boxCorners) {
         const _tVector p = TransformPoint(viewMatrix, corner);
@@ -165,7 +165,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
     // Moved vertices may leave the box of the loaded ones.
     const int clipFlags = deformed ? (kOutNear | kOutFar) : (any & (kOutNear | kOutFar));
 
-    // 2, 3. Visible faces and the vertices they use, with cleared light sums.
+    // Visible faces and the vertices they use, with cleared light sums.
     std::fill_n(vertexVisible.begin(), count, 0);
     std::fill_n(vertexColor.begin(), count, _tVector{0, 0, 0});
     const bool cull = projector->cullBackfaces != 0;
@@ -182,7 +182,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         for (int k = 0; k < 3; k++) vertexVisible[size_t(face.index[k])] = 1;
     }
 
-    // 4, 5. Camera-space positions and reflection coordinates of the visible vertices.
+    // Camera-space positions and reflection coordinates of the visible vertices.
     const float(&m)[4][4] = viewMatrix.m;
     for (size_t v = 0; v < count; v++) {
         if (!vertexVisible[v]) continue;
@@ -200,12 +200,12 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         envCoords[v] = {nx * k + 0.5f, ny * k + 0.5f};
     }
 
-    // 6. The scene's lights.
+    // The scene's lights.
     if (owner)
         for (c3Dobject* node : owner->lights)
             if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(*this);
 
-    // 7, 8. One triangle per visible face.
+    // One triangle per visible face.
     _tPolygon polygon;
     polygon.count = 3;
     for (size_t f = 0; f < facesUsed; f++) {
@@ -219,7 +219,10 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         const float euScale = reflection ? reflection->uScale : 1.0f, euOffset = reflection ? reflection->uOffset : 0.0f;
         const float evScale = reflection ? reflection->vScale : 1.0f, evOffset = reflection ? reflection->vOffset : 0.0f;
         const bool flat = faceFlat[f] != 0;
+        // Locals, so that the stores into the polygon do not make the compiler read them again.
         const float self = material.selfIllumination;
+        const float colour[3] = {material.drawColor[0], material.drawColor[1], material.drawColor[2]};
+        const float ambient[3] = {material.drawAmbient[0], material.drawAmbient[1], material.drawAmbient[2]};
         polygon.material = face.material;
         for (int k = 0; k < 3; k++) {
             const size_t v = size_t(face.index[k]);
@@ -228,10 +231,10 @@ int c3Dmesh::draw(c3Dprojector* projector) {
             out.x = p.x;
             out.y = p.y;
             out.z = p.z;
-            const _tVector& light = flat ? face.light : vertexColor[v];
-            out.r = Channel(light.x, self, material.drawColor[0], material.drawAmbient[0]);
-            out.g = Channel(light.y, self, material.drawColor[1], material.drawAmbient[1]);
-            out.b = Channel(light.z, self, material.drawColor[2], material.drawAmbient[2]);
+            const _tVector light = flat ? face.light : vertexColor[v];
+            out.r = Channel(light.x, self, colour[0], ambient[0]);
+            out.g = Channel(light.y, self, colour[1], ambient[1]);
+            out.b = Channel(light.z, self, colour[2], ambient[2]);
             out.u = texCoords[v].u * uScale + uOffset;
             out.v = texCoords[v].v * vScale + vOffset;
             out.envU = envCoords[v].u * euScale + euOffset;

@@ -256,6 +256,10 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
 }
 
 TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
+    dd_fullscreen = false;
+    dd_requestedScreenWidth = 320;
+    dd_requestedScreenHeight = 240;
+    ASSERT_TRUE(InitDD());  // a frame opens a 3D scene on the device
     cZELTdemo demo;
     struct Parse {
         cZELTview3D* view;

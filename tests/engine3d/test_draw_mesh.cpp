@@ -11,10 +11,13 @@
 #include "drawtest.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
+#include "engine3d/file3ds.h"
 #include "engine3d/nodes3ds.h"
 #include "engine3d/projector3d.h"
 #include "render/display.h"
+#include "molt/lookup.h"
 #include "scenetest.h"
+#include "testutil.h"
 
 using namespace render;
 using drawtest::DeviceScope;
@@ -292,5 +295,61 @@ TEST_F(MeshFrame, DegenerateGeometryDrawsNothingOutsideTheScreenWindow) {
         if (std::string(c.what) == "large across the near plane") {
             EXPECT_EQ(Pixel(8, 39), 0xFFFF) << "it covers the window";
         }
+    }
+}
+
+namespace {
+
+// A file served from memory by the file lookup while a scene loads.
+struct ServedFile {
+    explicit ServedFile(std::string bytes) : data(std::move(bytes)) {
+        ClearOpeners();
+        RegisterOpener([this](const char*, int) -> std::unique_ptr<TStream> {
+            return std::make_unique<TMemFile>(reinterpret_cast<u8*>(data.data()), i32(data.size()), true);
+        });
+    }
+    ~ServedFile() { ClearOpeners(); }
+    std::string data;
+};
+
+}  // namespace
+
+TEST_F(MeshFrame, CorpusScenesDrawInsideTheScreenWindow) {
+    REQUIRE_CORPUS();
+    for (const char* name : {"CameraRollAnimWithChildObject.3ds", "RotatingCube.3DS", "test1.3ds", "cubes_with_alpha.3DS"}) {
+        SCOPED_TRACE(name);
+        ServedFile served(testutil::ReadFile(testutil::CorpusDir() / "3ds" / name));
+        c3DSfile file;
+        ASSERT_EQ(file.load("3ds\\scene.3DS"), 1);
+        // Without a camera of its own the scene is seen from far off along -y.
+        c3DScamera away;
+        c3DStarget origin;
+        away.worldMatrix = Translate(0, -2000, 500);
+        away.target.set(&origin);
+        away.fovTrack->values = {60};
+        away.farPlane = 5000;
+        auto* camera = file.cameras.empty() ? &away : dynamic_cast<c3Dcamera*>(file.cameras[0]);
+        ASSERT_NE(camera, nullptr);
+        int covered = 0;
+        for (int frame = 0; frame <= file.frameCount; frame += std::max(1, file.frameCount / 5)) {
+            target->Fill(nullptr, 0);
+            zbuffer->Fill(nullptr, 0xFFFF);
+            ASSERT_EQ(file.root->updateTree(float(frame), 0, 0, 0), 1);
+            camera->setup(&projector);
+            projector.projection.m[0][0] *= 24;
+            projector.projection.m[1][1] *= 24;
+            for (auto& material : file.materials) material->update(float(frame));
+            file.root->transformTree(projector.viewMatrix);
+            ASSERT_EQ(drawer.beginFrame(), 1);
+            ASSERT_EQ(file.root->drawTree(&projector, 1), 1);
+            ASSERT_EQ(drawer.flushTransparent(), 1);
+            ASSERT_EQ(drawer.endFrame(), 1);
+            EXPECT_TRUE(BorderUntouched()) << "frame " << frame;
+            // The scenes have no lights and draw black: the depth shows what was drawn.
+            for (int y = 8; y < 40; y++)
+                for (int x = 8; x < 56; x++)
+                    covered += reinterpret_cast<const u16*>(zbuffer->Memory() + y * zbuffer->Pitch())[x] != 0xFFFF;
+        }
+        EXPECT_GT(covered, 0);
     }
 }
