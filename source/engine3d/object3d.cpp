@@ -139,14 +139,14 @@ void c3Dobject::transformTree(const _tMatrix& viewer, int depth) {
 
 int c3Dobject::drawTree(c3Dprojector* projector, int recurse, int depth) {
     if (!projector || depth >= kMaxNodeDepth) return 0;
-    if (!recurse) return hidden ? 1 : draw(projector);
+    if (!recurse) return isShown() ? draw(projector) : 1;
     // Each node draws after its child subtree and after the rest of its chain: the chain's
     // subtrees first, front to back, then its nodes back to front.
     std::vector<c3Dobject*>& waiting = projector->drawStack;
     const size_t base = waiting.size();
     int ok = 1;
     for (c3Dobject* node = this; node && ok; node = node->next.get()) {
-        if (node->hidden) continue;
+        if (!node->isShown()) continue;
         if (node->child) ok = node->child->drawTree(projector, recurse, depth + 1);
         waiting.push_back(node);
     }

@@ -84,6 +84,16 @@ TEST(SceneModel, HiddenNodeHidesItselfAndChildrenButNotLaterSiblings) {
     ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"D", "C", "B", "A"}));
 
+    // The hide subcommand's flag hides the same way; nodes are made shown.
+    EXPECT_EQ(bNode->extra[0], 1);
+    bNode->extra[0] = 0;
+    log.clear();
+    ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(bNode->drawTree(AnyProjector(), 0), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
+    bNode->extra[0] = 1;
+
     // Without recursion only the node itself draws; without a projector nothing does.
     log.clear();
     EXPECT_EQ(a->drawTree(AnyProjector(), 0), 1);
