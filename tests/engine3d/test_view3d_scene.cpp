@@ -22,10 +22,10 @@ protected:
         View3DTest::SetUp();
         memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     }
-    // Draws one frame of the body (after `use "stage"; frames 0;`) over a black picture with
-    // a cleared z-buffer.
+    // Draws one frame of the body (after `use "stage"; show all; frames 0;`) over a black
+    // picture with a cleared z-buffer.
     void Frame(const std::string& body) {
-        auto view = View("use \"stage\"; frames 0; " + body + " }");
+        auto view = View("use \"stage\"; show all; frames 0; " + body + " }");
         // Planes that a body moved stay with the scene's camera.
         auto* eye = static_cast<c3DScamera*>(Node("Eye"));
         eye->nearPlane = 0;
@@ -44,6 +44,8 @@ TEST_F(View3DScene, SubcommandsAroundTheDrawingChangeItsCentre) {
         {"camera \"Eye\"; draw all;", 0xFFFF},
         {"camera \"Eye\"; draw \"Wall\";", 0xFFFF},
         {"camera \"Eye\"; draw \"Front\";", 0x0000},
+        {"hide \"Wall\"; camera \"Eye\"; draw all;", 0x0000},
+        {"hide all; show \"Wall\"; camera \"Eye\"; draw all;", 0xFFFF},
         {"camera \"Eye\"; draw all; fade_to_color (128, 0, 0, 0);", 0x7BEF},
         {"camera \"Eye\"; tint (1, 0, 0); draw all;", 0xF800},
         {"camera \"Eye\"; alpha 0.5; draw all;", 0x7BEF},
