@@ -29,6 +29,19 @@ protected:
         EXPECT_EQ(view->Work(rel, rel, rel), 1) << body << "\n" << Log();
         return view;
     }
+    // A projection with the eye 5 before a node at (x, 0, 5): its point falls at (160 + 32 x,
+    // 120) on the 320x240 screen, at depth 0.8 (z = (5 - 1) / 5), w 5.
+    static void Project(cZELTview3D& view) {
+        _tMatrix& p = view.projector->projection;
+        p = {};
+        p.m[0][0] = 160;
+        p.m[1][1] = -160;
+        p.m[2][2] = 1;
+        p.m[2][3] = -1;
+        p.m[3][2] = 1;
+        // The w-buffer holds w / 6.25: the node's 0.8 as well.
+        D3Ddevice->SetWFar(6.25f);
+    }
     // The pixels of the render target that differ from value.
     static std::vector<std::pair<int, int>> Differing(u16 value) {
         std::vector<std::pair<int, int>> at;
@@ -300,16 +313,8 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         auto view = View(std::string("use \"scene\"; ") + c.before + " flare \"Root\" { \"glow\", 1, " + c.size +
                          ", (1, 1, 1, 1), filter; } }");
         Node("Root")->viewMatrix = scenetest::Translate(c.x, 0, 5);
-        _tMatrix& p = view->projector->projection;
-        p = {};
-        p.m[0][0] = 160;
-        p.m[1][1] = -160;
-        p.m[2][2] = 1;
-        p.m[2][3] = -1;
-        p.m[3][2] = 1;
+        Project(*view);
         Clear(0x1234, c.zClear);
-        // The w-buffer holds w / 6.25: the node's 0.8 as well.
-        D3Ddevice->SetWFar(6.25f);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
         for (size_t i = 1; i < view->subcommands.size(); i++) EXPECT_EQ(view->subcommands[i]->Execute(0, 0, 0), 1) << Log();
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
@@ -333,14 +338,7 @@ TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
     memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     auto view = View("use \"scene\"; flare \"Root\" { \"glow\", 1, 0.1, (1, 1, 1, 1), filter; } }");
     Node("Root")->viewMatrix = scenetest::Translate(0, 0, 5);
-    _tMatrix& p = view->projector->projection;
-    p = {};
-    p.m[0][0] = 160;
-    p.m[1][1] = -160;
-    p.m[2][2] = 1;
-    p.m[2][3] = -1;
-    p.m[3][2] = 1;
-    D3Ddevice->SetWFar(6.25f);
+    Project(*view);
     for (const u16 background : {u16(0x7FFF), u16(0x4000), u16(0x3FFF), u16(0)}) {
         Clear(background, 1.0f);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
