@@ -1,7 +1,9 @@
-// The ZELT2 sample demo: one show in eight parts, one pattern of the theme each.
+// The ZELT2 sample demo: one show in eight parts, one pattern of the theme each; the last
+// one is the 3D part of scene3d.zs.
 // A pipeline plays one entry at a time, so every layer of a part has its own pipeline;
 // the sequence runs the pipelines in the order it lists them, back layers first.
 #include scripts\common.zs
+#include scripts\scene3d.zs
 
 buffer back;    // the picture the crossfade dissolves into
 buffer trail;   // the motion blur's memory
@@ -30,7 +32,7 @@ pipeline base {
     entry __LAST_END__ : P : picture { buffer DDSsecondary; file "stars";
                                        position interpolate linear { 0 : (0, 0), relative 1 : (-160, -120) }; }
     entry __LAST_END__ : P : slideshow { file "plasma"; file "checker"; }
-    entry __LAST_END__ : P : picture { buffer DDSsecondary; file "title"; }
+    entry __LAST_END__ : P : picture { buffer DDSsecondary; file "stars"; }  // behind the 3D part
 }
 
 // Things drawn over the base.
@@ -82,6 +84,7 @@ sequence show {
     relative length 8 * P;
     pipeline prepare;
     pipeline base;
+    pipeline space;
     pipeline middle;
     pipeline top;
     pipeline trails;

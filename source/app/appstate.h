@@ -13,7 +13,6 @@ struct AppState {
     bool directLaunch = false;
     bool fullscreen = true;
     bool soundDisabledByDefault = false;
-    bool useWBuffer = true;
     std::string moduleFileName;
     ViewerOptions options;
 

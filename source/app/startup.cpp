@@ -42,11 +42,11 @@ static void ApplyBareOptions(const std::vector<std::string>& words) {
         LogWrite("  sound/music disabled by default!");
     }
     if (HasOption(words, "zbuffer")) {
-        g_app.useWBuffer = false;
+        dd_wBufferAllowed = false;
         LogWrite("  w-buffer disabled!");
     }
     if (HasOption(words, "wbuffer")) {
-        g_app.useWBuffer = true;
+        dd_wBufferAllowed = true;
         LogWrite("  w-buffer enabled (if avaible)!");
     }
 }

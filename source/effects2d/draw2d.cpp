@@ -1,6 +1,7 @@
 #include "effects2d/draw2d.h"
 
 #include "molt/moltddrw.h"
+#include "render/colorquad.h"
 #include "render/render3d.h"
 #include "timeline/demo.h"
 
@@ -23,26 +24,7 @@ ScopedLock::~ScopedLock() {
 bool DrawColorQuad(u32 argb, u32 sourceBlend, u32 destinationBlend) {
     Device3D* device = D3Ddevice;
     if (!device || device->BeginScene() != D3D_OK) return false;
-    const struct {
-        RenderState state;
-        u32 value;
-    } states[] = {
-        {D3DRENDERSTATE_ZENABLE, D3DZB_FALSE},      {D3DRENDERSTATE_ZWRITEENABLE, 0},
-        {D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},  {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
-        {D3DRENDERSTATE_ALPHABLENDENABLE, 1},       {D3DRENDERSTATE_SRCBLEND, sourceBlend},
-        {D3DRENDERSTATE_DESTBLEND, destinationBlend},
-    };
-    bool ok = true;
-    for (const auto& s : states) ok = ok && device->SetRenderState(s.state, s.value) == D3D_OK;
-    ok = ok && device->SetTexture(nullptr) == D3D_OK;
-    const float x1 = float(vm_x1), y1 = float(vm_y1);
-    const TLVertex quad[4] = {
-        {0, 0, 0, 1, argb, argb, 0, 0, 0, 0},
-        {x1, 0, 0, 1, argb, argb, 0, 0, 0, 0},
-        {x1, y1, 0, 1, argb, argb, 0, 0, 0, 0},
-        {0, y1, 0, 1, argb, argb, 0, 0, 0, 0},
-    };
-    ok = ok && device->DrawPrimitive(D3DPT_TRIANGLEFAN, kVertexFormatTL2, quad, 4) == D3D_OK;
+    const bool ok = DrawColorRect(*device, {0, 0, vm_x1, vm_y1}, argb, sourceBlend, destinationBlend);
     // The scene is ended whatever happened, so the device is left usable.
     return device->EndScene() == D3D_OK && ok;
 }

@@ -25,8 +25,12 @@ public:
     virtual int flushTransparent();
 
     // The projector's output: drawn at once through its material, or appended to the queue
-    // when transparent (a full queue is flushed first). 0 when drawing fails.
+    // when transparent (a full queue is flushed first, so no polygon is lost). 0 when drawing
+    // fails. Polygons without a material are not drawn. Passing the immediate record itself
+    // saves a copy.
     int submit(const _tScreenPolygon& polygon, bool transparent);
+    // The depth test the frame uses: w-buffer when the device layer allows it, else z-buffer.
+    static u32 DepthMode();
 
     i32 queueCount = 0;
     i32 queueCapacity;
@@ -47,11 +51,16 @@ public:
 // every frame start and after a command changed device state behind the materials' back.
 void ResetStateCache();
 
+// The cache's texture when it is unknown: the address of no device texture.
+inline const char kUnknownTextureTag = 0;
+inline const void* const kUnknownTexture = &kUnknownTextureTag;
+
 // The last states the materials set on the device; -1 (texture: kUnknownTexture) when unknown.
+// shadeMode and cullMode hold the device values, blendMode the material's transparency mode.
 struct _tStateCache {
     i32 shadeMode = -1;
     i32 cullMode = -1;
     i32 blendMode = -1;
-    const void* texture = nullptr;
+    const void* texture = kUnknownTexture;
 };
 _tStateCache& StateCache();

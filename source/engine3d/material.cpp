@@ -1,10 +1,16 @@
 #include "engine3d/material.h"
 
+#include <algorithm>
+
+#include "engine3d/drawer3d.h"
 #include "engine3d/object3d.h"
 #include "engine3d/polygon3d.h"
 #include "engine3d/serial.h"
+#include "molt/moltddrw.h"
 #include "textures/texture.h"
 #include "timeline/collector.h"
+
+using namespace render;
 
 namespace {
 
@@ -13,6 +19,31 @@ void Follow(cView3Di_position* track, float time, float& value) {
     if (!track) return;
     track->Evaluate(time);
     value = track->values[0];
+}
+
+// Direct3D's DrawPrimitive flags: wait while the device is busy, leave the extents alone.
+constexpr u32 kDrawWait = 1;
+constexpr u32 kDrawNoExtents = 8;
+
+bool SetBlend(Device3D* device, i32 mode) {
+    const u32 destination = mode == kTransparencyAdditive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+    return device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA) == D3D_OK &&
+           device->SetRenderState(D3DRENDERSTATE_DESTBLEND, destination) == D3D_OK;
+}
+
+bool SetCachedTexture(Device3D* device, const Surface* texture) {
+    _tStateCache& cache = StateCache();
+    if (cache.texture == texture) return true;
+    if (device->SetTexture(texture) != D3D_OK) return false;
+    cache.texture = texture;
+    return true;
+}
+
+// One point, one line or a fan, as many vertices as the polygon has.
+bool Draw(Device3D* device, const render::TLVertex* vertices, u32 count) {
+    if (count == 0) return true;
+    const PrimitiveType type = count == 1 ? D3DPT_POINTLIST : count == 2 ? D3DPT_LINELIST : D3DPT_TRIANGLEFAN;
+    return device->DrawPrimitive(type, kVertexFormatTL2, vertices, count, kDrawWait | kDrawNoExtents) == D3D_OK;
 }
 
 void FollowColor(cView3Di_position* track, float time, float (&color)[3]) {
@@ -138,6 +169,65 @@ std::unique_ptr<cMaterial> cIMaterial::clone() const {
     return copy;
 }
 
-int cMaterial::apply(int) { return 1; }
+const Surface* cMaterial::textureHandle() const {
+    if (!textureMap || !textureMap->texture || textureMap->amount == 0) return nullptr;
+    return textureMap->texture->handle.get();
+}
 
-int cMaterial::drawPolygon(_tScreenPolygon&) { return 1; }
+int cMaterial::apply(int noCull) {
+    Device3D* device = D3Ddevice;
+    if (!device) return 0;
+    _tStateCache& cache = StateCache();
+    const i32 shade = shading == kShadingFlat ? i32(D3DSHADE_FLAT) : i32(D3DSHADE_GOURAUD);
+    if (cache.shadeMode != shade) {
+        if (device->SetRenderState(D3DRENDERSTATE_SHADEMODE, u32(shade)) != D3D_OK) return 0;
+        cache.shadeMode = shade;
+    }
+    if (cache.blendMode != transparencyMode) {
+        // Filter leaves the blend as it is.
+        if (transparencyMode != kTransparencyFilter && !SetBlend(device, transparencyMode)) return 0;
+        cache.blendMode = transparencyMode;
+    }
+    if (!SetCachedTexture(device, textureHandle())) return 0;
+    const i32 cull = noCull || twoSided ? i32(D3DCULL_NONE) : i32(D3DCULL_CW);
+    if (cache.cullMode != cull) {
+        if (device->SetRenderState(D3DRENDERSTATE_CULLMODE, u32(cull)) != D3D_OK) return 0;
+        cache.cullMode = cull;
+    }
+    return 1;
+}
+
+int cMaterial::drawPolygon(_tScreenPolygon& polygon) {
+    Device3D* device = D3Ddevice;
+    if (!device || !apply(0)) return 0;
+    const u32 count = u32(std::clamp(polygon.count, 0, kMaxPolygonVertices));
+    render::TLVertex* v = polygon.vertices;
+    const Surface* texture = textureHandle();
+    const float amount = textureMap ? textureMap->amount : 1.0f;
+    if (texture && amount > 0 && amount < 1) {
+        // The colour alone first, then the texture over it with its share as alpha.
+        if (!SetCachedTexture(device, nullptr) || !Draw(device, v, count) || !SetCachedTexture(device, texture))
+            return 0;
+        for (u32 i = 0; i < count; i++) {
+            const u32 alpha = u32(float(v[i].diffuse >> 24) * amount);
+            v[i].diffuse = (v[i].diffuse & 0x00FFFFFFu) | alpha << 24;
+        }
+    }
+    if (!Draw(device, v, count)) return 0;
+    if (!environmentMap) return 1;
+    // The reflection is added on top, as strong as the map's amount lets through the
+    // material's transparency.
+    if (StateCache().blendMode != kTransparencyAdditive) {
+        if (!SetBlend(device, kTransparencyAdditive)) return 0;
+        StateCache().blendMode = kTransparencyAdditive;
+    }
+    const Surface* reflection = environmentMap->texture ? environmentMap->texture->handle.get() : nullptr;
+    if (!SetCachedTexture(device, reflection)) return 0;
+    const u32 alpha = ByteOf(environmentMap->amount * (1 - transparency) * 255);
+    for (u32 i = 0; i < count; i++) {
+        v[i].diffuse = alpha << 24 | 0x00FFFFFFu;
+        v[i].tu = v[i].tu2;
+        v[i].tv = v[i].tv2;
+    }
+    return Draw(device, v, count);
+}

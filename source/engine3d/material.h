@@ -1,6 +1,6 @@
 // Materials and their texture maps as the scene loaders and material scripts fill them, with
-// the animated variants whose values follow keyframe tracks. The drawing operations belong to
-// the drawing code built on these.
+// the animated variants whose values follow keyframe tracks. A material sets its render
+// states on the device (through the drawer's state cache) and draws projected polygons.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,6 +11,9 @@
 class cZELTdatacollector;
 struct _tScreenPolygon;
 struct _tTexture;
+namespace render {
+class Surface;
+}
 
 class cMap {
 public:
@@ -72,6 +75,8 @@ public:
     virtual std::unique_ptr<cMaterial> clone() const;
     // What the script reader sets at a material's closing brace.
     void finishDefinition();
+    // The device texture of the texture map, null when there is none or its amount is 0.
+    const render::Surface* textureHandle() const;
 
     i32 serial;  // from the counter shared with the scene nodes; kept by clone
     std::string name;

@@ -13,7 +13,12 @@ const _tSymbol kTransparencyModes[] = {
     {kTransparencySubtractive, kTokIdentifier, "subtractive"},
     {kTransparencyFilter, kTokIdentifier, "filter"},
 };
+
+}  // namespace
+
 const _tSymbolTable kTransparencyModeTable = {4, kTransparencyModes};
+
+namespace {
 
 const _tSymbol kShadings[] = {
     {kShadingFlat, kTokIdentifier, "flat"},

@@ -6,6 +6,11 @@
 #include "engine3d/material.h"
 
 class cScanner;
+struct _tSymbolTable;
+
+// `additive`, `mixing`, `subtractive`, `filter`: the transparency modes, also the flares'
+// blend modes.
+extern const _tSymbolTable kTransparencyModeTable;
 
 // Whether the current token is the identifier word (exact case).
 bool IsScriptWord(const cScanner& scanner, const char* word);

@@ -17,12 +17,13 @@ struct _tFace {
     i32 drawState;
 };
 
-// A mesh has no draw of its own yet: the tree's draw walk visits it like any node, and the
-// culling, lighting and submission of its faces come with the drawer.
 class c3Dmesh : public c3Dobject {
 public:
     c3Dmesh();
     std::unique_ptr<c3Dobject> clone() const override;
+    // Culls the mesh by its box and its faces by the camera, transforms and lights the
+    // visible vertices, and hands each visible face to the projector. 0 when drawing fails.
+    int draw(c3Dprojector* projector) override;
     // Points every face at the material of the same serial in the owner file.
     void link(c3Dfile* owner) override;
 

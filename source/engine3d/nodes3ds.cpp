@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "engine3d/file3d.h"
+#include "engine3d/projector3d.h"
+#include "molt/moltddrw.h"
 
 namespace {
 
@@ -125,6 +127,83 @@ std::unique_ptr<c3Dobject> c3DSlight_omni::clone() const {
     auto copy = std::make_unique<c3DSlight_omni>();
     copyTo(*copy);
     return copy;
+}
+
+namespace {
+
+bool Finite(const _tVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Camera space: x to the right, y up, z into the screen. The world is right-handed with z
+// up, so the view mirrors: right = forward x up, up = right x forward.
+bool LookAt(const _tVector& eye, const _tVector& at, float rollDegrees, _tMatrix& view) {
+    const _tVector forward = Normalize(at - eye);
+    if (Dot(forward, forward) == 0) return false;
+    _tVector right = Normalize(Cross(forward, {0, 0, 1}));
+    // Looking straight up or down: the world y axis stands in for up.
+    if (Dot(right, right) == 0) right = Normalize(Cross(forward, {0, 1, 0}));
+    _tVector up = Cross(right, forward);
+    const float roll = rollDegrees * std::numbers::pi_v<float> / 180.0f;
+    if (roll != 0 && std::isfinite(roll)) {
+        const float c = std::cos(roll), s = std::sin(roll);
+        const _tVector turned = right * c + up * s;
+        up = up * c - right * s;
+        right = turned;
+    }
+    const _tVector axes[3] = {right, up, forward};
+    view = MatrixIdentity();
+    for (int i = 0; i < 3; i++) {
+        view.m[i][0] = axes[i].x;
+        view.m[i][1] = axes[i].y;
+        view.m[i][2] = axes[i].z;
+        view.m[i][3] = -Dot(axes[i], eye);
+    }
+    return Finite(right) && Finite(up) && std::isfinite(view.m[0][3] + view.m[1][3] + view.m[2][3]);
+}
+
+}  // namespace
+
+void c3DScamera::setup(c3Dprojector* projector) {
+    if (!projector) return;
+    const float fov = fovTrack && !fovTrack->values.empty() ? fovTrack->values[0] : 0.0f;
+    const float focal = 1.0f / std::tan(fov * std::numbers::pi_v<float> / 360.0f);
+    const float n = nearPlane + focal;
+    const float f = farPlane + focal;
+    if (fov > 0 && fov < 180 && std::isfinite(focal) && focal > 0 && std::isfinite(n) && std::isfinite(f) && f > n) {
+        projector->focal = focal;
+        projector->nearPlane = n;
+        projector->farPlane = f;
+        _tMatrix& p = projector->projection;
+        p = {};
+        p.m[0][0] = focal;
+        p.m[1][1] = -focal;
+        p.m[2][2] = f / (f - n);
+        p.m[2][3] = -n * p.m[2][2];
+        p.m[3][2] = 1;
+        // The vertical half angle follows the screen window's shape (0.75 for 4:3).
+        float aspect = 0.75f;
+        if (D3Ddevice) {
+            const render::Viewport& viewport = D3Ddevice->GetViewport();
+            if (viewport.width > 0 && viewport.height > 0) aspect = float(viewport.height) / float(viewport.width);
+            D3Ddevice->SetWFar(f);
+        }
+        const float h = std::atan(1.0f / focal);
+        const float v = std::atan(aspect / focal);
+        projector->sidePlanes[0] = {std::cos(h), 0, std::sin(h)};
+        projector->sidePlanes[1] = {-std::cos(h), 0, std::sin(h)};
+        projector->sidePlanes[2] = {0, std::cos(v), std::sin(v)};
+        projector->sidePlanes[3] = {0, -std::cos(v), std::sin(v)};
+    }
+    if (!target.target) {
+        projector->viewMatrix = MatrixIdentity();
+        projector->cameraPosition = {0, 0, 0};
+        return;
+    }
+    const _tVector eye = Translation(worldMatrix);
+    const float roll = rollTrack && !rollTrack->values.empty() ? rollTrack->values[0] : 0.0f;
+    _tMatrix view;
+    if (!Finite(eye) || !LookAt(eye, Translation(target.target->worldMatrix), roll, view)) return;
+    projector->viewMatrix = view;
+    projector->cameraPosition = eye;
 }
 
 void c3DSlight_omni::illuminate(c3Dmesh& mesh) {

@@ -30,6 +30,11 @@ public:
     c3DScamera();
     std::unique_ptr<c3Dobject> clone() const override;
     void link(c3Dfile* owner) override;
+    // Focal length, near and far planes, projection and side planes from the FOV track;
+    // the view from the camera to its target, turned by the roll track. A FOV, planes or a
+    // view that give no picture (FOV 0 or 180, the camera at its target, anything not finite)
+    // leave the projector's last values.
+    void setup(c3Dprojector* projector) override;
 
     _tTargetLink target;
 };

@@ -1,6 +1,7 @@
 #include "engine3d/object3d.h"
 
 #include "engine3d/mesh3d.h"
+#include "engine3d/projector3d.h"
 #include "engine3d/serial.h"
 
 namespace {
@@ -138,12 +139,24 @@ void c3Dobject::transformTree(const _tMatrix& viewer, int depth) {
 
 int c3Dobject::drawTree(c3Dprojector* projector, int recurse, int depth) {
     if (!projector || depth >= kMaxNodeDepth) return 0;
-    for (c3Dobject* node = this; node; node = recurse ? node->next.get() : nullptr) {
-        if (node->hidden) continue;
-        if (recurse && node->child && !node->child->drawTree(projector, recurse, depth + 1)) return 0;
-        if (!node->draw(projector)) return 0;
+    if (!recurse) return isShown() ? draw(projector) : 1;
+    // Each node draws after its child subtree and after the rest of its chain: the chain's
+    // subtrees first, front to back, then its nodes back to front.
+    std::vector<c3Dobject*>& waiting = projector->drawStack;
+    const size_t base = waiting.size();
+    int ok = 1;
+    for (c3Dobject* node = this; node && ok; node = node->next.get()) {
+        if (!node->isShown()) continue;
+        if (node->child) ok = node->child->drawTree(projector, recurse, depth + 1);
+        waiting.push_back(node);
     }
-    return 1;
+    while (ok && waiting.size() > base) {
+        c3Dobject* node = waiting.back();
+        waiting.pop_back();
+        ok = node->draw(projector);
+    }
+    waiting.resize(base);
+    return ok;
 }
 
 void c3Dobject::linkTree(c3Dfile* newOwner, int depth) {

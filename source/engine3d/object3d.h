@@ -61,7 +61,10 @@ public:
     // update stops with 0 at the first failure (or a tree nested too deeply).
     int updateTree(float time, float a, float b, float c, int depth = 0);
     void transformTree(const _tMatrix& viewer, int depth = 0);
-    // A hidden node is skipped with its children; the nodes after it still draw.
+    // With recurse, a node draws after its child subtree and the rest of its sibling chain;
+    // without, this node alone. A node hidden by its hide track or by the hide subcommand
+    // (isShown) is skipped with its children; the nodes after it still draw. 0 at the first
+    // failure (or a tree nested too deeply).
     int drawTree(c3Dprojector* projector, int recurse, int depth = 0);
     // Parents and owner for this node's chain and everything below; the chain's parent is
     // this node's parent.
@@ -72,6 +75,8 @@ public:
     // Appends node at the end of this node's sibling chain.
     void appendSibling(std::unique_ptr<c3Dobject> node);
     void appendChild(std::unique_ptr<c3Dobject> node);
+    // Neither the hide track nor the hide subcommand hides the node.
+    bool isShown() const { return !hidden && extra[0] != 0; }
 
     std::string name;
     c3Dobject* parent = nullptr;
@@ -82,9 +87,9 @@ public:
     i32 objectType = k3DDummy;
     i32 hidden = 0;
     i32 serial;
-    // extra[0] is the shown flag of the show and hide subcommands, extra[1] the hierarchy
-    // number of a node read from a 3DS file.
-    i32 extra[8] = {};
+    // extra[0] is the shown flag of the show and hide subcommands (1, as constructed, or 0),
+    // extra[1] the hierarchy number of a node read from a 3DS file.
+    i32 extra[8] = {1};
     _tMatrix worldMatrix;    // object to world, pivot offset included
     _tMatrix inverseWorld;   // affine inverse of worldMatrix
     _tMatrix viewMatrix;     // viewer x worldMatrix

@@ -1,6 +1,8 @@
 // The polygon the mesh drawing step hands to the projector (camera space) and the one the
 // projector hands to the drawer and the materials (device vertices).
 #pragma once
+#include <algorithm>
+
 #include "base/types.h"
 #include "render/render3d.h"
 
@@ -31,3 +33,7 @@ struct _tScreenPolygon {
     cMaterial* material = nullptr;
     render::TLVertex vertices[kMaxPolygonVertices];
 };
+
+// A colour channel or alpha truncated into 0..255; NaN gives 0 (the argument order makes
+// both limits single instructions that let no NaN through).
+inline u32 ByteOf(float value) { return u32(std::min(255.0f, std::max(0.0f, value))); }

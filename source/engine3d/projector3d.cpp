@@ -1,5 +1,58 @@
 #include "engine3d/projector3d.h"
 
+#include "engine3d/drawer3d.h"
+#include "engine3d/material.h"
+#include "molt/moltddrw.h"
+
+using render::TLVertex;
+
+namespace {
+
+enum : u8 { kOnNoPlane = 0, kOnNear = 1, kOnFar = 2 };
+
+// Clipping works on these: the camera-space vertex and which plane made it.
+struct _tClipVertex {
+    _tVertex v;
+    u8 plane;
+};
+
+// The point at t along the edge a -> b, lying on the plane z = depth.
+_tClipVertex Intersect(const _tClipVertex& a, const _tClipVertex& b, float depth, u8 plane) {
+    const float t = (depth - a.v.z) / (b.v.z - a.v.z);
+    auto mix = [t](float p, float q) { return p + (q - p) * t; };
+    _tClipVertex r;
+    r.v.x = mix(a.v.x, b.v.x);
+    r.v.y = mix(a.v.y, b.v.y);
+    r.v.z = depth;
+    r.v.r = mix(a.v.r, b.v.r);
+    r.v.g = mix(a.v.g, b.v.g);
+    r.v.b = mix(a.v.b, b.v.b);
+    r.v.u = mix(a.v.u, b.v.u);
+    r.v.v = mix(a.v.v, b.v.v);
+    r.v.envU = mix(a.v.envU, b.v.envU);
+    r.v.envV = mix(a.v.envV, b.v.envV);
+    r.plane = plane;
+    return r;
+}
+
+// Sutherland-Hodgman against one plane: keeps the side where inside(z) holds. Returns the
+// output count (at most count + 1).
+template <typename Inside>
+int ClipAgainst(const _tClipVertex* in, int count, _tClipVertex* out, float depth, u8 plane, Inside inside) {
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        const _tClipVertex& previous = in[(i + count - 1) % count];
+        const _tClipVertex& current = in[i];
+        const bool previousIn = inside(previous.v.z);
+        const bool currentIn = inside(current.v.z);
+        if (currentIn != previousIn) out[n++] = Intersect(previous, current, depth, plane);
+        if (currentIn) out[n++] = current;
+    }
+    return n;
+}
+
+}  // namespace
+
 c3Dprojector::c3Dprojector(c3Ddrawer* owner)
     : drawer(owner), viewMatrix(MatrixIdentity()), projection(MatrixIdentity()) {}
 
@@ -7,14 +60,91 @@ c3Dprojector::~c3Dprojector() = default;
 
 int c3Dprojector::drawPolygonClipped(_tPolygon& polygon) { return drawPolygon(polygon, kOutNear | kOutFar); }
 
-int c3Dprojector::drawPolygon(_tPolygon&, int) { return 1; }
+u32 c3Dprojector::fogFactor(float sz) const {
+    if (sz <= drawer->fogStart) return 255;
+    if (sz >= drawer->fogEnd) return 0;
+    return ByteOf(255.0f * (drawer->fogEnd - sz) / (drawer->fogEnd - drawer->fogStart));
+}
+
+int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
+    if (!drawer || !D3Ddevice) return 0;
+    const int count = polygon.count;
+    if (!polygon.material || count <= 0 || count > kMaxPolygonVertices) return 1;
+
+    const render::Viewport& viewport = D3Ddevice->GetViewport();
+    const float centreX = float(viewport.x) + float(viewport.width) * 0.5f;
+    const float centreY = float(viewport.y) + float(viewport.height) * 0.5f;
+    const float p00 = projection.m[0][0], p11 = projection.m[1][1];
+    const float p22 = projection.m[2][2], p23 = projection.m[2][3], p33 = projection.m[3][3];
+    const u32 alphaByte = ByteOf(alpha * 255.0f) << 24;
+    const bool fog = drawer->fogEnabled != 0;
+    const float tr = tint[0], tg = tint[1], tb = tint[2];
+    auto project = [=, this](const _tVertex& v, u8 plane, TLVertex& s) {
+        // A vertex made on a plane is projected at that plane's depth exactly.
+        const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
+        const float rhw = 1.0f / w;
+        s.sx = centreX + v.x * p00 * rhw;
+        s.sy = centreY + v.y * p11 * rhw;
+        s.sz = plane == kOnNear ? 0.0f : plane == kOnFar ? 1.0f : (v.z * p22 + p23) * rhw;
+        s.rhw = rhw;
+        const u32 rgb = ByteOf(v.r * tr) << 16 | ByteOf(v.g * tg) << 8 | ByteOf(v.b * tb);
+        s.diffuse = alphaByte | rgb;
+        s.specular = (fog ? fogFactor(s.sz) << 24 : alphaByte) | rgb;
+        s.tu = v.u;
+        s.tv = v.v;
+        s.tu2 = v.envU;
+        s.tv2 = v.envV;
+    };
+
+    _tScreenPolygon& out = drawer->immediate;
+    if (!(clipFlags & (kOutNear | kOutFar))) {
+        for (int i = 0; i < count; i++) project(polygon.vertices[i], kOnNoPlane, out.vertices[i]);
+        out.count = count;
+    } else {
+        // Clipping can add one vertex per plane.
+        _tClipVertex a[kMaxPolygonVertices + 2], b[kMaxPolygonVertices + 2];
+        for (int i = 0; i < count; i++) a[i] = {polygon.vertices[i], kOnNoPlane};
+        _tClipVertex* vertices = a;
+        int n = count;
+        if (clipFlags & kOutNear) {
+            const float plane = nearPlane;
+            n = ClipAgainst(vertices, n, b, plane, kOnNear, [plane](float z) { return z >= plane; });
+            vertices = b;
+        }
+        if (n > 0 && (clipFlags & kOutFar)) {
+            const float plane = farPlane;
+            _tClipVertex* clipped = vertices == a ? b : a;
+            n = ClipAgainst(vertices, n, clipped, plane, kOnFar, [plane](float z) { return z <= plane; });
+            vertices = clipped;
+        }
+        if (n <= 0) return 1;
+        if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
+        for (int i = 0; i < n; i++) project(vertices[i].v, vertices[i].plane, out.vertices[i]);
+        out.count = n;
+    }
+    out.material = polygon.material;
+    return drawer->submit(out, alpha != 1.0f || polygon.material->transparent);
+}
 
 void c3Dprojector::clearLines() { lines.clear(); }
 
-void c3Dprojector::prepareLines() {}
+void c3Dprojector::prepareLines() {
+    for (_tLine3D& line : lines) {
+        line.viewFrom = TransformPoint(viewMatrix, line.from);
+        line.viewTo = TransformPoint(viewMatrix, line.to);
+    }
+}
 
 void c3Dprojector::addRay(const _tVector& from, const _tVector& to) { lines.push_back({from, to, from, to}); }
 
 void c3Dprojector::addLine(const _tVector& from, const _tVector& direction) { addRay(from, from + direction); }
 
-int c3Dprojector::outcode(float, float, float) const { return 0; }
+int c3Dprojector::outcode(float x, float y, float z) const {
+    int code = 0;
+    if (z < nearPlane) code |= kOutNear;
+    if (z > farPlane) code |= kOutFar;
+    const _tVector p = {x, y, z};
+    for (int i = 0; i < 4; i++)
+        if (Dot(sidePlanes[i], p) < 0) code |= kOutLeft << i;
+    return code;
+}

@@ -8,6 +8,7 @@
 #include "engine3d/vector3d.h"
 
 class c3Ddrawer;
+class c3Dobject;
 
 // Outcode bits.
 enum : int {
@@ -34,7 +35,8 @@ public:
 
     // Clips at both planes.
     virtual int drawPolygonClipped(_tPolygon& polygon);
-    // clipFlags: kOutNear and kOutFar ask for clipping at those planes. 0 when drawing fails.
+    // clipFlags: kOutNear and kOutFar ask for clipping at those planes. 0 when drawing fails;
+    // a polygon without a material or with more than kMaxPolygonVertices draws nothing.
     virtual int drawPolygon(_tPolygon& polygon, int clipFlags);
     virtual void clearLines();
     // Brings the lines into camera space with viewMatrix.
@@ -43,6 +45,9 @@ public:
     virtual void addLine(const _tVector& from, const _tVector& direction);
     // The kOut* bits of a camera-space point.
     virtual int outcode(float x, float y, float z) const;
+    // The specular alpha of a vertex at projected depth sz with the drawer's fog: 255 (no fog)
+    // up to fogStart, 0 (fog colour) from fogEnd on, linear between.
+    u32 fogFactor(float sz) const;
 
     c3Ddrawer* drawer;
     float alpha = 1.0f;  // below 1 every polygon is queued as transparent
@@ -56,4 +61,6 @@ public:
     _tVector sidePlanes[4] = {};  // left, right, top, bottom normals through the eye
     std::vector<_tLine3D> lines;
     i32 cullBackfaces = 1;
+    // The tree's draw walk keeps the nodes waiting for their turn here; it only grows.
+    std::vector<c3Dobject*> drawStack;
 };

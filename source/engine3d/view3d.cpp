@@ -3,9 +3,15 @@
 #include <cstring>
 
 #include "base/logbook.h"
+#include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
+#include "engine3d/frames3d.h"
+#include "engine3d/magnet3d.h"
+#include "engine3d/objects3d.h"
 #include "engine3d/projector3d.h"
+#include "engine3d/states3d.h"
 #include "engine3d/use3d.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 
 namespace {
@@ -20,24 +26,23 @@ Registry& TheRegistry() {
     return registry;
 }
 
-// The built-in subcommands in their registration order; those without a factory come with the
-// drawing.
+// The built-in subcommands in their registration order.
 const _tZELT3Dcommand kBuiltIn[] = {
     {"use", kTokIdentifier, 0xFE000000, NewZELT3Duse},
-    {"show", kTokIdentifier, 0xFE000001, nullptr},
-    {"hide", kTokIdentifier, 0xFE000002, nullptr},
-    {"draw", kTokIdentifier, 0xFE000003, nullptr},
-    {"magnet", kTokIdentifier, 0xFE000004, nullptr},
-    {"wireframed", kTokIdentifier, 0xFE000005, nullptr},
-    {"culling", kTokIdentifier, 0xFE000006, nullptr},
-    {nullptr, kTokFrames, 0xFE000007, nullptr},
-    {nullptr, kTokClearZBuffer, 0xFE000008, nullptr},
-    {nullptr, kTokAlpha, 0xFE000009, nullptr},
-    {nullptr, kTokTint, 0xFE00000A, nullptr},
-    {nullptr, kTokCamera, 0xFE00000B, nullptr},
-    {"flush", kTokIdentifier, 0xFE00000C, nullptr},
-    {"fog", kTokIdentifier, 0xFE00000D, nullptr},
-    {"camera_stretch", kTokIdentifier, 0xFE00000E, nullptr},
+    {"show", kTokIdentifier, 0xFE000001, NewZELT3Dshow},
+    {"hide", kTokIdentifier, 0xFE000002, NewZELT3Dhide},
+    {"draw", kTokIdentifier, 0xFE000003, NewZELT3Ddraw},
+    {"magnet", kTokIdentifier, 0xFE000004, NewZELT3Dmagnet},
+    {"wireframed", kTokIdentifier, 0xFE000005, NewZELT3Dwireframed},
+    {"culling", kTokIdentifier, 0xFE000006, NewZELT3Dculling},
+    {nullptr, kTokFrames, 0xFE000007, NewZELT3Dframes},
+    {nullptr, kTokClearZBuffer, 0xFE000008, NewZELT3Dclearzbuffer},
+    {nullptr, kTokAlpha, 0xFE000009, NewZELT3Dalpha},
+    {nullptr, kTokTint, 0xFE00000A, NewZELT3Dtint},
+    {nullptr, kTokCamera, 0xFE00000B, NewZELT3Dcamera},
+    {"flush", kTokIdentifier, 0xFE00000C, NewZELT3Dflush},
+    {"fog", kTokIdentifier, 0xFE00000D, NewZELT3Dfog},
+    {"camera_stretch", kTokIdentifier, 0xFE00000E, NewZELT3Dcam_stretch},
 };
 
 bool SameWord(const _tZELT3Dcommand& a, const _tZELT3Dcommand& b) {
@@ -50,6 +55,35 @@ bool SameWord(const _tZELT3Dcommand& a, const _tZELT3Dcommand& b) {
 int cZELT3Dcommand::Parse(cScanner&) { return 1; }
 
 int cZELT3Dcommand::Execute(float, float, float) { return 1; }
+
+int cZELT3Dcommand::NeedAnimation(cScanner& s, const char* command) const {
+    if (view->animation) return 1;
+    s.Error(-1, "An animation must be specified before the %s command can be used!", command);
+    return 0;
+}
+
+std::unique_ptr<cView3Di_position> cZELT3Dcommand::ParseTrack(cScanner& s, i32 n) const {
+    return ParseInterpolator(s, n, view->length);
+}
+
+std::unique_ptr<cView3Di_position> cZELT3Dcommand::ParseNonNegativeTrack(cScanner& s, i32 n) const {
+    std::unique_ptr<cView3Di_position> track = ParseTrack(s, n);
+    track->clampMin = 1;
+    track->minValue = 0.0f;
+    return track;
+}
+
+std::unique_ptr<cView3Di_position> cZELT3Dcommand::ParseClampedTrack(cScanner& s, i32 n, float maxValue) const {
+    std::unique_ptr<cView3Di_position> track = ParseNonNegativeTrack(s, n);
+    track->clampMax = 1;
+    track->maxValue = maxValue;
+    return track;
+}
+
+const std::vector<float>& cZELT3Dcommand::ValuesAt(cView3Di_position& track, float rel) {
+    track.Evaluate(rel);
+    return track.values;
+}
 
 bool Init3DCommands() {
     Registry& registry = TheRegistry();
@@ -124,10 +158,10 @@ int cZELTview3D::Load(float entryStart, float entryLength, cScanner& s) {
             continue;
         }
         const _tZELT3Dcommand* entry = Find3DCommand(s);
-        if (!entry) s.Error(201, "Syntax error!");
-        if (!entry) return 0;
-        if (!entry->factory) s.Error(-1, "The view3D subcommand \"%s\" is not supported yet!", s.TokenText);
-        if (!entry->factory) return 0;
+        if (!entry || !entry->factory) {
+            s.Error(201, "Syntax error!");
+            return 0;
+        }
         s.NextToken();
         if (!AddSubcommand(entry->factory(this), s)) return 0;
     }
@@ -142,13 +176,20 @@ int cZELTview3D::AddSubcommand(std::unique_ptr<cZELT3Dcommand> subcommand, cScan
 int cZELTview3D::Work(float t, float rel, float frac) {
     if (!animation) return 1;
     animation = nullptr;  // a `use` makes it current again during this frame
+    projector->alpha = 1.0f;
+    for (float& channel : projector->tint) channel = 1.0f;
+    projector->clearLines();
+    if (!drawer->beginFrame()) return 0;
     for (size_t i = 0; i < subcommands.size(); i++) {
         if (!subcommands[i]->Execute(t, rel, frac)) {
             LogWrite("view3D command #%i failed!", int(i));
+            // The scene is closed all the same, so the device stays usable.
+            drawer->endFrame();
             return 0;
         }
     }
-    return 1;
+    const int flushed = drawer->flushTransparent();
+    return drawer->endFrame() && flushed;
 }
 
 std::unique_ptr<cZELTcommand> NewZELTview3D(cZELTdemo* demo) {

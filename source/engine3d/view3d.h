@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/interpolators.h"
 #include "base/types.h"
 #include "timeline/command.h"
 
@@ -27,6 +28,18 @@ public:
     virtual int Execute(float t, float rel, float frac);
 
     cZELTview3D* view;
+
+protected:
+    // 0 after the error naming the command when no `use` has named a scene yet.
+    int NeedAnimation(cScanner& scanner, const char* command) const;
+    // A track of n values over the view's length.
+    std::unique_ptr<cView3Di_position> ParseTrack(cScanner& scanner, i32 n) const;
+    // The same, no value below 0.
+    std::unique_ptr<cView3Di_position> ParseNonNegativeTrack(cScanner& scanner, i32 n) const;
+    // The same, no value above maxValue either.
+    std::unique_ptr<cView3Di_position> ParseClampedTrack(cScanner& scanner, i32 n, float maxValue) const;
+    // The track's values at the time.
+    static const std::vector<float>& ValuesAt(cView3Di_position& track, float rel);
 };
 
 // A registry entry: a named word (token 79) or a keyword token, its id and its factory.
@@ -34,7 +47,7 @@ struct _tZELT3Dcommand {
     const char* name;  // null for keyword entries
     i32 token;
     u32 id;
-    // Null while the subcommand is not part of the player: a script naming it fails.
+    // An entry without one names no subcommand: a script using its word fails.
     std::unique_ptr<cZELT3Dcommand> (*factory)(cZELTview3D* view);
 };
 
@@ -59,7 +72,8 @@ public:
     explicit cZELTview3D(cZELTdemo* demo);
     ~cZELTview3D() override;
     int Load(float start, float length, cScanner& scanner) override;
-    // Runs the subcommands in order; nothing to do until a `use` has named a scene.
+    // Runs the subcommands in order inside one drawer frame; nothing to do until a `use` has
+    // named a scene.
     int Work(float t, float rel, float frac) override;
     // Parses the subcommand and keeps it when that succeeds.
     virtual int AddSubcommand(std::unique_ptr<cZELT3Dcommand> subcommand, cScanner& scanner);

@@ -20,6 +20,7 @@ bool dd_hardware;
 int dd_maxZDepth;
 int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
 int dd_flips;
+bool dd_wBufferAllowed = true;
 int dd_requestedScreenWidth = 640, dd_requestedScreenHeight = 480;
 int dd_requestedWindowWidth, dd_requestedWindowHeight;
 bool dd_fullscreen = true;

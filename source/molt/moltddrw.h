@@ -24,6 +24,8 @@ extern bool dd_hardware;      // the chosen renderer counts as hardware
 extern int dd_maxZDepth;      // of the chosen renderer
 extern int dd_minTexWidth, dd_minTexHeight, dd_maxTexWidth, dd_maxTexHeight;
 extern int dd_flips;          // presented frames
+// The 3D drawing may depth-test with a w-buffer (the options zbuffer and wbuffer set it).
+extern bool dd_wBufferAllowed;
 
 // Requested screen size: 640x480 unless the demo collection's resolution replaces it; every
 // device selection starts in the mode of that size.

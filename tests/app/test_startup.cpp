@@ -6,6 +6,7 @@
 #include "base/logbook.h"
 #include "deriv/derivwriter.h"
 #include "molt/lookup.h"
+#include "molt/moltddrw.h"
 #include "platform/system.h"
 #include "testutil.h"
 
@@ -97,7 +98,7 @@ TEST_F(Startup, DebugModeWritesTheLogbook) {
         "  Found datafile demo.dat\n"
         "Using datafile demo.dat\n";
     EXPECT_EQ(ReadFile("error.txt"), expected);
-    EXPECT_TRUE(g_app.useWBuffer) << "wbuffer is tested after zbuffer";
+    EXPECT_TRUE(dd_wBufferAllowed) << "wbuffer is tested after zbuffer";
     EXPECT_FALSE(g_app.fullscreen);
     EXPECT_TRUE(g_app.soundDisabledByDefault);
     EXPECT_TRUE(g_app.directLaunch);

@@ -48,6 +48,14 @@ inline _tMatrix FromRows(const float* rows) {
     return m;
 }
 
+// A matrix kept column by column (m[column][row], as lib3ds keeps them) in our row order.
+inline _tMatrix FromColumns(const float (*columns)[4]) {
+    _tMatrix m;
+    for (int row = 0; row < 4; row++)
+        for (int column = 0; column < 4; column++) m.m[row][column] = columns[column][row];
+    return m;
+}
+
 inline ::testing::AssertionResult Near(const _tMatrix& a, const _tMatrix& b, float tolerance = 1e-5f) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)

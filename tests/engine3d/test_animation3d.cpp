@@ -256,6 +256,10 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
 }
 
 TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
+    dd_fullscreen = false;
+    dd_requestedScreenWidth = 320;
+    dd_requestedScreenHeight = 240;
+    ASSERT_TRUE(InitDD());  // a frame opens a 3D scene on the device
     cZELTdemo demo;
     struct Parse {
         cZELTview3D* view;
@@ -297,7 +301,8 @@ TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
     EXPECT_EQ(load("spin; }", unknown), -1);
     EXPECT_TRUE(Logged("body.zs(1,5) Error 201 occured: Syntax error!")) << Log();
     EXPECT_EQ(load("frames 0; }", later), -1);
-    EXPECT_TRUE(Logged("body.zs(1,7) The view3D subcommand \"frames\" is not supported yet!")) << Log();
+    EXPECT_TRUE(Logged("body.zs(1,9) An animation must be specified before the frames command can be used!"))
+        << Log();
 }
 
 TEST(View3DRegistry, RefusesAWordOrAnIdTwiceAndRegistersTheBuiltInsOnce) {

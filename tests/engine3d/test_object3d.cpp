@@ -10,6 +10,7 @@
 #include "engine3d/mesh3d.h"
 #include "engine3d/morphtrack.h"
 #include "engine3d/nodes3ds.h"
+#include "engine3d/projector3d.h"
 #include "scenetest.h"
 
 using namespace scenetest;
@@ -29,8 +30,8 @@ public:
 
 // The base draw walk only needs a projector to be present; nothing is drawn through it.
 c3Dprojector* AnyProjector() {
-    static int stand_in;
-    return reinterpret_cast<c3Dprojector*>(&stand_in);
+    static c3Dprojector projector(nullptr);
+    return &projector;
 }
 
 std::unique_ptr<cView3Di_enum> HideKeys(std::initializer_list<std::pair<float, i32>> keys) {
@@ -74,13 +75,24 @@ TEST(SceneModel, HiddenNodeHidesItselfAndChildrenButNotLaterSiblings) {
     // ...but its other tracks wait until it shows again.
     EXPECT_EQ(bNode->colorTrack->values[0], 0.0f);
     ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
 
     log.clear();
     ASSERT_EQ(a->updateTree(6, 0, 0, 0), 1);
     EXPECT_EQ(bNode->colorTrack->values[0], 0.5f);
+    // A node draws after its child subtree and the rest of its chain.
     ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"A", "D", "B", "C"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"D", "C", "B", "A"}));
+
+    // The hide subcommand's flag hides the same way; nodes are made shown.
+    EXPECT_EQ(bNode->extra[0], 1);
+    bNode->extra[0] = 0;
+    log.clear();
+    ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(bNode->drawTree(AnyProjector(), 0), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
+    bNode->extra[0] = 1;
 
     // Without recursion only the node itself draws; without a projector nothing does.
     log.clear();

@@ -200,13 +200,6 @@ void WriteScene(const std::string& path) {
     lib3ds_file_free(file);
 }
 
-_tMatrix Transposed(const Lib3dsMatrix m) {
-    _tMatrix r;
-    for (int row = 0; row < 4; row++)
-        for (int column = 0; column < 4; column++) r.m[row][column] = m[column][row];
-    return r;
-}
-
 class Oracle3DS : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -225,7 +218,7 @@ protected:
         Lib3dsNode* node = lib3ds_file_node_by_name(oracle.get(), name, type);
         EXPECT_NE(node, nullptr) << name;
         if (!node) return MatrixIdentity();
-        _tMatrix m = Transposed(node->matrix);
+        _tMatrix m = scenetest::FromColumns(node->matrix);
         if (withPivot) {
             const float* pivot = node->data.object.pivot;
             m = MatrixMultiply(m, scenetest::Translate(-pivot[0], -pivot[1], -pivot[2]));
@@ -305,7 +298,7 @@ TEST_F(Oracle3DS, WorldMatricesAgreeAtKeysAndOnSegmentsThatMustAgree) {
         Lib3dsMatrix toObject;
         lib3ds_matrix_copy(toObject, mesh->matrix);
         lib3ds_matrix_inv(toObject);
-        _tMatrix theirs = MatrixMultiply(World("Body", LIB3DS_OBJECT_NODE, true), Transposed(toObject));
+        _tMatrix theirs = MatrixMultiply(World("Body", LIB3DS_OBJECT_NODE, true), scenetest::FromColumns(toObject));
         for (unsigned i = 0; i < mesh->points; i++) {
             const float* p = mesh->pointL[i].pos;
             _tVector expected = TransformPoint(theirs, {p[0], p[1], p[2]});

@@ -300,6 +300,7 @@ TEST(BuiltData, DemoArchiveOpensAndItsPicturesRead) {
         {"textures\\wood.pcx", "PCX 256 256"},
         {"textures\\chrome.pcx", "PCX 256 256"},
         {"textures\\lava.pcx", "PCX 256 256"},
+        {"textures\\planet.pcx", "PCX 256 256"},
         {"textures\\tiles.pcx", "PCX 256 256"},
         {"textures\\emblem.tga", "TGA 256 256"},
         {"textures\\particle.tga", "TGA 64 64"},

@@ -6,6 +6,8 @@
 #include "imagewrite.h"
 #include "music.h"
 #include "pictures.h"
+#include "planets.h"
+#include "scene3ds.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void Demo(Writer& out) {
     out.Write("textures/wood.pcx", gen::EncodePcx24(gen::WoodTexture(256)));
     out.Write("textures/chrome.pcx", gen::EncodePcx24(gen::ChromeTexture(256)));
     out.Write("textures/lava.pcx", gen::EncodePcx24(gen::LavaTexture(256)));
+    out.Write("textures/planet.pcx", gen::EncodePcx24(gen::PlanetTexture(256)));
     out.Write("textures/tiles.pcx", gen::EncodePcx24(gen::TileTexture(256)));
     out.Write("textures/emblem.tga", gen::EncodeTga32(gen::EmblemTexture(256)));
     out.Write("textures/particle.tga", gen::EncodeTga32(gen::ParticleTexture(64)));
@@ -67,6 +70,8 @@ void Demo(Writer& out) {
         out.Write(std::string("fonts/") + font.name + ".pcx", gen::EncodePcx24(gen::DemoFontSheet(font.style)));
         out.Text(std::string("fonts/") + font.name + ".dsc", std::string("font \"") + font.name + "\";\n");
     }
+
+    out.Write("3ds/planets.3ds", gen::Encode3ds(gen::PlanetsScene()));
 
     out.Write("music/theme.mod", gen::ThemeModule());
     out.Write("samples/hit.wav", gen::HitSample());

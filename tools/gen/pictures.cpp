@@ -408,6 +408,24 @@ Image ChromeTexture(int size) {
     return img;
 }
 
+Image PlanetTexture(int size) {
+    // A gas giant's cloud bands across the rows, stirred by noise that repeats along the rows
+    // so that the picture wraps round a sphere; a darker storm in one band.
+    Image img(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = float(x) / float(size), v = float(y) / float(size);
+            float swirl = Fbm(u, v, 6, 3, 5, 131);
+            float band = 0.5f + 0.5f * std::sin(2 * kPi * (v * 7 + swirl * 0.8f));
+            float detail = Fbm(u, v, 16, 8, 3, 137);
+            RGBA c = Mix(Rgb(120, 60, 30), Rgb(240, 215, 170), band * 0.8f + detail * 0.3f);
+            float du = std::min(std::fabs(u - 0.3f), 1 - std::fabs(u - 0.3f)) * 4, dv = (v - 0.62f) * 10;
+            float storm = std::exp(-(du * du + dv * dv) * 3);
+            img.at(x, y) = Mix(c, Rgb(170, 50, 25), storm * 0.8f);
+        }
+    return img;
+}
+
 Image LavaTexture(int size) {
     Image img(size, size);
     for (int y = 0; y < size; ++y)

@@ -25,6 +25,7 @@ Image MarbleTexture(int size);
 Image WoodTexture(int size);
 Image ChromeTexture(int size);
 Image LavaTexture(int size);
+Image PlanetTexture(int size);  // wraps along the rows round a sphere
 Image TileTexture(int size);
 Image EmblemTexture(int size);    // with alpha
 Image ParticleTexture(int size);  // with alpha

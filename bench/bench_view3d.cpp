@@ -1,0 +1,510 @@
+// The whole 3D path of a view3D command (scene update, camera, transform, lights, culling,
+// clipping, projection, the transparent queue, fog, rasterization) on a 640x480 16-bit
+// screen, beside Mesa's llvmpipe (through OSMesa) drawing the same screen triangles with the
+// same states: the triangles and states our device received in one recorded frame are
+// replayed through OpenGL, so llvmpipe's figure is rasterization alone.
+//
+// Scenes: a textured, gouraud-shaded sphere of 1k, 10k or 50k triangles, filling about half
+// the screen, lit by an omni light, a spot light and an ambient light, seen by a keyframed
+// camera with a target; variants with the sphere's material 50% transparent (every polygon
+// goes through the transparent queue) and with fog. Back faces are culled before they reach
+// either rasterizer.
+//
+// Replay differences: GL gets the projected vertices with w = 1/rhw (perspective-correct
+// texturing like ours), fog as a per-vertex fog coordinate with linear fog (the same factor),
+// a 16-bit depth buffer tested less-or-equal; pixel centres are matched by a half-pixel
+// shift. llvmpipe reads LP_NUM_THREADS once per process: run once with LP_NUM_THREADS=1 and
+// once with LP_NUM_THREADS=2 and compare with ours at 1 and 2 threads.
+#define GL_GLEXT_PROTOTYPES 1
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/light.h>
+#include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib3dsbench.h"
+#include "app/commands.h"
+#include "base/logbook.h"
+#include "engine3d/view3d.h"
+#include "molt/lookup.h"
+#include "molt/moltddrw.h"
+#include "platform/capture.h"
+#include "render/display.h"
+#include "script/scanner.h"
+#include "timeline/demo.h"
+#include "timeline/registry.h"
+
+namespace fs = std::filesystem;
+using namespace render;
+using lib3dsbench::AddKey;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+struct Variant {
+    const char* name;
+    int rings, segments;  // 2 x rings x segments triangles
+    bool transparent, fog;
+};
+
+const Variant kVariants[] = {
+    {"1k", 16, 32, false, false},          {"10k", 50, 100, false, false},
+    {"50k", 112, 224, false, false},       {"10k_transparent", 50, 100, true, false},
+    {"10k_fog", 50, 100, false, true},     {"50k_transparent_fog", 112, 224, true, true},
+};
+
+const fs::path& Folder() {
+    static const lib3dsbench::ScratchFolder folder("zelt-bench-view3d");
+    return folder.path;
+}
+
+Lib3dsNode* Node(Lib3dsNode* node, const char* name, int id) {
+    std::strcpy(node->name, name);
+    node->node_id = Lib3dsWord(id);
+    node->parent_id = LIB3DS_NO_PARENT;
+    return node;
+}
+
+// A sphere of radius 10 about the origin, mapped four times round and twice from pole to pole.
+Lib3dsMesh* Sphere(int rings, int segments) {
+    Lib3dsMesh* mesh = lib3ds_mesh_new("Sphere");
+    lib3ds_matrix_identity(mesh->matrix);
+    const int columns = segments + 1;
+    const Lib3dsDword points = Lib3dsDword((rings + 1) * columns);
+    lib3ds_mesh_new_point_list(mesh, points);
+    lib3ds_mesh_new_texel_list(mesh, points);
+    for (int r = 0; r <= rings; r++)
+        for (int s = 0; s <= segments; s++) {
+            const double polar = M_PI * r / rings, azimuth = 2 * M_PI * s / segments;
+            float* p = mesh->pointL[r * columns + s].pos;
+            p[0] = float(10 * std::sin(polar) * std::cos(azimuth));
+            p[1] = float(10 * std::sin(polar) * std::sin(azimuth));
+            p[2] = float(10 * std::cos(polar));
+            mesh->texelL[r * columns + s][0] = 4.0f * float(s) / float(segments);
+            mesh->texelL[r * columns + s][1] = 2.0f * float(r) / float(rings);
+        }
+    lib3ds_mesh_new_face_list(mesh, Lib3dsDword(2 * rings * segments));
+    int f = 0;
+    for (int r = 0; r < rings; r++)
+        for (int s = 0; s < segments; s++, f += 2) {
+            const Lib3dsWord a = Lib3dsWord(r * columns + s), b = Lib3dsWord(a + 1);
+            const Lib3dsWord c = Lib3dsWord(a + columns), d = Lib3dsWord(c + 1);
+            Lib3dsWord* first = mesh->faceL[f].points;
+            Lib3dsWord* second = mesh->faceL[f + 1].points;
+            first[0] = a, first[1] = d, first[2] = b;
+            second[0] = a, second[1] = c, second[2] = d;
+            std::strcpy(mesh->faceL[f].material, "Paint");
+            std::strcpy(mesh->faceL[f + 1].material, "Paint");
+        }
+    return mesh;
+}
+
+// 3ds\<variant>.3DS: the sphere, its material, three lights and a camera flying half round it.
+void WriteScene(const Variant& v) {
+    fs::create_directories(Folder() / "3ds");
+    Lib3dsFile* file = lib3ds_file_new();
+    file->frames = 100;
+    Lib3dsMaterial* paint = lib3ds_material_new();
+    std::strcpy(paint->name, "Paint");
+    paint->shading = 3;
+    paint->diffuse[0] = paint->diffuse[1] = paint->diffuse[2] = 1.0f;
+    paint->transparency = v.transparent ? 0.5f : 0.0f;
+    std::strcpy(paint->texture1_map.name, "CHECK.PCX");
+    paint->texture1_map.percent = 1.0f;
+    lib3ds_file_insert_material(file, paint);
+    lib3ds_file_insert_mesh(file, Sphere(v.rings, v.segments));
+    lib3ds_file_insert_node(file, Node(lib3ds_node_new_object(), "Sphere", 10));
+
+    Lib3dsLight* omni = lib3ds_light_new("Omni");
+    lib3ds_file_insert_light(file, omni);
+    Lib3dsNode* omniNode = Node(lib3ds_node_new_light(), "Omni", 1);
+    AddKey(omniNode->data.light.pos_track, 0, 30, -30, 30);
+    AddKey(omniNode->data.light.col_track, 0, 0.6f, 0.55f, 0.5f);
+    lib3ds_file_insert_node(file, omniNode);
+    Lib3dsLight* spot = lib3ds_light_new("Spot");
+    spot->spot_light = 1;
+    lib3ds_file_insert_light(file, spot);
+    Lib3dsNode* spotNode = Node(lib3ds_node_new_light(), "Spot", 2);
+    AddKey(spotNode->data.light.pos_track, 0, -30, -40, 20);
+    AddKey(spotNode->data.light.col_track, 0, 0.2f, 0.3f, 0.6f);
+    AddKey(spotNode->data.light.hotspot_track, 0, 30);
+    AddKey(spotNode->data.light.falloff_track, 0, 50);
+    lib3ds_file_insert_node(file, spotNode);
+    Lib3dsNode* aim = Node(lib3ds_node_new_spot(), "Spot", 3);
+    AddKey(aim->data.spot.pos_track, 0, 0, 0, 0);
+    lib3ds_file_insert_node(file, aim);
+    Lib3dsNode* ambient = Node(lib3ds_node_new_ambient(), "$AMBIENT$", 4);
+    AddKey(ambient->data.ambient.col_track, 0, 0.1f, 0.1f, 0.1f);
+    lib3ds_file_insert_node(file, ambient);
+
+    lib3ds_file_insert_camera(file, lib3ds_camera_new("Camera"));
+    Lib3dsNode* camera = Node(lib3ds_node_new_camera(), "Camera", 5);
+    AddKey(camera->data.camera.pos_track, 0, 0, -30, 8);
+    AddKey(camera->data.camera.pos_track, 100, 30, 0, -8);
+    AddKey(camera->data.camera.fov_track, 0, 60);
+    lib3ds_file_insert_node(file, camera);
+    Lib3dsNode* target = Node(lib3ds_node_new_target(), "Camera", 6);
+    AddKey(target->data.target.pos_track, 0, 0, 0, 0);
+    lib3ds_file_insert_node(file, target);
+
+    const fs::path path = Folder() / "3ds" / (std::string(v.name) + ".3DS");
+    lib3ds_file_save(file, path.c_str());
+    lib3ds_file_free(file);
+}
+
+// textures\CHECK.PCX: 256x256, 8-bit paletted (no alpha, so the material stays opaque), a
+// checker board with a shaded ramp in each square.
+void WriteTexture() {
+    fs::create_directories(Folder() / "textures");
+    std::string pcx(128, '\0');
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+    pcx[8] = pcx[10] = char(255);  // xmax, ymax 255
+    pcx[65] = 1;                   // planes
+    pcx[66] = 0, pcx[67] = 1;      // 256 bytes per line
+    pcx[68] = 1;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            const int index = (((x >> 5) ^ (y >> 5)) & 1) * 128 + ((x + y) & 31) * 4;
+            if (index >= 0xC0) pcx += char(0xC1);
+            pcx += char(index);
+        }
+    pcx += char(12);
+    for (int i = 0; i < 256; i++) {
+        const int shade = i & 127, light = i >> 7;
+        pcx += char(light ? 120 + shade : 60 + shade / 2);
+        pcx += char(light ? 110 + shade : 40 + shade / 3);
+        pcx += char(light ? 60 + shade / 2 : 90 + shade);
+    }
+    std::ofstream(Folder() / "textures" / "CHECK.PCX", std::ios::binary) << pcx;
+}
+
+// With ZELT_BENCH_DUMP=DIR set, the last frame of each run is written there as a PNG so the
+// two renderers' pictures can be compared. GL's rows run bottom up.
+void Dump(const std::string& name, const u16* pixels, bool bottomUp) {
+    const char* dir = std::getenv("ZELT_BENCH_DUMP");
+    if (!dir) return;
+    std::vector<u16> rows(pixels, pixels + kWidth * kHeight);
+    if (bottomUp)
+        for (int y = 0; y < kHeight; y++) std::memcpy(&rows[size_t(y) * kWidth], pixels + (kHeight - 1 - y) * kWidth, kWidth * 2);
+    platform::FrameView frame;
+    frame.memory = reinterpret_cast<const u8*>(rows.data());
+    frame.width = kWidth, frame.height = kHeight, frame.pitch = kWidth * 2;
+    std::string path = std::string(dir) + "/" + name + ".png";
+    for (char& c : path)
+        if (c == '=') c = '_';
+    platform::WritePng(frame, path);
+}
+
+// One draw call as the device received it, with the states the replay needs.
+struct Batch {
+    std::vector<TLVertex> triangles;  // a triangle list
+    const Surface* texture = nullptr;
+    bool blend = false, additive = false, zWrite = true, fog = false;
+    u32 fogColour = 0;
+};
+
+// Forwards everything to the software device and, while recording, keeps the draw calls.
+class RecordingDevice final : public Device3D {
+public:
+    explicit RecordingDevice(Device3D& to) : device(to) {}
+    HRESULT SetRenderTarget(Surface* target, Surface* zBuffer) override { return device.SetRenderTarget(target, zBuffer); }
+    HRESULT SetViewport(const Viewport& viewport) override { return device.SetViewport(viewport); }
+    const Viewport& GetViewport() const override { return device.GetViewport(); }
+    HRESULT SetRenderState(RenderState state, u32 value) override { return device.SetRenderState(state, value); }
+    HRESULT GetRenderState(RenderState state, u32* value) const override { return device.GetRenderState(state, value); }
+    HRESULT SetTexture(const Surface* surface) override {
+        texture = surface;
+        return device.SetTexture(surface);
+    }
+    void SetWFar(float wFar) override { device.SetWFar(wFar); }
+    HRESULT BeginScene() override { return device.BeginScene(); }
+    HRESULT EndScene() override { return device.EndScene(); }
+    HRESULT DrawPrimitive(PrimitiveType type, u32 format, const void* vertices, u32 count, u32 flags) override {
+        if (recording && type == D3DPT_TRIANGLEFAN && count >= 3) Record(static_cast<const TLVertex*>(vertices), count);
+        return device.DrawPrimitive(type, format, vertices, count, flags);
+    }
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, u32 format, const void* vertices, u32 vertexCount,
+                                 const u16* indices, u32 indexCount, u32 flags) override {
+        return device.DrawIndexedPrimitive(type, format, vertices, vertexCount, indices, indexCount, flags);
+    }
+    HRESULT Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) override {
+        return device.Clear2(count, rects, flags, colour, z, stencil);
+    }
+
+    bool recording = false;
+    std::vector<Batch> batches;
+
+private:
+    u32 State(RenderState state) const {
+        u32 value = 0;
+        device.GetRenderState(state, &value);
+        return value;
+    }
+    void Record(const TLVertex* fan, u32 count) {
+        Batch batch;
+        batch.texture = texture;
+        batch.blend = State(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
+        batch.additive = State(D3DRENDERSTATE_DESTBLEND) == D3DBLEND_ONE;
+        batch.zWrite = State(D3DRENDERSTATE_ZWRITEENABLE) != 0;
+        batch.fog = State(D3DRENDERSTATE_FOGENABLE) != 0;
+        batch.fogColour = State(D3DRENDERSTATE_FOGCOLOR);
+        if (!batches.empty()) {
+            const Batch& last = batches.back();
+            if (last.texture == batch.texture && last.blend == batch.blend && last.additive == batch.additive &&
+                last.zWrite == batch.zWrite && last.fog == batch.fog && last.fogColour == batch.fogColour)
+                batch = std::move(batches.back()), batches.pop_back();
+        }
+        for (u32 i = 2; i < count; i++) {
+            batch.triangles.push_back(fan[0]);
+            batch.triangles.push_back(fan[i - 1]);
+            batch.triangles.push_back(fan[i]);
+        }
+        batches.push_back(std::move(batch));
+    }
+
+    Device3D& device;
+    const Surface* texture = nullptr;
+};
+
+// The player's display at 640x480, the scene files served from the scratch folder, and a
+// view3D command showing the variant's scene.
+class Stage {
+public:
+    Stage(const Variant& v, int threads) {
+        SetLogObserver([](std::string_view line) { if (std::getenv("ZELT_BENCH_LOG")) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+        WriteScene(v);
+        WriteTexture();
+        ClearOpeners();
+        const std::string prefix = Folder().string() + "/";
+        RegisterOpener([prefix](const char* name, int) { return OpenDiskFile(prefix.c_str(), name); });
+        ok = ZELTinit() && ZELT2extendedInit();
+        dd_requestedScreenWidth = kWidth;
+        dd_requestedScreenHeight = kHeight;
+        dd_fullscreen = false;
+        ok = ok && InitDD();
+        if (!ok) return;
+        // The display's device has two threads; the run's own device draws into the same
+        // target with the thread count asked for.
+        display = D3Ddevice;
+        device = CreateSoftwareDevice3D(threads);
+        zBuffer = Surface::Create(kWidth, kHeight, SurfaceFormat::Z16);
+        device->SetRenderTarget(DDSsecondary, zBuffer.get());
+        recorder = std::make_unique<RecordingDevice>(*device);
+        D3Ddevice = recorder.get();
+        const std::string body = std::string("use \"") + v.name + "\"; frames linear 0 to 100; camera \"Camera\";" +
+                                 (v.fog ? " fog (0.3, 0.35, 0.45) ranged 0.9, 1;" : "") + " draw all; }";
+        std::ofstream(Folder() / "body.zs") << body;
+        view = std::make_unique<cZELTview3D>(&demo);
+        struct Parse {
+            cZELTview3D* view;
+            int loaded;
+        } parse{view.get(), 0};
+        cScanner scanner;
+        scanner.ParseFile(
+            "body.zs", [](cScanner& s, void* data) {
+                auto* p = static_cast<Parse*>(data);
+                p->loaded = p->view->Load(0, 1, s);
+            },
+            &parse);
+        ok = parse.loaded == 1;
+    }
+    ~Stage() {
+        view.reset();
+        D3Ddevice = display;
+        recorder.reset();
+        device.reset();
+        DDReleaseAll();
+        FreeCommandRegistries();
+        ClearOpeners();
+        SetLogObserver({});
+    }
+    // One frame at the command's local time rel (0..1).
+    bool Frame(float rel) {
+        D3Ddevice->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+        return view->Work(rel, rel, 0) == 1;
+    }
+    void Dump(const std::string& name) const {
+        if (DDSsecondary->Pitch() == kWidth * 2)
+            ::Dump(name, reinterpret_cast<const u16*>(DDSsecondary->Memory()), false);
+    }
+
+    bool ok = false;
+    std::unique_ptr<RecordingDevice> recorder;
+
+private:
+    cZELTdemo demo;
+    Device3D* display = nullptr;
+    std::unique_ptr<Device3D> device;
+    std::unique_ptr<Surface> zBuffer;
+    std::unique_ptr<cZELTview3D> view;
+};
+
+void BM_Ours(benchmark::State& state, const Variant* v, int threads) {
+    Stage stage(*v, threads);
+    if (!stage.ok) {
+        state.SkipWithError("the scene or the view3D body did not load");
+        return;
+    }
+    float rel = 0;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        stage.recorder->recording = true;
+        stage.recorder->batches.clear();
+        if (!stage.Frame(rel)) state.SkipWithError("a frame failed");
+        stage.recorder->recording = false;
+        triangles = 0;
+        for (const Batch& b : stage.recorder->batches) triangles += b.triangles.size() / 3;
+        rel = rel >= 1.0f ? 0.0f : rel + 0.01f;
+    }
+    stage.Frame(0.5f);
+    stage.Dump(std::string(v->name) + "-ours-" + std::to_string(threads));
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawn_triangles"] = double(triangles);
+}
+
+struct GlVertex {
+    float x, y, z, w;
+    u8 r, g, b, a;
+    float s, t;
+    float fog;
+};
+
+void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
+    std::vector<Batch> batches;
+    std::vector<u16> texels(256 * 256);
+    {
+        // The frame at the middle of the flight, as our device received it, and the texture.
+        Stage stage(*v, 1);
+        if (!stage.ok) {
+            state.SkipWithError("the scene or the view3D body did not load");
+            return;
+        }
+        stage.recorder->recording = true;
+        stage.Frame(0.5f);
+        batches = std::move(stage.recorder->batches);
+        for (const Batch& b : batches) {
+            if (!b.texture) continue;
+            void* bits;
+            int pitch;
+            auto* surface = const_cast<Surface*>(b.texture);
+            if (surface->Width() != 256 || surface->Height() != 256 || surface->Lock(nullptr, &bits, &pitch) != DD_OK)
+                continue;
+            for (int y = 0; y < 256; y++) std::memcpy(&texels[size_t(y) * 256], static_cast<u8*>(bits) + y * pitch, 512);
+            surface->Unlock();
+            break;
+        }
+    }
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    std::vector<u16> buffer(kWidth * kHeight);
+    if (!context || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
+        if (context) OSMesaDestroyContext(context);
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<std::vector<GlVertex>> vertices;
+    size_t triangles = 0;
+    for (const Batch& b : batches) {
+        std::vector<GlVertex>& list = vertices.emplace_back();
+        for (const TLVertex& t : b.triangles) {
+            const float w = 1.0f / t.rhw;
+            list.push_back({t.sx * w, t.sy * w, t.sz * w, w, u8(t.diffuse >> 16), u8(t.diffuse >> 8), u8(t.diffuse),
+                            u8(t.diffuse >> 24), t.tu, t.tv, 1.0f - float(t.specular >> 24) / 255.0f});
+        }
+        triangles += b.triangles.size() / 3;
+    }
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.5, kWidth - 0.5, kHeight - 0.5, -0.5, 0.0, -1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DITHER);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 0.0f);
+    glFogf(GL_FOG_END, 1.0f);
+    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_FOG_COORDINATE_ARRAY);
+    glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (size_t i = 0; i < batches.size(); i++) {
+            const Batch& b = batches[i];
+            const std::vector<GlVertex>& list = vertices[i];
+            if (b.texture) glEnable(GL_TEXTURE_2D); else glDisable(GL_TEXTURE_2D);
+            if (b.blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(b.zWrite ? GL_TRUE : GL_FALSE);
+            if (b.fog) {
+                const float colour[4] = {float(b.fogColour >> 16 & 255) / 255, float(b.fogColour >> 8 & 255) / 255,
+                                         float(b.fogColour & 255) / 255, 1};
+                glFogfv(GL_FOG_COLOR, colour);
+                glEnable(GL_FOG);
+            } else {
+                glDisable(GL_FOG);
+            }
+            glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), &list[0].x);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), &list[0].r);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &list[0].s);
+            glFogCoordPointer(GL_FLOAT, sizeof(GlVertex), &list[0].fog);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(list.size()));
+        }
+        glFinish();
+    }
+    Dump(std::string(v->name) + "-llvmpipe", buffer.data(), true);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawn_triangles"] = double(triangles);
+    glDeleteTextures(1, &texture);
+    OSMesaDestroyContext(context);
+}
+
+int Register() {
+    const char* env = std::getenv("LP_NUM_THREADS");
+    const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
+    for (const Variant& v : kVariants) {
+        const std::string name = v.name;
+        benchmark::RegisterBenchmark((name + "/ours/1thread").c_str(), BM_Ours, &v, 1)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/ours/2threads").c_str(), BM_Ours, &v, 2)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/llvmpipe/" + mesaThreads).c_str(), BM_Llvmpipe, &v)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    return 0;
+}
+const int kRegistered = Register();
+
+}  // namespace
+
+BENCHMARK_MAIN();

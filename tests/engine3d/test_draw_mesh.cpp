@@ -1,0 +1,355 @@
+// Mesh drawing: the box test, back faces, lights, colours and mapping coordinates as the
+// device receives them, and whole frames on the software device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "drawtest.h"
+#include "engine3d/drawer3d.h"
+#include "engine3d/file3d.h"
+#include "engine3d/file3ds.h"
+#include "engine3d/nodes3ds.h"
+#include "engine3d/projector3d.h"
+#include "render/display.h"
+#include "molt/lookup.h"
+#include "scenetest.h"
+#include "testutil.h"
+
+using namespace render;
+using drawtest::DeviceScope;
+using drawtest::RecordingDevice;
+using scenetest::Constant;
+using scenetest::Translate;
+
+namespace {
+
+// A scene file holding one mesh (and any lights given to it) whose faces use one material.
+struct MeshScene {
+    MeshScene(const std::vector<_tVector>& points, const std::vector<std::array<i32, 3>>& faces) {
+        auto owned = std::make_unique<c3Dmesh>();
+        mesh = owned.get();
+        file.root = std::move(owned);
+        file.materials.push_back(std::make_unique<cMaterial>());
+        material = file.materials.back().get();
+        file.defaultMaterial = material;
+        mesh->allocate(points.size(), faces.size());
+        mesh->baseVertices = points;
+        mesh->vertices = points;
+        for (size_t f = 0; f < faces.size(); f++) {
+            for (int k = 0; k < 3; k++) mesh->faces[f].index[k] = mesh->faces[f].indexCopy[k] = faces[f][size_t(k)];
+            mesh->faces[f].material = material;
+        }
+        mesh->computeNormals();
+        file.root->linkTree(&file);
+    }
+    // After the material changed: the mesh's flat and reflection flags again.
+    void Prepare() { file.setShadingFlags(); }
+
+    c3Dfile file;
+    c3Dmesh* mesh;
+    cMaterial* material;
+};
+
+// A triangle in the plane z = 5 facing the eye at the origin (its normal is -z).
+MeshScene FacingTriangle() { return MeshScene({{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}, {{0, 1, 2}}); }
+
+class MeshDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetStateCache();
+        // The view is camera space; 320 pixels per unit at depth 1, 45 degrees to each side.
+        projector.nearPlane = 1;
+        projector.farPlane = 100;
+        projector.projection = {};
+        projector.projection.m[0][0] = 320;
+        projector.projection.m[1][1] = -320;
+        projector.projection.m[2][2] = 100 / 99.0f;
+        projector.projection.m[2][3] = -100 / 99.0f;
+        projector.projection.m[3][2] = 1;
+        const float s = std::sqrt(0.5f);
+        projector.sidePlanes[0] = {s, 0, s};
+        projector.sidePlanes[1] = {-s, 0, s};
+        projector.sidePlanes[2] = {0, s, s};
+        projector.sidePlanes[3] = {0, -s, s};
+    }
+
+    RecordingDevice device;
+    DeviceScope scope{&device};
+    c3Ddrawer drawer{16};
+    c3Dprojector projector{&drawer};
+};
+
+}  // namespace
+
+TEST_F(MeshDrawing, AnOmniLightOnAFlatFaceGivesItsColour) {
+    MeshScene scene = FacingTriangle();
+    scene.material->shading = kShadingFlat;
+    scene.material->drawColor[0] = scene.material->drawColor[1] = scene.material->drawColor[2] = 200;
+    scene.material->drawAmbient[1] = 120;
+    scene.material->selfIllumination = 0.25f;
+    scene.Prepare();
+    c3DSlight_omni light;
+    light.colorTrack->values = {0.5f, 0.25f, 1.0f};
+    // Straight in front of the face: d / |L| = 1.
+    const _tVector centre = scene.mesh->faces[0].centre;
+    light.worldMatrix = Translate(centre.x, centre.y, 3);
+    scene.file.lights.push_back(&light);
+    projector.tint[2] = 0.5f;
+
+    ASSERT_EQ(scene.mesh->draw(&projector), 1);
+    EXPECT_FLOAT_EQ(scene.mesh->faces[0].light.x, 0.5f);
+    EXPECT_FLOAT_EQ(scene.mesh->faces[0].light.z, 1.0f);
+    const auto draws = device.draws();
+    ASSERT_EQ(draws.size(), 1u);
+    // (light + 0.25) x 200, green raised to its ambient 120, blue 250 halved by the tint.
+    for (const TLVertex& v : draws[0].vertices) EXPECT_EQ(v.diffuse, 0xFF96787Du);
+
+    // Smooth shading takes each vertex's own sum: the light sits 3 in front of vertex 0 and 4
+    // up, so vertex 0 gets 3/5 of it.
+    scene.material->shading = kShadingGouraud;
+    scene.material->selfIllumination = 0;
+    scene.material->drawAmbient[1] = 0;
+    scene.Prepare();
+    light.worldMatrix = Translate(0, 4, 2);
+    light.colorTrack->values = {1, 1, 1};
+    device.calls.clear();
+    ASSERT_EQ(scene.mesh->draw(&projector), 1);
+    EXPECT_FLOAT_EQ(scene.mesh->vertexColor[0].x, 0.6f);
+    EXPECT_EQ(device.draws()[0].vertices[0].diffuse, 0xFF787800u | u32(0.6f * 200 * 0.5f));
+}
+
+TEST_F(MeshDrawing, AMeshOutsideOneSidePlaneIsSkippedBeforeAnyVertexWork) {
+    struct Case {
+        const char* where;
+        _tVector offset;
+        bool drawn;
+    } cases[] = {
+        {"ahead", {0, 0, 0}, true},
+        {"left", {-20, 0, 0}, false},
+        {"right", {20, 0, 0}, false},
+        {"above", {0, 20, 0}, false},
+        {"below", {0, -20, 0}, false},
+        {"behind the eye", {0, 0, -10}, false},
+        {"beyond the far plane", {0, 0, 200}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MeshScene scene = FacingTriangle();
+        scene.mesh->transform(Translate(c.offset.x, c.offset.y, c.offset.z));
+        std::fill(scene.mesh->cameraVertices.begin(), scene.mesh->cameraVertices.end(), _tVector{7, 7, 7});
+        std::fill(scene.mesh->vertexVisible.begin(), scene.mesh->vertexVisible.end(), 5);
+        device.calls.clear();
+        ASSERT_EQ(scene.mesh->draw(&projector), 1);
+        EXPECT_EQ(device.draws().size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) {
+            EXPECT_EQ(scene.mesh->vertexVisible[0], 5);
+            EXPECT_EQ(scene.mesh->cameraVertices[0].x, 7);
+        }
+    }
+}
+
+TEST_F(MeshDrawing, ATwoSidedMaterialIsNeverCulled) {
+    struct Case {
+        int twoSided, cullBackfaces;
+        size_t draws;
+        const char* cullState;  // what the material sets on the device
+    } cases[] = {
+        {0, 1, 0, nullptr},
+        {1, 1, 1, "state 22=1"},
+        {0, 0, 1, "state 22=2"},
+        {1, 0, 1, "state 22=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "two-sided " << c.twoSided << " culling " << c.cullBackfaces);
+        ResetStateCache();
+        // Facing away from the eye.
+        MeshScene scene({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, {{0, 1, 2}});
+        scene.material->twoSided = c.twoSided;
+        projector.cullBackfaces = c.cullBackfaces;
+        device.calls.clear();
+        ASSERT_EQ(scene.mesh->draw(&projector), 1);
+        EXPECT_EQ(device.draws().size(), c.draws);
+        if (c.cullState) {
+            const auto texts = device.texts();
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.cullState), texts.end());
+        }
+    }
+}
+
+TEST_F(MeshDrawing, MappingCoordinatesAreScaledAndAMeshAcrossTheNearPlaneIsClipped) {
+    // The first vertex lies behind the near plane.
+    MeshScene scene({{0, 0, 0.5f}, {-1, 1, 4}, {1, 1, 4}}, {{0, 1, 2}});
+    scene.mesh->texCoords = {{0.25f, 0.5f}, {0.25f, 0.5f}, {0.25f, 0.5f}};
+    scene.material->textureMap = std::make_unique<cMap>();
+    scene.material->textureMap->uScale = 2, scene.material->textureMap->uOffset = 0.5f;
+    scene.material->textureMap->vScale = 3, scene.material->textureMap->vOffset = 0.25f;
+    scene.material->environmentMap = std::make_unique<cMap>();
+    scene.material->environmentMap->uScale = 2, scene.material->environmentMap->uOffset = 0.125f;
+    scene.Prepare();
+    ASSERT_EQ(scene.mesh->draw(&projector), 1);
+    const auto draws = device.draws();
+    ASSERT_EQ(draws.size(), 2u) << "colour and reflection passes";
+    ASSERT_EQ(draws[0].vertices.size(), 4u);
+    for (const TLVertex& v : draws[0].vertices) {
+        EXPECT_FLOAT_EQ(v.tu, 1.0f);
+        EXPECT_FLOAT_EQ(v.tv, 1.75f);
+    }
+    // The normal is (0, 7, -2) / sqrt 53: envU = 0.5 x 2 + 0.125, envV = 0.5 + 0.5 x 7 / sqrt 53.
+    for (const TLVertex& v : draws[0].vertices) {
+        EXPECT_FLOAT_EQ(v.tu2, 1.125f);
+        EXPECT_NEAR(v.tv2, 0.5f + 3.5f / std::sqrt(53.0f), 1e-6);
+    }
+}
+
+namespace {
+
+// Whole frames on the software device into a 64 x 48 target whose screen window leaves a
+// border of 8 pixels that nothing may touch.
+class MeshFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target = Surface::Create(64, 48, SurfaceFormat::Rgb565);
+        zbuffer = Surface::Create(64, 48, SurfaceFormat::Z16);
+        ASSERT_EQ(device->SetRenderTarget(target.get(), zbuffer.get()), D3D_OK);
+        ASSERT_EQ(device->SetViewport({8, 8, 48, 32}), D3D_OK);
+        zbuffer->Fill(nullptr, 0xFFFF);
+    }
+    // The camera 10 in front of the origin looking along +y, world z up, FOV 90.
+    void Frame(MeshScene& scene) {
+        scene.material->selfIllumination = 1;  // white without lights
+        scene.Prepare();
+        c3DScamera camera;
+        c3DStarget at;
+        camera.worldMatrix = Translate(0, -10, 0);
+        camera.target.set(&at);
+        camera.fovTrack->values = {90};
+        camera.setup(&projector);
+        projector.projection.m[0][0] *= 24;
+        projector.projection.m[1][1] *= 24;  // a 3:2 window keeps circles round
+        scene.file.root->transformTree(projector.viewMatrix);
+        ASSERT_EQ(drawer.beginFrame(), 1);
+        ASSERT_EQ(scene.file.root->drawTree(&projector, 1), 1);
+        ASSERT_EQ(drawer.flushTransparent(), 1);
+        ASSERT_EQ(drawer.endFrame(), 1);
+    }
+    u16 Pixel(int x, int y) const { return reinterpret_cast<const u16*>(target->Memory() + y * target->Pitch())[x]; }
+    bool BorderUntouched() const {
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+                if ((x < 8 || x >= 56 || y < 8 || y >= 40) && Pixel(x, y) != 0) return false;
+        return true;
+    }
+
+    std::unique_ptr<Device3D> device = CreateSoftwareDevice3D(1);
+    std::unique_ptr<Surface> target, zbuffer;
+    DeviceScope scope{device.get(), true};
+    c3Ddrawer drawer{16};
+    c3Dprojector projector{&drawer};
+};
+
+}  // namespace
+
+TEST_F(MeshFrame, AFaceTowardsTheCameraIsDrawnAndItsBackIsNot) {
+    // In the plane y = 0, its normal -y towards the camera: right of and above the centre.
+    MeshScene front({{0, 0, 0}, {4, 0, 0}, {0, 0, 4}}, {{0, 1, 2}});
+    Frame(front);
+    EXPECT_EQ(Pixel(33, 23), 0xFFFF);
+    EXPECT_EQ(Pixel(30, 23), 0) << "left of the triangle";
+    EXPECT_EQ(Pixel(33, 25), 0) << "below it";
+    EXPECT_TRUE(BorderUntouched());
+
+    target->Fill(nullptr, 0);
+    MeshScene back({{0, 0, 0}, {0, 0, 4}, {4, 0, 0}}, {{0, 1, 2}});
+    Frame(back);
+    EXPECT_EQ(Pixel(33, 23), 0);
+}
+
+TEST_F(MeshFrame, DegenerateGeometryDrawsNothingOutsideTheScreenWindow) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 1e30f;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<_tVector> points;
+    } cases[] = {
+        {"zero area", {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}}},
+        {"one point", {{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}},
+        {"huge", {{-huge, 0, -huge}, {huge, 0, -huge}, {0, 0, huge}}},
+        {"huge across the eye", {{-huge, -huge, 0}, {huge, -huge, 0}, {0, huge, 0}}},
+        {"large across the near plane", {{-1000, -20, -1000}, {1000, -20, -1000}, {0, 30, 1000}}},
+        {"all behind the eye", {{0, -20, 0}, {4, -20, 0}, {0, -20, 4}}},
+        {"not a number", {{nan, 0, 0}, {4, nan, 0}, {0, 0, nan}}},
+        {"infinite", {{-inf, 0, 0}, {inf, 0, 0}, {0, 0, inf}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target->Fill(nullptr, 0);
+        zbuffer->Fill(nullptr, 0xFFFF);
+        MeshScene scene(c.points, {{0, 1, 2}, {0, 2, 1}});
+        Frame(scene);
+        EXPECT_TRUE(BorderUntouched());
+        if (std::string(c.what) == "large across the near plane") {
+            EXPECT_EQ(Pixel(8, 39), 0xFFFF) << "it covers the window";
+        }
+    }
+}
+
+namespace {
+
+// A file served from memory by the file lookup while a scene loads.
+struct ServedFile {
+    explicit ServedFile(std::string bytes) : data(std::move(bytes)) {
+        ClearOpeners();
+        RegisterOpener([this](const char*, int) -> std::unique_ptr<TStream> {
+            return std::make_unique<TMemFile>(reinterpret_cast<u8*>(data.data()), i32(data.size()), true);
+        });
+    }
+    ~ServedFile() { ClearOpeners(); }
+    std::string data;
+};
+
+}  // namespace
+
+TEST_F(MeshFrame, CorpusScenesDrawInsideTheScreenWindow) {
+    REQUIRE_CORPUS();
+    for (const char* name : {"CameraRollAnimWithChildObject.3ds", "RotatingCube.3DS", "test1.3ds", "cubes_with_alpha.3DS"}) {
+        SCOPED_TRACE(name);
+        ServedFile served(testutil::ReadFile(testutil::CorpusDir() / "3ds" / name));
+        c3DSfile file;
+        ASSERT_EQ(file.load("3ds\\scene.3DS"), 1);
+        // Without a camera of its own the scene is seen from far off along -y.
+        c3DScamera away;
+        c3DStarget origin;
+        away.worldMatrix = Translate(0, -2000, 500);
+        away.target.set(&origin);
+        away.fovTrack->values = {60};
+        away.farPlane = 5000;
+        auto* camera = file.cameras.empty() ? &away : dynamic_cast<c3Dcamera*>(file.cameras[0]);
+        ASSERT_NE(camera, nullptr);
+        int covered = 0;
+        for (int frame = 0; frame <= file.frameCount; frame += std::max(1, file.frameCount / 5)) {
+            target->Fill(nullptr, 0);
+            zbuffer->Fill(nullptr, 0xFFFF);
+            ASSERT_EQ(file.root->updateTree(float(frame), 0, 0, 0), 1);
+            camera->setup(&projector);
+            projector.projection.m[0][0] *= 24;
+            projector.projection.m[1][1] *= 24;
+            for (auto& material : file.materials) material->update(float(frame));
+            file.root->transformTree(projector.viewMatrix);
+            ASSERT_EQ(drawer.beginFrame(), 1);
+            ASSERT_EQ(file.root->drawTree(&projector, 1), 1);
+            ASSERT_EQ(drawer.flushTransparent(), 1);
+            ASSERT_EQ(drawer.endFrame(), 1);
+            EXPECT_TRUE(BorderUntouched()) << "frame " << frame;
+            // The scenes have no lights and draw black: the depth shows what was drawn.
+            for (int y = 8; y < 40; y++)
+                for (int x = 8; x < 56; x++)
+                    covered += reinterpret_cast<const u16*>(zbuffer->Memory() + y * zbuffer->Pitch())[x] != 0xFFFF;
+        }
+        EXPECT_GT(covered, 0);
+    }
+}
