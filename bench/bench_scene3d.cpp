@@ -17,31 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "lib3dsbench.h"
 #include "engine3d/file3ds.h"
 #include "engine3d/mesh3d.h"
 #include "molt/lookup.h"
 
 namespace fs = std::filesystem;
+using lib3dsbench::AddKey;
 
 namespace {
 
-// The generated scenes, removed when the program ends.
-struct ScratchFolder {
-    ScratchFolder() : path(fs::temp_directory_path() / "zelt-bench-scene3d") { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
-    fs::path path;
-};
-
 const fs::path& Folder() {
-    static const ScratchFolder folder;
+    static const lib3dsbench::ScratchFolder folder("zelt-bench-scene3d");
     return folder.path;
-}
-
-void AddKey(Lib3dsLin3Track& track, int frame, float x, float y, float z) {
-    Lib3dsLin3Key* key = lib3ds_lin3_key_new();
-    key->tcb.frame = frame;
-    key->value[0] = x, key->value[1] = y, key->value[2] = z;
-    lib3ds_lin3_track_insert(&track, key);
 }
 
 // 159 x 159 vertices: 25,281 vertices and 49,928 triangles, within the format's 65,535.

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "lib3dsbench.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "engine3d/view3d.h"
@@ -51,6 +52,7 @@
 
 namespace fs = std::filesystem;
 using namespace render;
+using lib3dsbench::AddKey;
 
 namespace {
 
@@ -68,33 +70,9 @@ const Variant kVariants[] = {
     {"10k_fog", 50, 100, false, true},     {"50k_transparent_fog", 112, 224, true, true},
 };
 
-// The generated files, removed when the program ends.
-struct ScratchFolder {
-    ScratchFolder() : path(fs::temp_directory_path() / "zelt-bench-view3d") {
-        fs::create_directories(path / "3ds");
-        fs::create_directories(path / "textures");
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-    fs::path path;
-};
-
 const fs::path& Folder() {
-    static const ScratchFolder folder;
+    static const lib3dsbench::ScratchFolder folder("zelt-bench-view3d");
     return folder.path;
-}
-
-void AddKey(Lib3dsLin3Track& track, int frame, float x, float y, float z) {
-    Lib3dsLin3Key* key = lib3ds_lin3_key_new();
-    key->tcb.frame = frame;
-    key->value[0] = x, key->value[1] = y, key->value[2] = z;
-    lib3ds_lin3_track_insert(&track, key);
-}
-
-void AddKey(Lib3dsLin1Track& track, int frame, float value) {
-    Lib3dsLin1Key* key = lib3ds_lin1_key_new();
-    key->tcb.frame = frame;
-    key->value = value;
-    lib3ds_lin1_track_insert(&track, key);
 }
 
 Lib3dsNode* Node(Lib3dsNode* node, const char* name, int id) {
@@ -140,6 +118,7 @@ Lib3dsMesh* Sphere(int rings, int segments) {
 
 // 3ds\<variant>.3DS: the sphere, its material, three lights and a camera flying half round it.
 void WriteScene(const Variant& v) {
+    fs::create_directories(Folder() / "3ds");
     Lib3dsFile* file = lib3ds_file_new();
     file->frames = 100;
     Lib3dsMaterial* paint = lib3ds_material_new();
@@ -193,6 +172,7 @@ void WriteScene(const Variant& v) {
 // textures\CHECK.PCX: 256x256, 8-bit paletted (no alpha, so the material stays opaque), a
 // checker board with a shaded ramp in each square.
 void WriteTexture() {
+    fs::create_directories(Folder() / "textures");
     std::string pcx(128, '\0');
     pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
     pcx[8] = pcx[10] = char(255);  // xmax, ymax 255

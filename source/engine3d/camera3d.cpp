@@ -65,6 +65,9 @@ int cZELT3Dcamera::Execute(float, float rel, float) {
         if (value > 0) camera->farPlane = value;
     }
     c3Dprojector* projector = view->projector.get();
+    // The screen scale below applies to this frame's projection only, also when the camera
+    // cannot make one (no FOV, far plane before the near one).
+    projector->projection = MatrixIdentity();
     // The scene's camera keeps its own target for the other views that show it.
     auto* aimed = target ? dynamic_cast<c3DScamera*>(camera) : nullptr;
     const _tTargetLink ownTarget = aimed ? aimed->target : _tTargetLink{};

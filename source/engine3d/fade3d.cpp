@@ -24,13 +24,11 @@ int cZELT3Dfade_to_color::Execute(float, float rel, float) {
     if (argb >> 24 == 0) return 1;
     Device3D* device = D3Ddevice;
     if (!device) return 0;
-    u32 depthMode = D3DZB_TRUE;
     const Viewport& viewport = device->GetViewport();
     const Rect rect = {viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
-    bool ok = device->GetRenderState(D3DRENDERSTATE_ZENABLE, &depthMode) == D3D_OK &&
-              DrawColorRect(*device, rect, argb, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA);
+    bool ok = DrawColorRect(*device, rect, argb, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA);
     // The materials set their states again; depth goes back to the frame's mode.
     ResetStateCache();
-    ok = ok && device->SetRenderState(D3DRENDERSTATE_ZENABLE, depthMode ? depthMode : D3DZB_TRUE) == D3D_OK;
+    ok = ok && device->SetRenderState(D3DRENDERSTATE_ZENABLE, c3Ddrawer::DepthMode()) == D3D_OK;
     return ok && device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1) == D3D_OK;
 }

@@ -101,16 +101,17 @@ int cZELT3Dflare::visible(int x, int y, float depth, float rhw) {
     Device3D& device = *D3Ddevice;
     u16 before = 0, after = 0;
     if (device.EndScene() != D3D_OK || !AccessPixel(x, y, before, false)) return -1;
-    // A marker that differs from the pixel shows whether the depth test lets it through.
-    const u32 marker = before < 0x8000 ? 0xFFFFFFFFu : 0xFF000000u;
-    u32 dither = 0, depthMode = D3DZB_TRUE;
-    if (device.GetRenderState(D3DRENDERSTATE_DITHERENABLE, &dither) != D3D_OK ||
-        device.GetRenderState(D3DRENDERSTATE_ZENABLE, &depthMode) != D3D_OK || device.BeginScene() != D3D_OK)
+    // A marker that differs from the pixel shows whether the depth test lets it through:
+    // black on pixels whose red has its top bit set, else white.
+    const u16 redTop = DDSsecondary->Format() == SurfaceFormat::Xrgb1555 ? 0x4000 : 0x8000;
+    const u32 marker = before & redTop ? 0xFF000000u : 0xFFFFFFFFu;
+    u32 dither = 0;
+    if (device.GetRenderState(D3DRENDERSTATE_DITHERENABLE, &dither) != D3D_OK || device.BeginScene() != D3D_OK)
         return -1;
-    // The depth test runs in the frame's depth mode (z or w).
+    // The depth test runs in the frame's depth mode (z or w), as the scene was drawn.
     const _tStateValue states[] = {
         {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},     {D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRENDERSTATE_ZWRITEENABLE, 1},           {D3DRENDERSTATE_ZENABLE, depthMode ? depthMode : D3DZB_TRUE},
+        {D3DRENDERSTATE_ZWRITEENABLE, 1},           {D3DRENDERSTATE_ZENABLE, c3Ddrawer::DepthMode()},
         {D3DRENDERSTATE_FOGENABLE, 0},              {D3DRENDERSTATE_DITHERENABLE, 0},
         {D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},  {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
     };
@@ -146,10 +147,7 @@ int cZELT3Dflare::Execute(float, float rel, float) {
 
     Device3D& device = *D3Ddevice;
     const _tStateValue noDepth[] = {{D3DRENDERSTATE_ZWRITEENABLE, 0}, {D3DRENDERSTATE_ZENABLE, D3DZB_FALSE}};
-    u32 depthMode = D3DZB_TRUE;
-    if (device.GetRenderState(D3DRENDERSTATE_ZENABLE, &depthMode) != D3D_OK ||
-        !SetStates(device, noDepth, std::size(noDepth)))
-        return 0;
+    if (!SetStates(device, noDepth, std::size(noDepth))) return 0;
     for (_tFlareElement& element : elements) {
         const float along = ValuesAt(*element.position, rel)[0];
         const float half = viewport.width * ValuesAt(*element.size, rel)[0] * 0.5f;
@@ -178,6 +176,6 @@ int cZELT3Dflare::Execute(float, float rel, float) {
     }
     // The materials set blend and texture again.
     ResetStateCache();
-    const _tStateValue depthOn[] = {{D3DRENDERSTATE_ZWRITEENABLE, 1}, {D3DRENDERSTATE_ZENABLE, depthMode}};
+    const _tStateValue depthOn[] = {{D3DRENDERSTATE_ZWRITEENABLE, 1}, {D3DRENDERSTATE_ZENABLE, c3Ddrawer::DepthMode()}};
     return SetStates(device, depthOn, std::size(depthOn));
 }

@@ -183,10 +183,13 @@ int cZELTview3D::Work(float t, float rel, float frac) {
     for (size_t i = 0; i < subcommands.size(); i++) {
         if (!subcommands[i]->Execute(t, rel, frac)) {
             LogWrite("view3D command #%i failed!", int(i));
+            // The scene is closed all the same, so the device stays usable.
+            drawer->endFrame();
             return 0;
         }
     }
-    return drawer->flushTransparent() && drawer->endFrame();
+    const int flushed = drawer->flushTransparent();
+    return drawer->endFrame() && flushed;
 }
 
 std::unique_ptr<cZELTcommand> NewZELTview3D(cZELTdemo* demo) {

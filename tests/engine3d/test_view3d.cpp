@@ -137,6 +137,9 @@ TEST_F(View3DParse, ARegisteredSubcommandRunsInItsPlaceAndItsFailureEndsTheFrame
     EXPECT_EQ(view.Work(0, 0, 0), 0);
     EXPECT_EQ(log, std::vector<std::string>{"view3D command #2 failed!"});
     EXPECT_EQ(Node("Root")->extra[0], 1) << "the subcommands before it ran, those after did not";
+    // The frame's scene was closed: the next one opens.
+    EXPECT_EQ(D3Ddevice->BeginScene(), D3D_OK);
+    EXPECT_EQ(D3Ddevice->EndScene(), D3D_OK);
 }
 
 }  // namespace

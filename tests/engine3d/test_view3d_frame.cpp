@@ -29,13 +29,18 @@ protected:
         EXPECT_EQ(view->Work(rel, rel, rel), 1) << body << "\n" << Log();
         return view;
     }
-    static u16 Pixel(int x, int y) {
-        void* bits = nullptr;
-        int pitch = 0;
-        if (DDSsecondary->Lock(nullptr, &bits, &pitch) != DD_OK) return 0;
-        const u16 value = static_cast<const u16*>(bits)[y * (pitch / 2) + x];
-        DDSsecondary->Unlock();
-        return value;
+    // A projection with the eye 5 before a node at (x, 0, 5): its point falls at (160 + 32 x,
+    // 120) on the 320x240 screen, at depth 0.8 (z = (5 - 1) / 5), w 5.
+    static void Project(cZELTview3D& view) {
+        _tMatrix& p = view.projector->projection;
+        p = {};
+        p.m[0][0] = 160;
+        p.m[1][1] = -160;
+        p.m[2][2] = 1;
+        p.m[2][3] = -1;
+        p.m[3][2] = 1;
+        // The w-buffer holds w / 6.25: the node's 0.8 as well.
+        D3Ddevice->SetWFar(6.25f);
     }
     // The pixels of the render target that differ from value.
     static std::vector<std::pair<int, int>> Differing(u16 value) {
@@ -238,8 +243,8 @@ TEST_F(View3DFrame, CameraScalesTheProjectionToTheViewportAndStretchScalesItFurt
         auto* camera = static_cast<c3Dcamera*>(Node("Cam"));
         camera->nearPlane = 0;
         camera->farPlane = 1000;
-        view->projector->projection = MatrixIdentity();
-        ASSERT_EQ(view->Work(0.5f, 0.5f, 0.5f), 1) << Log();
+        // A camera that fills in nothing leaves the identity, scaled once per frame.
+        for (int frame = 0; frame < 2; frame++) ASSERT_EQ(view->Work(0.5f, 0.5f, 0.5f), 1) << Log();
         EXPECT_FLOAT_EQ(view->projector->projection.m[0][0], c.x) << c.body;
         EXPECT_FLOAT_EQ(view->projector->projection.m[1][1], c.y) << c.body;
         EXPECT_EQ(camera->nearPlane, c.nearPlane) << c.body;
@@ -264,7 +269,6 @@ TEST_F(View3DFrame, FadeToColorBlendsTheViewportByItsAlpha) {
         const Viewport whole = D3Ddevice->GetViewport();
         ASSERT_EQ(D3Ddevice->SetViewport({10, 20, 100, 50}), D3D_OK);
         ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0), D3D_OK);
-        ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_USEW), D3D_OK);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
         EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << c.color;
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
@@ -277,8 +281,10 @@ TEST_F(View3DFrame, FadeToColorBlendsTheViewportByItsAlpha) {
         u32 depth = 0, write = 0;
         D3Ddevice->GetRenderState(D3DRENDERSTATE_ZENABLE, &depth);
         D3Ddevice->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &write);
-        EXPECT_EQ(depth, D3DZB_USEW) << "the frame's depth mode comes back";
-        EXPECT_EQ(write, 1u);
+        if (c.inside != 0xFFFF) {
+            EXPECT_EQ(depth, c3Ddrawer::DepthMode()) << "the frame's depth mode comes back";
+            EXPECT_EQ(write, 1u);
+        }
         ASSERT_EQ(D3Ddevice->SetViewport(whole), D3D_OK);
     }
 }
@@ -302,33 +308,43 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
         {"", 0, 1.0f, "0", false},       // seen, but the element has no size: the test pixel is put back
         {"", 1000, 1.0f, "0.1", false},  // off the viewport
     };
-    for (const auto& c : cases) {
+    for (const bool wBuffer : {true, false}) for (const auto& c : cases) {
+        dd_wBufferAllowed = wBuffer;
         auto view = View(std::string("use \"scene\"; ") + c.before + " flare \"Root\" { \"glow\", 1, " + c.size +
                          ", (1, 1, 1, 1), filter; } }");
         Node("Root")->viewMatrix = scenetest::Translate(c.x, 0, 5);
-        _tMatrix& p = view->projector->projection;
-        p = {};
-        p.m[0][0] = 160;
-        p.m[1][1] = -160;
-        p.m[2][2] = 1;
-        p.m[2][3] = -1;
-        p.m[3][2] = 1;
-        ASSERT_EQ(DDSsecondary->Fill(nullptr, 0x1234), DD_OK);
-        const Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
-        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, D3DCLEAR_ZBUFFER, 0, c.zClear, 0), D3D_OK);
-        ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
+        Project(*view);
+        Clear(0x1234, c.zClear);
         ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
         for (size_t i = 1; i < view->subcommands.size(); i++) EXPECT_EQ(view->subcommands[i]->Execute(0, 0, 0), 1) << Log();
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
         const auto changed = Differing(0x1234);
         if (!c.drawn) {
-            EXPECT_TRUE(changed.empty()) << c.before << c.x << " " << c.zClear << " " << c.size;
+            EXPECT_TRUE(changed.empty()) << c.before << c.x << " " << c.zClear << " " << c.size << " w " << wBuffer;
             continue;
         }
         // A square of 0.1 screen widths about the node's point (160, 120).
         ASSERT_EQ(changed.size(), 32u * 32u);
         EXPECT_EQ(changed.front(), std::make_pair(144, 104));
         EXPECT_EQ(changed.back(), std::make_pair(175, 135));
+    }
+}
+
+// White on a 5-5-5 screen lies below 0x8000: the test marker must still differ from it.
+TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
+    DDReleaseAll();
+    dd_rgb555 = true;
+    ASSERT_TRUE(InitDD());
+    memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
+    auto view = View("use \"scene\"; flare \"Root\" { \"glow\", 1, 0.1, (1, 1, 1, 1), filter; } }");
+    Node("Root")->viewMatrix = scenetest::Translate(0, 0, 5);
+    Project(*view);
+    for (const u16 background : {u16(0x7FFF), u16(0x4000), u16(0x3FFF), u16(0)}) {
+        Clear(background, 1.0f);
+        ASSERT_EQ(D3Ddevice->BeginScene(), D3D_OK);
+        EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << Log();
+        ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
+        EXPECT_EQ(Count(background), 320 * 240 - 32 * 32) << std::hex << background;
     }
 }
 

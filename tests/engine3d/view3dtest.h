@@ -3,7 +3,7 @@
 //   Root (dummy; x follows the frame: 0 at frame 0, 200 at frame 200)
 //     Ball (mesh) - Inner (dummy)
 //   Cam (camera), Tgt (target), Magnet (dummy), Rock (mesh, box from -0.5 to 0.25)
-// over 100 frames.
+// over 100 frames; and "stage", a lit square seen by a 3DS camera (StageScene).
 #pragma once
 #include <algorithm>
 #include <map>
@@ -15,8 +15,10 @@
 
 #include "app/commands.h"
 #include "base/logbook.h"
+#include "engine3d/collector3ds.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
+#include "engine3d/nodes3ds.h"
 #include "engine3d/view3d.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
@@ -24,6 +26,7 @@
 #include "timeline/collector.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
+#include "scenetest.h"
 
 namespace view3dtest {
 
@@ -65,15 +68,75 @@ inline std::unique_ptr<c3Dfile> SmallScene() {
     return scene;
 }
 
-// `3DS` items built in memory: "scene" is SmallScene().
-class MemoryScenes : public cZELTdatacollector {
+inline std::unique_ptr<c3Dobject> At(std::unique_ptr<c3Dobject> node, const char* name, float x, float y, float z) {
+    node->name = name;
+    node->positionTrack = scenetest::Constant({x, y, z});
+    return node;
+}
+
+// The square (-1..1, 0, -1..1) in a two-sided material that lights itself white, seen by
+// the 3DS camera Eye from (0, -10, 0) with a FOV of 90 degrees: on a 320x240 screen it covers
+// (144, 104) to (176, 136). Front and Back are dummies 5 before and behind it, Side is a
+// target at (10, 0, 0), Stare a camera standing where its target stands.
+inline std::unique_ptr<c3Dfile> StageScene() {
+    auto scene = std::make_unique<c3Dfile>();
+    scene->name = "stage";
+    scene->frameCount = 10;
+    auto glow = std::make_unique<cMaterial>();
+    glow->name = "Glow";
+    glow->selfIllumination = 1;
+    glow->twoSided = 1;
+    glow->finishDefinition();
+    cMaterial* material = glow.get();
+    scene->materials.push_back(std::move(glow));
+    scene->defaultMaterial = material;
+
+    auto wall = std::make_unique<c3Dmesh>();
+    wall->name = "Wall";
+    wall->allocate(4, 2);
+    wall->baseVertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    wall->vertices = wall->baseVertices;
+    const i32 corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int f = 0; f < 2; f++) {
+        for (int k = 0; k < 3; k++) wall->faces[size_t(f)].index[k] = wall->faces[size_t(f)].indexCopy[k] = corners[f][k];
+        wall->faces[size_t(f)].material = material;
+    }
+    wall->computeNormals();
+    wall->setShadingFlags();
+
+    auto eye = std::make_unique<c3DScamera>();
+    eye->name = "Eye";
+    eye->positionTrack = scenetest::Constant({0, -10, 0});
+    eye->fovTrack = scenetest::Constant({90});
+    auto stare = std::make_unique<c3DScamera>();
+    stare->name = "Stare";
+    stare->positionTrack = scenetest::Constant({3, 3, 3});
+    stare->fovTrack = scenetest::Constant({90});
+
+    std::unique_ptr<c3Dobject> root = std::move(wall);
+    root->appendSibling(std::move(eye));
+    root->appendSibling(At(std::make_unique<c3DStarget>(), "Eye.target", 0, 0, 0));
+    root->appendSibling(std::move(stare));
+    root->appendSibling(At(std::make_unique<c3DStarget>(), "Stare.target", 3, 3, 3));
+    root->appendSibling(At(std::make_unique<c3DStarget>(), "Side", 10, 0, 0));
+    root->appendSibling(At(std::make_unique<c3Dobject>(), "Front", 0, -5, 0));
+    root->appendSibling(At(std::make_unique<c3Dobject>(), "Back", 0, 5, 0));
+    scene->root = std::move(root);
+    static_cast<c3DScamera*>(scene->findObject("Eye"))->target.set(scene->findObject("Eye.target"));
+    static_cast<c3DScamera*>(scene->findObject("Stare"))->target.set(scene->findObject("Stare.target"));
+    scene->cameras = {scene->findObject("Eye"), scene->findObject("Stare")};
+    scene->root->linkTree(scene.get());
+    return scene;
+}
+
+// The `3DS` collector with two scenes built in memory: "scene" is SmallScene(), "stage"
+// StageScene(); other names load as the player loads them.
+class MemoryScenes : public cZELT3DScollector {
 public:
-    MemoryScenes() : cZELTdatacollector("3DS") {}
-    ~MemoryScenes() override { FreeAllItems(); }
     int LoadItem(_tCollectorItem& item) override {
-        if (item.key != "scene") return 0;
-        item.object = MakeCollectorObject(SmallScene());
-        return 1;
+        if (item.key == "scene") item.object = MakeCollectorObject(SmallScene());
+        if (item.key == "stage") item.object = MakeCollectorObject(StageScene());
+        return item.object ? 1 : cZELT3DScollector::LoadItem(item);
     }
 };
 
@@ -97,6 +160,8 @@ protected:
         SetLogObserver({});
         demo.reset();
         DDReleaseAll();
+        dd_rgb555 = false;  // what a test may have chosen
+        dd_wBufferAllowed = true;
         FreeCommandRegistries();
     }
 
@@ -124,13 +189,32 @@ protected:
         if (Load(*view, body) != 1) ADD_FAILURE() << body << ": " << Log();
         return view;
     }
+    // A node of the scene the collector has loaded first.
     c3Dobject* Node(const char* name) const {
-        c3Dfile* scene = GetScene();
+        cZELTdatacollector* scenes = demo->FindCollector("3DS");
+        c3Dfile* scene = scenes && scenes->Count() ? scenes->Items()[0]->As<c3Dfile>() : nullptr;
         return scene ? scene->findObject(name) : nullptr;
     }
-    c3Dfile* GetScene() const {
-        cZELTdatacollector* scenes = demo->FindCollector("3DS");
-        return scenes && scenes->Count() ? scenes->Items()[0]->As<c3Dfile>() : nullptr;
+    // Fills the render target with the pixel value and its z-buffer with the depth.
+    static void Clear(u16 value, float depth) {
+        ASSERT_EQ(DDSsecondary->Fill(nullptr, value), DD_OK);
+        const render::Rect screen = {0, 0, DDSsecondary->Width(), DDSsecondary->Height()};
+        ASSERT_EQ(D3Ddevice->Clear2(1, &screen, render::D3DCLEAR_ZBUFFER, 0, depth, 0), D3D_OK);
+    }
+    // A pixel of the render target, and how many have the value.
+    static u16 Pixel(int x, int y) {
+        void* bits = nullptr;
+        int pitch = 0;
+        if (DDSsecondary->Lock(nullptr, &bits, &pitch) != DD_OK) return 0;
+        const u16 value = static_cast<const u16*>(bits)[y * (pitch / 2) + x];
+        DDSsecondary->Unlock();
+        return value;
+    }
+    static int Count(u16 value) {
+        int count = 0;
+        for (int y = 0; y < DDSsecondary->Height(); y++)
+            for (int x = 0; x < DDSsecondary->Width(); x++) count += Pixel(x, y) == value;
+        return count;
     }
     bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
     std::string Log() const {

@@ -1,0 +1,34 @@
+// What the scene benchmarks share: a scratch folder for the files they generate and lib3ds
+// keys for writing those files.
+#pragma once
+#include <lib3ds/tracks.h>
+
+#include <filesystem>
+#include <string>
+
+namespace lib3dsbench {
+
+// A folder under the system's temporary folder, removed with everything in it at the end.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& name) : path(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+inline void AddKey(Lib3dsLin3Track& track, int frame, float x, float y, float z) {
+    Lib3dsLin3Key* key = lib3ds_lin3_key_new();
+    key->tcb.frame = frame;
+    key->value[0] = x, key->value[1] = y, key->value[2] = z;
+    lib3ds_lin3_track_insert(&track, key);
+}
+
+inline void AddKey(Lib3dsLin1Track& track, int frame, float value) {
+    Lib3dsLin1Key* key = lib3ds_lin1_key_new();
+    key->tcb.frame = frame;
+    key->value = value;
+    lib3ds_lin1_track_insert(&track, key);
+}
+
+}  // namespace lib3dsbench

@@ -1,0 +1,110 @@
+// view3D frames drawn on the software device: a self-lit square seen by a 3DS camera, and
+// what the subcommands around the drawing do to its pixels.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine3d/nodes3ds.h"
+#include "engine3d/projector3d.h"
+#include "render/display.h"
+#include "testutil.h"
+#include "view3dtest.h"
+
+using namespace render;
+using view3dtest::View3DTest;
+
+namespace {
+
+class View3DScene : public View3DTest {
+protected:
+    void SetUp() override {
+        View3DTest::SetUp();
+        memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
+    }
+    // Draws one frame of the body (after `use "stage"; show all; frames 0;`) over a black
+    // picture with a cleared z-buffer.
+    void Frame(const std::string& body) {
+        auto view = View("use \"stage\"; show all; frames 0; " + body + " }");
+        // Planes that a body moved stay with the scene's camera.
+        auto* eye = static_cast<c3DScamera*>(Node("Eye"));
+        eye->nearPlane = 0;
+        eye->farPlane = 1000;
+        Clear(0, 1.0f);
+        ASSERT_EQ(D3Ddevice->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 0), D3D_OK);
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << body << "\n" << Log();
+    }
+};
+
+TEST_F(View3DScene, SubcommandsAroundTheDrawingChangeItsCentre) {
+    const struct {
+        const char* body;
+        u16 centre;
+    } cases[] = {
+        {"camera \"Eye\"; draw all;", 0xFFFF},
+        {"camera \"Eye\"; draw \"Wall\";", 0xFFFF},
+        {"camera \"Eye\"; draw \"Front\";", 0x0000},
+        {"hide \"Wall\"; camera \"Eye\"; draw all;", 0x0000},
+        {"hide all; show \"Wall\"; camera \"Eye\"; draw all;", 0xFFFF},
+        {"camera \"Eye\"; draw all; fade_to_color (128, 0, 0, 0);", 0x7BEF},
+        {"camera \"Eye\"; tint (1, 0, 0); draw all;", 0xF800},
+        {"camera \"Eye\"; alpha 0.5; draw all;", 0x7BEF},
+        {"camera \"Eye\"; fog (0, 0, 1) ranged 0, 0.01; draw all;", 0x001F},
+        {"camera \"Eye\", 20 to 0; draw all;", 0x0000},       // the near plane lies behind the square
+        {"camera \"Eye\" at \"Side\"; draw all;", 0x0000},    // looking away
+        {"camera \"Eye\"; draw all; flare \"Front\" { \"glow\", 1, 0.05, (1, 1, 1, 1), filter; }", 0x3102},
+        {"camera \"Eye\"; draw all; flare \"Back\" { \"glow\", 1, 0.05, (1, 1, 1, 1), filter; }", 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        Frame(c.body);
+        EXPECT_EQ(Pixel(160, 120), c.centre) << c.body;
+        EXPECT_EQ(Pixel(5, 5), 0) << c.body;
+    }
+    // `at` looks elsewhere for this view only: the camera keeps its own target.
+    EXPECT_EQ(static_cast<c3DScamera*>(Node("Eye"))->target.target, Node("Eye.target"));
+    // A camera standing on its target has no direction to look in: the frame still draws.
+    Frame("camera \"Stare\"; draw all;");
+    // Nor has one whose far plane lies before its near one: its projection does not grow
+    // from frame to frame.
+    auto view = View("use \"stage\"; frames 0; camera \"Eye\", 600 to 500; draw all; }");
+    for (int frame = 0; frame < 3; frame++) {
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_EQ(view->projector->projection.m[0][0], 160) << frame;
+    }
+}
+
+TEST_F(View3DScene, StretchWireframeAndSize) {
+    Frame("camera \"Eye\"; draw all;");
+    const int solid = Count(0xFFFF);
+    EXPECT_EQ(solid, 32 * 32);
+    Frame("camera \"Eye\"; camera_stretch 2, 0.5; draw all;");
+    EXPECT_EQ(Count(0xFFFF), 64 * 16);
+    Frame("camera \"Eye\"; wireframed 1; draw all;");
+    const int wire = Count(0xFFFF);
+    EXPECT_GT(wire, 0);
+    EXPECT_LT(wire, solid / 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View3DScene, ACorpusSceneShowsThroughItsCameraEveryFrame) {
+    REQUIRE_CORPUS();
+    memory.files["3ds\\Camroll.3DS"] = testutil::ReadFile(testutil::CorpusDir() / "3ds" / "CameraRollAnimWithChildObject.3ds");
+    auto view = View("use \"Camroll\"; frames linear 0 to 300; camera \"Camera01\"; draw all; }");
+    std::vector<std::vector<u16>> pictures;
+    for (float rel : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        Clear(0x1234, 1.0f);
+        ASSERT_EQ(view->Work(rel, rel, rel), 1) << rel << "\n" << Log();
+        std::vector<u16> picture;
+        for (int y = 0; y < DDSsecondary->Height(); y++)
+            for (int x = 0; x < DDSsecondary->Width(); x++) picture.push_back(Pixel(x, y));
+        EXPECT_LT(Count(0x1234), int(picture.size())) << "something is drawn at " << rel;
+        pictures.push_back(std::move(picture));
+    }
+    // The camera rolls: the picture moves.
+    EXPECT_NE(pictures[0], pictures[2]);
+}
+
+}  // namespace
