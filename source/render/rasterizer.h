@@ -66,7 +66,7 @@ struct RasterState {
 
 // The states the pixel loops are specialised for. Both families of loops, the pair loops of
 // rasterizer.cpp (two pixels at a time, any state, every processor) and the wide loops of
-// rasterizer_avx2.cpp (four at a time, the states drawn most, processors with AVX2), are
+// rasterizer_quad.h (four at a time, the states drawn most, processors with AVX2), are
 // instantiated for them by one dispatch (PickPixelLoops in rasterizer_rows.h).
 enum class Texturing : u8 { None, Nearest, Linear };
 // Texture coordinates linear on the screen, or divided by rhw per pixel.
@@ -116,6 +116,8 @@ void PrepareState(RasterState* state);
 // false when the pair loops draw. They cover blending Off, SrcAlpha and SrcAlphaAdd and every
 // depth but FromState.
 bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
+// The part of the wide loops with linear filtering (the caller has checked the processor).
+bool PickWideLinearLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
 // On by default; tests turn them off to compare them with the pair loops.
 void UseWidePixelLoops(bool on);
 

@@ -2,7 +2,7 @@
 // the one dispatch from a state's path (PixelPath) to the loops that draw it. Compiled once
 // for the baseline instruction set and once more for the wide pixel loops, so everything here
 // has internal linkage: each of the two gets its own copy, built for it.
-// Only rasterizer.cpp and rasterizer_avx2.cpp include this header.
+// Only rasterizer.cpp and rasterizer_quad.h include this header.
 #pragma once
 #include <algorithm>
 #include <array>

@@ -1,0 +1,402 @@
+// Inside of the rasterizer: the wide pixel loops, four pixels at a time in 256-bit registers, for the states drawn most (any
+// texture, no blending or SRCALPHA with INVSRCALPHA or ONE, no depth or any z- or w-buffer
+// tested less-or-equal, written or not, fog and dither). They give exactly the pixels of the
+// pair loops in rasterizer.cpp, which draw everything else and everything on processors
+// without AVX2.
+//
+// Layout: sixteen 16-bit lanes, four per pixel (blue, green, red, alpha); pixels 0 and 1 of a
+// quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
+// each pixel where the pair loops do.
+//
+// The loops are many (one per path), so two files instantiate them, each for part of the
+// paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp, the only
+// files that include this header. Each includes it once and ends with WIDE_LOOPS_END.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#include <immintrin.h>
+
+#include "render/rasterizer.h"
+#include "render/render3d.h"
+
+namespace render {
+namespace {
+// The paths the wide loops are built for: blending with the source alpha or none, and a depth
+// buffer of a known format tested less-or-equal.
+constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.depth != Depth::FromState; }
+}  // namespace
+}  // namespace render
+
+// Everything from here to the pop is built for AVX2, so the standard headers above, whose
+// inline functions other files share, come first and stay built for the baseline.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "render/rasterizer_rows.h"
+
+namespace render {
+namespace {
+
+using W = __m256i;
+using H = __m128i;
+
+inline W Both(H h) { return _mm256_broadcastsi128_si256(h); }
+inline W Lanes(const RasterState& s, int k) { return Both(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
+// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane
+// (as the pair loops do them).
+inline W DivRound255(W x) {
+    const W t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+inline W MulRound(W a, W b) { return DivRound255(_mm256_mullo_epi16(a, b)); }
+inline W Mul8(W a, W b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_add_epi16(b, _mm256_set1_epi16(1))), 8); }
+// Each 32-bit lane x of four as (x | x << 16).
+inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
+
+// Four values (u16 or u32) of a row at p, of which the first n are the span's, where the row
+// holds `room` values from p. With room for four, whole loads and stores: the values past the
+// span belong to this thread too (bands never share a row) and go back unchanged. Near the
+// row's end only the span's values are touched, gathered in registers (a wide load of narrow
+// stores would stall).
+template <typename T>
+inline H LoadQuad(const T* p, int n, int room) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if (room >= 4)
+        return sizeof(T) == 2 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : _mm_loadu_si128(reinterpret_cast<const H*>(p));
+    std::uint64_t value[2] = {};
+    for (int j = 0; j < n; ++j) value[j * sizeof(T) / 8] |= std::uint64_t(p[j]) << (j * sizeof(T) * 8 % 64);
+    return _mm_set_epi64x(static_cast<long long>(value[1]), static_cast<long long>(value[0]));
+}
+// The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
+template <typename T>
+inline void StoreQuad(T* p, H old, H v, int mask, int room) {
+    if (room < 4) {
+        alignas(16) T values[16 / sizeof(T)];
+        _mm_store_si128(reinterpret_cast<H*>(values), v);
+        for (int j = 0; j < 4; ++j)
+            if (mask >> j & 1) p[j] = values[j];
+        return;
+    }
+    static constexpr struct Masks {
+        alignas(16) u32 m[16][4];  // all ones in lane j of m[i] when bit j of i is set
+        constexpr Masks() : m() {
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 4; ++j) m[i][j] = i >> j & 1 ? ~0u : 0u;
+        }
+    } kMasks;
+    const H keep = _mm_load_si128(reinterpret_cast<const H*>(kMasks.m[mask]));
+    if (sizeof(T) == 2)
+        _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, _mm_packs_epi32(keep, keep)));
+    else
+        _mm_storeu_si128(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
+}
+
+// Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
+// conversion is exact up to 2^31; lanes beyond it (or NaN) take the 64-bit one.
+inline H ToWrappedFixed4(__m128 fixed) {
+    H r = _mm_cvttps_epi32(fixed);
+    const int odd = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN))));
+    if (odd) {
+        alignas(16) float f[4];
+        alignas(16) u32 v[4];
+        _mm_store_ps(f, fixed);
+        _mm_store_si128(reinterpret_cast<H*>(v), r);
+        for (int j = 0; j < 4; ++j)
+            if (odd >> j & 1) v[j] = ToWrappedFixedF(f[j]);
+        r = _mm_load_si128(reinterpret_cast<const H*>(v));
+    }
+    return r;
+}
+
+// Bilinear blend of four pixels' texels as Bilinear() in rasterizer.cpp weighs them: t0 and t1
+// hold the upper and lower rows' (left, right) texel pairs of pixels 0 1 | 2 3, wu and wv the
+// weights (0..255) of the right column and the lower row.
+[[gnu::always_inline]] inline W BlendTexelPairs(W t0, W t1, H wu, H wv) {
+    const W zero = _mm256_setzero_si256();
+    const H full = _mm_set1_epi32(256);
+    const W up = _mm256_castsi128_si256(Twice16(_mm_sub_epi32(full, wv)));
+    const W down = _mm256_castsi128_si256(Twice16(wv));
+    const W across = _mm256_set_m128i(Twice16(wu), Twice16(_mm_sub_epi32(full, wu)));
+    const W even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), oddIdx = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const W acrossEven = _mm256_setr_epi32(0, 0, 4, 4, 2, 2, 6, 6), acrossOdd = _mm256_setr_epi32(1, 1, 5, 5, 3, 3, 7, 7);
+    // Widened, pixels 0 and 2 go to one register and 1 and 3 to the other.
+    auto column = [&](W r0, W r1, W idx, W acrossIdx) {
+        const W col = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r0, _mm256_permutevar8x32_epi32(up, idx)),
+                                                         _mm256_mullo_epi16(r1, _mm256_permutevar8x32_epi32(down, idx))),
+                                        8);
+        return _mm256_mullo_epi16(col, _mm256_permutevar8x32_epi32(across, acrossIdx));
+    };
+    const W p02 = column(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero), even, acrossEven);
+    const W p13 = column(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero), oddIdx, acrossOdd);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(p02, p13), _mm256_unpackhi_epi64(p02, p13)), 8);
+}
+
+// Four 32-bit lanes as (a0, b0, a1, b1 | a2, b2, a3, b3), the layout of texel pairs.
+inline W Interleave(H a, H b) { return _mm256_set_m128i(_mm_unpackhi_epi32(a, b), _mm_unpacklo_epi32(a, b)); }
+
+// Texels of four pixels at 16.16 coordinates fu, fv (wrapped power-of-two texture), nearest
+// or bilinear.
+template <bool LINEAR>
+[[gnu::always_inline]] inline W SampleQuad(const RasterState& s, H fu, H fv) {
+    const H mu = _mm_set1_epi32(s.texWidth - 1), mv = _mm_set1_epi32(s.texHeight - 1);
+    const H shift = _mm_cvtsi32_si128(s.texShift);
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const H iu = _mm_and_si128(_mm_srli_epi32(fu, 16), mu), iv = _mm_and_si128(_mm_srli_epi32(fv, 16), mv);
+    const H row0 = _mm_sll_epi32(iv, shift);
+    if (!LINEAR) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
+    const H one = _mm_set1_epi32(1);
+    const H iu1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+    const H row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+    // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
+    // on the texture's right edge it wraps to the row's start.
+    W t0, t1;
+    const H edge = _mm_cmpeq_epi32(iu, mu);
+    if (_mm_testz_si128(edge, edge)) {
+        const long long* base = reinterpret_cast<const long long*>(s.texels);
+        t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
+        t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
+    } else {
+        t0 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row0, iu), _mm_add_epi32(row0, iu1)), 4);
+        t1 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row1, iu), _mm_add_epi32(row1, iu1)), 4);
+    }
+    const H byte = _mm_set1_epi32(255);
+    return BlendTexelPairs(t0, t1, _mm_and_si128(_mm_srli_epi32(fu, 8), byte), _mm_and_si128(_mm_srli_epi32(fv, 8), byte));
+}
+
+// FloorToInt of four floats: limited to +-limit, NaN to 0.
+inline H FloorToInt4(__m128 v, float limit) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+    return _mm_cvttps_epi32(_mm_floor_ps(_mm_and_ps(v, ordered)));
+}
+
+// AddressTexel of four indices. Inside the texture nothing changes; clamp and border, and
+// wrap and mirror on power-of-two sides, are worked out in the register, the rest lane by lane.
+inline H AddressTexel4(H i, int size, u32 mode) {
+    const H last = _mm_set1_epi32(size - 1);
+    const H outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), i), _mm_cmpgt_epi32(i, last));
+    if (_mm_testz_si128(outside, outside)) return i;
+    const bool pow2 = (size & (size - 1)) == 0;
+    switch (mode) {
+    case D3DTADDRESS_WRAP:
+        if (pow2) return _mm_and_si128(i, last);
+        break;
+    case D3DTADDRESS_MIRROR:
+        if (pow2) {
+            const H period = _mm_set1_epi32(2 * size - 1), m = _mm_and_si128(i, period);
+            return _mm_blendv_epi8(m, _mm_sub_epi32(period, m), _mm_cmpgt_epi32(m, last));
+        }
+        break;
+    case D3DTADDRESS_BORDER: return _mm_or_si128(i, outside);
+    default: return _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), last);
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<H*>(lanes), i);
+    for (int& lane : lanes) lane = AddressTexel(lane, size, mode);
+    return _mm_load_si128(reinterpret_cast<const H*>(lanes));
+}
+
+// Texels of four pixels at texture coordinates u, v for any size and address mode, as
+// Sample() in rasterizer.cpp finds them: border texels (an index of -1) take the border colour.
+template <bool LINEAR>
+[[gnu::always_inline]] inline W SampleAddressedQuad(const RasterState& s, __m128 u, __m128 v) {
+    const int* texels = reinterpret_cast<const int*>(s.texels);
+    const H width = _mm_set1_epi32(s.texWidth), none = _mm_set1_epi32(-1);
+    auto inside = [&](H a, H b) { return _mm_cmpgt_epi32(_mm_or_si128(a, b), none); };
+    auto index = [&](H iu, H iv) { return _mm_add_epi32(_mm_mullo_epi32(iv, width), iu); };
+    if (!LINEAR) {
+        const H iu = AddressTexel4(FloorToInt4(_mm_mul_ps(u, _mm_set1_ps(float(s.texWidth))), 1.0e9f), s.texWidth, s.addressU);
+        const H iv = AddressTexel4(FloorToInt4(_mm_mul_ps(v, _mm_set1_ps(float(s.texHeight))), 1.0e9f), s.texHeight, s.addressV);
+        return _mm256_cvtepu8_epi16(_mm_mask_i32gather_epi32(_mm_set1_epi32(int(s.border)), texels, index(iu, iv), inside(iu, iv), 4));
+    }
+    const __m128 half = _mm_set1_ps(128.0f);
+    const H fu = FloorToInt4(_mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(float(s.texWidth * 256))), half), 2.0e9f);
+    const H fv = FloorToInt4(_mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(float(s.texHeight * 256))), half), 2.0e9f);
+    const H one = _mm_set1_epi32(1), cu = _mm_srai_epi32(fu, 8), cv = _mm_srai_epi32(fv, 8);
+    const H u0 = AddressTexel4(cu, s.texWidth, s.addressU), u1 = AddressTexel4(_mm_add_epi32(cu, one), s.texWidth, s.addressU);
+    const H v0 = AddressTexel4(cv, s.texHeight, s.addressV), v1 = AddressTexel4(_mm_add_epi32(cv, one), s.texHeight, s.addressV);
+    const W border = _mm256_set1_epi32(int(s.border));
+    auto pairs = [&](H row) {
+        return _mm256_mask_i32gather_epi32(border, texels, Interleave(index(u0, row), index(u1, row)),
+                                           Interleave(inside(u0, row), inside(u1, row)), 4);
+    };
+    const H byte = _mm_set1_epi32(255);
+    return BlendTexelPairs(pairs(v0), pairs(v1), _mm_and_si128(fu, byte), _mm_and_si128(fv, byte));
+}
+
+template <PixelPath P>
+struct QuadLoop {
+    static_assert(QuadLoopsCover(P));
+    static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
+    static constexpr bool kDither = P.dither == Dither::On;
+    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words.
+    using DepthElement = std::conditional_t<kZ16, u16, u32>;
+    static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
+    static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
+    static constexpr bool kGouraud = P.shading == Shading::Gouraud;
+    static constexpr bool kWrappedPow2 = P.address == TexAddress::WrappedPow2;
+    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
+    static constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
+
+    // The state's constants, once per triangle (or line or point).
+    const RasterState& s;
+    const W full = _mm256_set1_epi16(255);
+    const W alphaFromTexture = Lanes(s, kLaneAlphaFromTexture);
+    const W unpackMul = Lanes(s, kLaneUnpackMul), unpackMask = Lanes(s, kLaneUnpackMask);
+    const W unpackScale = Lanes(s, kLaneUnpackScale), truncate = Lanes(s, kLaneTruncate);
+    const W quantMul = Lanes(s, kLaneQuantMul);
+    const W packMul = Lanes(s, kLanePackMul), fogColour = Lanes(s, kLaneFogColour);
+    // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
+    const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
+    const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
+    const __m128 bias = _mm_set1_ps(kLinear ? 32768.0f : 0.0f);
+
+    explicit QuadLoop(const RasterState& state) : s(state) {}
+
+    // Depths of four pixels in the buffer's bits as DepthValue() in rasterizer.cpp makes them
+    // from d limited to 0..1 (NaN to 0).
+    static H DepthQuad(__m128 d) {
+        d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        if (P.depth == Depth::Z16) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(65535.0f)));
+        if (P.depth == Depth::Z24S8) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(16777215.0f)));
+        // 32 bits in double precision; values from 2^31 up are converted less 2^31 (exactly)
+        // and get the top bit back.
+        const __m256d top = _mm256_set1_pd(2147483648.0);
+        __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(4294967295.0));
+        const __m256d high = _mm256_cmp_pd(v, top, _CMP_GE_OQ);
+        v = _mm256_sub_pd(v, _mm256_and_pd(high, top));
+        const H highLanes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(high), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+        return _mm_or_si128(_mm256_cvttpd_epi32(v), _mm_and_si128(highLanes, _mm_set1_epi32(INT32_MIN)));
+    }
+    static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { QuadLoop(s).Span(p, x, y, count); }
+
+    [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
+        u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
+        DepthElement* zrow = kDepth ? reinterpret_cast<DepthElement*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
+        const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / int(sizeof(DepthElement)) - x;
+        const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog;
+        // A quad starts at the same x & 3 all along the span: one set of dither offsets.
+        W dither = _mm256_setzero_si256();
+        if (kDither) {
+            const u16(*row)[8] = kDitherV.lanes[!s.rgb565][y & 3];
+            dither = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const H*>(row[(x + 2) & 3])),
+                                      _mm_load_si128(reinterpret_cast<const H*>(row[x & 3])));
+        }
+        const W flat = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p.flat)), _mm_setzero_si128()));
+
+        // Colours of pixels 0 and 2 (c02) and 1 and 3 (c13), 16.16 per channel.
+        const H c0 = _mm_loadu_si128(reinterpret_cast<const H*>(p.c)), dc = _mm_loadu_si128(reinterpret_cast<const H*>(p.dc));
+        const H dc2 = _mm_add_epi32(dc, dc);
+        W c02 = _mm256_set_m128i(_mm_add_epi32(c0, dc2), c0);
+        W c13 = _mm256_set_m128i(_mm_add_epi32(c0, _mm_add_epi32(dc2, dc)), _mm_add_epi32(c0, dc));
+        const W cStep = Both(_mm_add_epi32(dc2, dc2));
+
+        // Texel coordinates of the four pixels: fixed point stepped exactly, or floats
+        // evaluated at each pixel from the span's start.
+        H fu = _mm_setzero_si128(), fv = fu, fStepU = fu, fStepV = fu;
+        if (kSteppedFixed) {
+            const double bias = kLinear ? 0.5 : 0.0;
+            const u32 u0 = ToWrappedFixed(double(p.u) * s.texWidth - bias), v0 = ToWrappedFixed(double(p.v) * s.texHeight - bias);
+            const H steps = _mm_setr_epi32(0, 1, 2, 3);
+            fu = _mm_add_epi32(_mm_set1_epi32(int(u0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfu))));
+            fv = _mm_add_epi32(_mm_set1_epi32(int(v0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfv))));
+            fStepU = _mm_set1_epi32(int(p.dfu * 4)), fStepV = _mm_set1_epi32(int(p.dfv * 4));
+        }
+        auto at = [](float start, float step, __m128 k) { return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step))); };
+
+        H k = _mm_setr_epi32(0, 1, 2, 3);
+        for (int i = 0; i < count; i += 4, out += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4))) {
+            const int n = std::min(4, count - i);
+            int show = (1 << n) - 1;
+            const __m128 kf = _mm_cvtepi32_ps(k);
+            H depth = _mm_setzero_si128(), storedDepth = depth;
+            if (kDepth) {
+                depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf));
+                storedDepth = LoadQuad(zrow + i, n, depthRoom - i);
+                const H stored = P.depth == Depth::Z16     ? _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128())
+                                 : P.depth == Depth::Z24S8 ? _mm_srli_epi32(storedDepth, 8)
+                                                           : storedDepth;
+                show &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(depth, stored), stored)));
+            }
+            W c = flat;
+            if (kGouraud) {
+                c = _mm256_packs_epi32(_mm256_srai_epi32(c02, 16), _mm256_srai_epi32(c13, 16));
+                c = _mm256_min_epi16(_mm256_max_epi16(c, _mm256_setzero_si256()), full);
+                c02 = _mm256_add_epi32(c02, cStep), c13 = _mm256_add_epi32(c13, cStep);
+            }
+            if (kTextured) {
+                W texel;
+                if (kSteppedFixed) {
+                    texel = SampleQuad<kLinear>(s, fu, fv);
+                    fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
+                } else {
+                    __m128 tu = at(p.u, p.du, kf), tv = at(p.v, p.dv, kf);
+                    if (kPerspective) {
+                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
+                        tu = _mm_mul_ps(tu, w), tv = _mm_mul_ps(tv, w);
+                    }
+                    if (kWrappedPow2)
+                        texel = SampleQuad<kLinear>(s, ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias)),
+                                                     ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias)));
+                    else
+                        texel = SampleAddressedQuad<kLinear>(s, tu, tv);
+                }
+                c = Mul8(texel, _mm256_or_si256(c, alphaFromTexture));
+            }
+            if (!show) continue;
+            if (fog) {
+                // Fog factor f per pixel (255 in the alpha lane, which keeps its value):
+                // (c * f + fog * (255 - f)) / 255, rounded once.
+                const H f = Twice16(_mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(p.c[4]), _mm_mullo_epi32(k, _mm_set1_epi32(p.dc[4]))), 16));
+                const W keep = _mm256_blend_epi16(_mm256_set_m128i(_mm_unpackhi_epi32(f, f), _mm_unpacklo_epi32(f, f)), full, 0x88);
+                c = DivRound255(_mm256_add_epi16(_mm256_mullo_epi16(c, keep), _mm256_mullo_epi16(fogColour, _mm256_sub_epi16(full, keep))));
+            }
+            const H four = LoadQuad(out, n, colourRoom - i);
+            if (P.blending != Blending::Off) {
+                const H dest = _mm_unpacklo_epi16(four, four);
+                const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
+                const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+                const W alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+                if (P.blending == Blending::SrcAlpha)
+                    c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, _mm256_sub_epi16(full, alpha)));
+                else
+                    c = _mm256_add_epi16(MulRound(c, alpha), d);
+                c = _mm256_min_epi16(c, full);
+            }
+            // Truncated to 5 or 6 bits, moved to their places and summed per pixel.
+            W cut;
+            if (kDither) {
+                const W t = _mm256_add_epi16(_mm256_mullo_epi16(c, quantMul), dither);
+                cut = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
+            } else {
+                cut = _mm256_mulhi_epu16(c, truncate);
+            }
+            const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
+            const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
+            StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
+            if (kDepth && zWrite) {
+                const H written = P.depth == Depth::Z16     ? _mm_packus_epi32(depth, depth)
+                                  : P.depth == Depth::Z24S8 ? _mm_or_si128(_mm_slli_epi32(depth, 8), _mm_and_si128(storedDepth, _mm_set1_epi32(255)))
+                                                            : depth;
+                StoreQuad(zrow + i, storedDepth, written, show, depthRoom - i);
+            }
+        }
+    }
+};
+
+}  // namespace
+}  // namespace render
+
+// Closes what this header opened: the includer's own instantiations come before it.
+#if defined(__clang__)
+#define WIDE_LOOPS_END _Pragma("clang attribute pop")
+#else
+#define WIDE_LOOPS_END _Pragma("GCC pop_options")
+#endif
