@@ -11,7 +11,8 @@
 // either rasterizer.
 //
 // Replay differences: GL gets the projected vertices with w = 1/rhw (perspective-correct
-// texturing like ours), fog as a per-vertex fog coordinate with linear fog (the same factor),
+// texturing like ours) and the texture filter our device was given, fog as a per-vertex fog
+// coordinate with linear fog (the same factor),
 // a 16-bit depth buffer tested less-or-equal; pixel centres are matched by a half-pixel
 // shift. llvmpipe reads LP_NUM_THREADS once per process: run once with LP_NUM_THREADS=1 and
 // once with LP_NUM_THREADS=2 and compare with ours at 1 and 2 threads.
@@ -216,7 +217,7 @@ void Dump(const std::string& name, const u16* pixels, bool bottomUp) {
 struct Batch {
     std::vector<TLVertex> triangles;  // a triangle list
     const Surface* texture = nullptr;
-    bool blend = false, additive = false, zWrite = true, fog = false;
+    bool blend = false, additive = false, zWrite = true, fog = false, linear = false;
     u32 fogColour = 0;
 };
 
@@ -265,10 +266,12 @@ private:
         batch.zWrite = State(D3DRENDERSTATE_ZWRITEENABLE) != 0;
         batch.fog = State(D3DRENDERSTATE_FOGENABLE) != 0;
         batch.fogColour = State(D3DRENDERSTATE_FOGCOLOR);
+        batch.linear = State(D3DRENDERSTATE_TEXTUREMAG) == D3DFILTER_LINEAR;
         if (!batches.empty()) {
             const Batch& last = batches.back();
             if (last.texture == batch.texture && last.blend == batch.blend && last.additive == batch.additive &&
-                last.zWrite == batch.zWrite && last.fog == batch.fog && last.fogColour == batch.fogColour)
+                last.zWrite == batch.zWrite && last.fog == batch.fog && last.fogColour == batch.fogColour &&
+                last.linear == batch.linear)
                 batch = std::move(batches.back()), batches.pop_back();
         }
         for (u32 i = 2; i < count; i++) {
@@ -363,17 +366,15 @@ void BM_Ours(benchmark::State& state, const Variant* v, int threads) {
         return;
     }
     float rel = 0;
-    size_t triangles = 0;
     for (auto _ : state) {
-        stage.recorder->recording = true;
-        stage.recorder->batches.clear();
         if (!stage.Frame(rel)) state.SkipWithError("a frame failed");
-        stage.recorder->recording = false;
-        triangles = 0;
-        for (const Batch& b : stage.recorder->batches) triangles += b.triangles.size() / 3;
         rel = rel >= 1.0f ? 0.0f : rel + 0.01f;
     }
+    // The frame llvmpipe replays, recorded to count what it draws.
+    stage.recorder->recording = true;
     stage.Frame(0.5f);
+    size_t triangles = 0;
+    for (const Batch& b : stage.recorder->batches) triangles += b.triangles.size() / 3;
     stage.Dump(std::string(v->name) + "-ours-" + std::to_string(threads));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn_triangles"] = double(triangles);
@@ -433,8 +434,6 @@ void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
@@ -463,6 +462,9 @@ void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
             const Batch& b = batches[i];
             const std::vector<GlVertex>& list = vertices[i];
             if (b.texture) glEnable(GL_TEXTURE_2D); else glDisable(GL_TEXTURE_2D);
+            const GLint filter = b.linear ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             if (b.blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(b.zWrite ? GL_TRUE : GL_FALSE);
