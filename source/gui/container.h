@@ -52,8 +52,7 @@ public:
 private:
     std::vector<std::unique_ptr<TDDLGElement>> children;
     TDDLGElement* captured = nullptr;
-    // Guards the redraw list between the input thread, which queues, and the main thread,
-    // which draws (a real lock where a busy flag was spun on).
+    // Guards the redraw list: the input thread queues, the main thread draws.
     mutable std::mutex busy;
     std::vector<TDDLGElement*> redrawElements;
     std::vector<u8> restoreBack;

@@ -55,7 +55,7 @@ int TDDLGScrollBar::ThumbLength() const {
 
 int TDDLGScrollBar::ThumbPosition() const {
     if (maximum == minimum) return 0;
-    return int((long long)(TrackLength() - ThumbLength()) * (value - minimum) / ((long long)maximum - minimum));
+    return int((long long)(TrackLength() - ThumbLength()) * ((long long)value - minimum) / ((long long)maximum - minimum));
 }
 
 int TDDLGScrollBar::ValueAt(int along) const {

@@ -1,6 +1,8 @@
 // The GUI font: loading, scaling, the text colour table and additive, clipped drawing.
 #include <gtest/gtest.h>
 
+#include "gen/fonts.h"
+#include "gen/imagewrite.h"
 #include "guitest.h"
 
 using guitest::BlockFont;
@@ -204,6 +206,30 @@ TEST(GuiPointer, DarkensUnderTheMaskAndCopiesTheBitmap) {
         EXPECT_EQ(screen.At(6, 7), dark);
         EXPECT_EQ(screen.At(7, 7), 0x0042);
         EXPECT_EQ(screen.At(5, 6), 0xFFFF);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuiFontLoad, TheBundledFontHasEveryCharacterOfItsSet) {
+    const gen::IndexImage sheet = gen::GuiFontSheet();
+    const std::vector<uint8_t> bytes = gen::EncodePcx8(sheet, gen::GreyPalette());
+    picturetest::MemoryFiles files;
+    files.Add("Fonts\\Arial.pcx", std::string(bytes.begin(), bytes.end()));
+    _tGUIFont font;
+    ASSERT_TRUE(LoadGUIFont("Fonts\\Arial.pcx", gen::kGuiFontText, font));
+    ASSERT_EQ(gen::kGuiFontText.size(), 105u);
+    EXPECT_EQ(font.height, sheet.height);
+    for (char c : gen::kGuiFontText) EXPECT_NE(font.Glyph(c), nullptr) << int(u8(c));
+    EXPECT_EQ(GUITextWidth(&font, gen::kGuiFontText), sheet.width - 105);
+    // The dialog's four sizes at a screen window 480 high.
+    for (int height : {16, 20, 30, 40}) {
+        _tGUIFont scaled;
+        ASSERT_TRUE(ScaleGUIFont(font, height, scaled));
+        EXPECT_EQ(scaled.Glyph('W')->bitmap.size(), size_t(scaled.Glyph('W')->width * height));
+        EXPECT_GT(GUITextWidth(&scaled, "Configuration"), 0);
     }
 }
 

@@ -1,4 +1,6 @@
 // Lists and scroll bars.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "gui/dialog.h"
@@ -166,6 +168,7 @@ TEST(GuiScrollBar, ThumbArithmetic) {
         {54, 20, 1, 1, 0, 100, 1, 100, 9, 43},    // horizontal: track 52 x 18
         {300, 20, 1, 1, 0, 10, 2, 3, 49, 74},     // 298 x 2 / 12; 249 x 3 / 10
         {16, 3, 2, 0, 0, 100, 1, 50, 0, 0},       // no track at all
+        {16, 104, 2, 0, INT_MIN, INT_MAX, 1, INT_MAX, 6, 94},
     };
     for (const Case& c : cases) {
         TDDLGScrollBar bar("sb");

@@ -1,4 +1,6 @@
 // The element tree: redraw lists, input routing with capture, dialog states and the pointer.
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "gui/container.h"
@@ -287,6 +289,34 @@ TEST(GuiDialog, TabMovesTheFocusInTreeOrder) {
     // The focused element drawn with its frame.
     dialog.Update();
     EXPECT_EQ(screen.At(0, 20), GUIColor(255, 208, 0));
+}
+
+TEST(GuiDialog, InputThreadAndMainLoopShareTheTree) {
+    Screen screen(64, 64);
+    TDDLGDialog dialog("dlg");
+    dialog.Open(&screen.picture);
+    auto* button = AddTo<TDDLGButton>(dialog, "b", 0, 0, 31, 31);
+    int clicks = 0;
+    button->SetOnClick([&](TDDLGButton&) { clicks++; });
+    _tGUIPicture pointer;
+    pointer.Create(4, 4, 16);
+    dialog.SetPointer(&pointer, nullptr);
+    dialog.RequestShow();
+    dialog.Update();
+    constexpr int kRounds = 2000;
+    std::thread input([&] {
+        for (int i = 0; i < kRounds; i++) {
+            dialog.Input(Press(5, 5), kDDLGPointerEvents);
+            dialog.Input(Move(i % 64, (i * 7) % 64), kDDLGPointerEvents);
+            dialog.Input(Release(5, 5), kDDLGPointerEvents);
+        }
+    });
+    for (int i = 0; i < kRounds; i++) dialog.Update();
+    input.join();
+    dialog.Update();
+    EXPECT_EQ(clicks, kRounds);
+    EXPECT_FALSE(button->Pressed());
+    EXPECT_TRUE(dialog.PendingRedraws().empty());
 }
 
 }  // namespace
