@@ -6,6 +6,9 @@
 #include "gui/container.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
+#include "gui/list.h"
+#include "gui/pagecontrol.h"
+#include "gui/scrollbar.h"
 #include "guitest.h"
 
 using guitest::Press;
@@ -289,6 +292,62 @@ TEST(GuiDialog, TabMovesTheFocusInTreeOrder) {
     // The focused element drawn with its frame.
     dialog.Update();
     EXPECT_EQ(screen.At(0, 20), GUIColor(255, 208, 0));
+}
+
+TEST(GuiDialog, KeysWorkTheFocusedControl) {
+    Screen screen(100, 100);
+    auto font = guitest::BlockFont(5, 4);
+    TDDLGDialog dialog("dlg");
+    dialog.Open(&screen.picture);
+    auto* pages = AddTo<TDDLGPageControl>(dialog, "pages", 0, 0, 99, 99);
+    pages->SetTabFont(font.get());
+    auto* first = pages->AddPage(std::make_unique<TDDLGTabSheet>("first"));
+    first->SetTabCaption("A");
+    pages->AddPage(std::make_unique<TDDLGTabSheet>("off"))->SetEnabled(false);
+    pages->AddPage(std::make_unique<TDDLGTabSheet>("third"));
+    auto* list = AddTo<TDDLGList>(*first, "list", 0, 0, 49, 16);  // three rows
+    list->SetFont(font.get());
+    for (const char* text : {"a", "b", "c", "d"}) list->Insert(list->Count(), text);
+    auto* box = AddTo<TDDLGCheckbox>(*first, "box", 0, 20, 49, 29);
+    auto* bar = AddTo<TDDLGScrollBar>(*first, "bar", 60, 0, 69, 49);
+    dialog.RequestShow();
+    dialog.Update();
+    auto key = [&](int scanCode) { return dialog.Input(guitest::Key(kDDLGKeyDown, scanCode), kDDLGKeyEvents); };
+
+    // Unfocused controls leave keys alone.
+    EXPECT_EQ(key(kDDLGScanDown), kDDLGKeyEvents);
+    EXPECT_EQ(list->Selected(), -1);
+    ASSERT_TRUE(dialog.SetFocus(list));
+    for (int expected : {0, 1, 2, 3, 3}) {
+        key(kDDLGScanDown);
+        EXPECT_EQ(list->Selected(), expected);
+    }
+    EXPECT_EQ(list->FirstVisible(), 1);  // the selection stays in view
+    key(kDDLGScanUp);
+    key(kDDLGScanUp);
+    key(kDDLGScanUp);
+    EXPECT_EQ(list->Selected(), 0);
+    EXPECT_EQ(list->FirstVisible(), 0);
+
+    ASSERT_TRUE(dialog.SetFocus(box));
+    key(kDDLGScanSpace);
+    EXPECT_TRUE(box->Checked());
+
+    ASSERT_TRUE(dialog.SetFocus(bar));
+    key(kDDLGScanDown);
+    key(kDDLGScanDown);
+    key(kDDLGScanUp);
+    EXPECT_EQ(bar->Value(), 1);
+
+    // Arrows between the tab sheets pass over a disabled one; the list is then out of reach.
+    ASSERT_TRUE(dialog.SetFocus(pages));
+    key(kDDLGScanRight);
+    EXPECT_EQ(pages->ActiveIndex(), 2);
+    key(kDDLGScanRight);
+    EXPECT_EQ(pages->ActiveIndex(), 2);
+    EXPECT_FALSE(dialog.SetFocus(list));
+    key(kDDLGScanLeft);
+    EXPECT_EQ(pages->ActiveIndex(), 0);
 }
 
 TEST(GuiDialog, InputThreadAndMainLoopShareTheTree) {
