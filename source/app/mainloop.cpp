@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/startup.h"
 #include "base/logbook.h"
 #include "base/strutil.h"
+#include "gui/setupdialog.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/audio.h"
@@ -41,6 +43,13 @@ struct Player {
     BackEnds backEnds;
     size_t nextPress = 0;
     bool lost = false;
+
+    // The setup dialog, while the program is in GUI mode.
+    TSetupDialog setup;
+    std::atomic<bool> demoMode{false};
+    bool dialogRebuild = false;
+    const _tDemoDescriptor* chosenDemo = nullptr;
+    std::thread inputThread;
 };
 
 Player g_player;
@@ -89,10 +98,112 @@ void HandleMessage(const platform::WindowMessage& message) {
 const _tDemoDescriptor* ChosenDemo() {
     _tDemoCollection* dc = g_app.demoCollection.get();
     if (!dc) return nullptr;
+    if (g_player.chosenDemo) return g_player.chosenDemo;
     if (g_app.options.demo.empty()) return dc->defaultDemo;
     for (const auto& descriptor : dc->descriptors)
         if (StrIEq(descriptor->name, g_app.options.demo)) return descriptor.get();
     return nullptr;
+}
+
+// The setup dialog's input thread: one poll of the input snapshot every 10 ms until demo
+// mode or the end.
+void InputThread() {
+    using namespace std::chrono;
+    while (!g_player.demoMode && !g_player.setup.requests.exitRequested) {
+        const auto start = steady_clock::now();
+        const platform::InputSnapshot snapshot = platform::TakeInputSnapshot();
+        _tSetupInput input;
+        std::copy(std::begin(snapshot.keys), std::end(snapshot.keys), input.keys.begin());
+        std::copy(std::begin(snapshot.buttons), std::end(snapshot.buttons), input.buttons.begin());
+        input.x = snapshot.mouseX - vm_x0;
+        input.y = snapshot.mouseY - vm_y0;
+        g_player.setup.Poll(input);
+        std::this_thread::sleep_until(start + milliseconds(10));
+    }
+}
+
+void StopInputThread() {
+    g_player.demoMode = true;
+    if (g_player.inputThread.joinable()) g_player.inputThread.join();
+}
+
+// Applies one display change the dialog asked for; false (quit requested) on failure.
+bool ApplyChange(bool (*change)(int, int), int mode, int renderer, const char* failed, const char* done) {
+    if (!change(mode, renderer)) {
+        Fatal("%s", failed);
+        g_player.status = kExitRunFailed;
+        g_player.quit = true;
+        return false;
+    }
+    LogWrite("%s", done);
+    return true;
+}
+
+bool ChangeDevice(int device, int) { return DDChangeDevice(device); }
+
+// The display changes the dialog asked for, in this order: device, mode, renderer, size.
+bool ApplyVideoChanges() {
+    _tSetupRequests& r = g_player.setup.requests;
+    r.applyVideo = false;
+    if (const int device = r.device.exchange(-1); device >= 0 && device != DDCurrentDevice())
+        if (!ApplyChange(ChangeDevice, device, 0, "DDChangeDevice() failed!", "< video device changed >")) return false;
+    if (const int mode = r.mode.exchange(-1); mode >= 0 && mode != DDCurrentMode())
+        if (!ApplyChange(DDChangeMode, mode, DDCurrentRenderer(), "DDChangeMode() failed", "< video mode changed >"))
+            return false;
+    if (const int renderer = r.renderer.exchange(-1); renderer >= 0 && renderer != DDCurrentRenderer())
+        if (!ApplyChange(DDChangeMode, -1, renderer, "DDChangeMode() failed (on video render device change)",
+                         "< video render device changed >"))
+            return false;
+    const int width = r.screenWidth.exchange(0), height = r.screenHeight.exchange(0);
+    if (width > 0 && height > 0 && (width != vm_vwidth || height != vm_vheight)) {
+        dd_requestedWindowWidth = width;
+        dd_requestedWindowHeight = height;
+        if (!ApplyChange(DDChangeMode, -1, DDCurrentRenderer(), "DDChangeMode() failed (on screen size change)",
+                         "< screen size changed >"))
+            return false;
+    }
+    return true;
+}
+
+// One frame of the setup dialog: display changes and a new layout when asked for, then the
+// dialog (or the 3D performance test) drawn and shown. False when the frame failed.
+bool rendergame() {
+    TSetupDialog& setup = g_player.setup;
+    if (g_player.dialogRebuild) {
+        auto hold = setup.Suspend();
+        if (!ApplyVideoChanges()) return false;
+        if (!setup.loadgame()) {
+            Fatal("loadgame() failed!");
+            g_player.quit = true;
+            return false;
+        }
+        LogWrite("< GUI interface loaded >");
+        g_player.dialogRebuild = false;
+    }
+    if (!setup.Render()) {
+        Fatal("Temporary surface locking failed!");
+        g_player.quit = true;
+        return false;
+    }
+    return true;
+}
+
+// What the dialog's controls asked for since the last frame.
+void DialogRequests() {
+    _tSetupRequests& r = g_player.setup.requests;
+    if (r.exitRequested) {
+        g_player.quit = true;
+        return;
+    }
+    if (r.applyVideo) g_player.dialogRebuild = true;
+    if (r.launchRequested) {
+        StopInputThread();
+        g_player.sound = g_player.setup.Sound();
+        dd_wBufferAllowed = g_player.setup.WBufferAllowed();
+        g_player.chosenDemo = g_player.setup.CurrentDemo();
+        g_player.setup.Release();
+        if (!dd_fullscreen) platform::ShowSystemPointer(true);
+    }
 }
 
 // The first turn of demo mode: sound, the demo, its music, and the clock.
@@ -190,6 +301,8 @@ bool LimitReached(long frame, double time) {
 
 void Shutdown() {
     g_player.quit = true;
+    StopInputThread();
+    g_player.setup.Release();
     g_app.demoCollection.reset();
     g_player.demo.reset();
     DDReleaseAll();
@@ -211,7 +324,12 @@ int RunPlayer() {
     const ViewerOptions& o = g_app.options;
     bool headless = Headless();
     g_player.sound.deviceEntry = g_app.soundDisabledByDefault ? 0 : 1;
-    LogWrite("initgame() skipped: the setup dialog is not part of this build; sound defaults are used");
+    // Nobody is there to click in a run without a window or one that is being recorded.
+    const bool dialog = !g_app.directLaunch && !headless && o.captureDir.empty() && o.videoFile.empty() && o.wavFile.empty();
+    if (dialog && !g_player.setup.initgame(g_app.demoCollection.get(), g_player.sound)) {
+        Fatal("initgame() failed!");
+        return kExitStartupFailed;
+    }
 
     if (!OpenBackEnds(o, headless, g_app.fullscreen, kCaption, &g_player.backEnds)) return kExitStartupFailed;
     dd_fullscreen = g_app.fullscreen && !headless;
@@ -221,13 +339,31 @@ int RunPlayer() {
         CloseBackEnds(g_player.backEnds);
         return kExitStartupFailed;
     }
-    if (!g_app.directLaunch) LogWrite("No setup dialog in this build: playing the demo directly");
+    g_player.demoMode = !dialog;
+    if (dialog) {
+        if (!dd_fullscreen) platform::ShowSystemPointer(false);
+        g_player.dialogRebuild = true;
+        g_player.inputThread = std::thread(InputThread);
+    }
 
     auto wallStart = std::chrono::steady_clock::now();
     while (!g_player.quit) {
         platform::WindowMessage message;
         while (!headless && platform::PollWindowMessage(message)) HandleMessage(message);
         if (g_player.quit) break;
+        if (!g_player.demoMode) {
+            if (g_player.active || !dd_fullscreen) {
+                if (!rendergame()) {
+                    LogWrite("rendergame() failed!");
+                    g_player.status = kExitRunFailed;
+                    break;
+                }
+                DialogRequests();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
         if (!g_player.demoStarted) {
             StartDemoTurn();
             continue;

@@ -36,6 +36,7 @@ public:
     void SetColor(u8 r, u8 g, u8 b);
     void SetBorder(int width);
     void AttachScrollBar(TDDLGScrollBar* bar);
+    TDDLGScrollBar* ScrollBar() const { return scrollLink.Bar(); }
     void Clear();
     // Words go on the current line while they fit the inner width, else on a new one; a
     // word longer than a whole line is broken where it no longer fits. '\n' starts a line.

@@ -453,8 +453,14 @@ int DDCurrentRenderer() { return g_currentRenderer; }
 
 std::vector<DDModeInfo> DDModes() {
     std::vector<DDModeInfo> modes;
-    for (const Mode& m : g_modes) modes.push_back({m.width, m.height, m.bpp});
+    for (const Mode& m : g_modes) modes.push_back({m.width, m.height, m.bpp, m.refresh});
     return modes;
+}
+
+std::vector<DDDeviceInfo> DDDevices() {
+    std::vector<DDDeviceInfo> devices;
+    for (const DisplayDevice& d : kDevices) devices.push_back({d.name, d.description});
+    return devices;
 }
 
 std::vector<std::string> DDRendererNames() {

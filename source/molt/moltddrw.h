@@ -67,11 +67,16 @@ int DDCurrentMode();
 int DDCurrentRenderer();
 // The mode list of the selected device (width, height, bits per pixel).
 struct DDModeInfo {
-    int width, height, bpp;
+    int width, height, bpp, refresh;
 };
 std::vector<DDModeInfo> DDModes();
 // Names of the renderers of the selected device, in list order.
 std::vector<std::string> DDRendererNames();
+// The display devices, in list order.
+struct DDDeviceInfo {
+    std::string name, description;
+};
+std::vector<DDDeviceInfo> DDDevices();
 
 // Test hook: when set, creating the z-buffer fails in the modes for which it returns true.
 extern bool (*dd_zbufferFailsInMode)(int mode);

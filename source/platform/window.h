@@ -49,11 +49,17 @@ std::vector<int> VirtualKeysFromSdl(int sdlKeycode);
 
 // The input snapshot the setup dialog polls from its own thread: keys by DirectInput scan
 // code, mouse movement since the last snapshot, and buttons. The main thread publishes it.
+// The pointer's position is in frame pixels: the window's scale and letterbox taken off
+// (outside the frame it lies beyond its edges).
 struct InputSnapshot {
     u8 keys[256] = {};
     int mouseDx = 0, mouseDy = 0;
+    int mouseX = 0, mouseY = 0;
     u8 buttons[3] = {};
 };
 InputSnapshot TakeInputSnapshot();
+
+// Shows or hides the system's pointer over the window (the setup dialog draws its own).
+void ShowSystemPointer(bool visible);
 
 }  // namespace platform

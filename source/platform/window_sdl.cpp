@@ -299,6 +299,9 @@ bool PollWindowMessage(WindowMessage& message) {
                     std::lock_guard<std::mutex> lock(g_inputMutex);
                     g_input.mouseDx += event.motion.xrel;
                     g_input.mouseDy += event.motion.yrel;
+                    // The renderer's logical size has already mapped the position to frame pixels.
+                    g_input.mouseX = event.motion.x;
+                    g_input.mouseY = event.motion.y;
                 }
                 message = {WindowMessageType::MouseMove, 0, event.motion.x, event.motion.y};
                 return true;
@@ -308,6 +311,8 @@ bool PollWindowMessage(WindowMessage& message) {
                 int index = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 std::lock_guard<std::mutex> lock(g_inputMutex);
                 g_input.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+                g_input.mouseX = event.button.x;
+                g_input.mouseY = event.button.y;
                 break;
             }
             default:
@@ -322,6 +327,10 @@ InputSnapshot TakeInputSnapshot() {
     InputSnapshot snapshot = g_input;
     g_input.mouseDx = g_input.mouseDy = 0;
     return snapshot;
+}
+
+void ShowSystemPointer(bool visible) {
+    if (g_window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void ShowMessageBox(const char* caption, const char* text) {
