@@ -96,6 +96,12 @@ void TDDLGList::SetFirstVisible(int index) {
     if (TDDLGScrollBar* bar = scrollLink.Bar()) bar->SetValue(firstVisible);
 }
 
+void TDDLGList::ShowSelected() {
+    if (selected < 0) return;
+    if (selected < firstVisible) SetFirstVisible(selected);
+    if (selected >= firstVisible + VisibleRows()) SetFirstVisible(selected - VisibleRows() + 1);
+}
+
 void TDDLGList::Changed() {
     const int last = std::max(0, Count() - VisibleRows());
     firstVisible = std::min(firstVisible, last);
@@ -153,8 +159,7 @@ int TDDLGList::Input(const _tDDLGEvent& event, int eventClass) {
         const int next = std::clamp(selected + (event.key == kDDLGScanDown ? 1 : -1), 0, Count() - 1);
         if (Count() > 0 && next != selected) {
             Select(next);
-            if (next < firstVisible) SetFirstVisible(next);
-            if (next >= firstVisible + VisibleRows()) SetFirstVisible(next - VisibleRows() + 1);
+            ShowSelected();
         }
         return 0;
     }

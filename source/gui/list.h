@@ -56,6 +56,8 @@ public:
     int FirstVisible() const { return firstVisible; }
     int TotalHeight() const { return Count() * RowHeight(); }
     void SetFirstVisible(int index);
+    // Scrolls the selected entry into view.
+    void ShowSelected();
 
     void SetFont(const _tGUIFont* newFont) override;
     void SetBorder(int width) override;

@@ -82,16 +82,22 @@ void MaskPicture(const _tBitmap& source, _tGUIPicture& out) {
         for (int x = 0; x < source.width; x++) out.Row8(y)[x] = source.data[size_t(y) * size_t(source.width) + size_t(x)] ? 1 : 0;
 }
 
-// Two-column rows: the left text at the row's start, the right text from 45 % of the width.
+// Two-column rows: the left text at the row's start, the right text in a column after the
+// widest left text that has a right text beside it (at most 60 % of the width along).
 void DrawInfoRow(const TDDLGList& list, _tGUIPicture& target, const _tGUIRect& row, const _tGUIRect& clip,
                  const _tDDLGListEntry& entry, bool) {
     const auto* info = static_cast<const _tSetupInfoRow*>(entry.value);
     if (!info) return;
+    const int pad = std::max(2, list.RowHeight() / 4);
+    int column = 0;
+    for (int i = 0; i < list.Count(); i++)
+        if (const auto* other = static_cast<const _tSetupInfoRow*>(list.Entry(i)->value); other && !other->right.empty())
+            column = std::max(column, GUITextWidth(list.Font(), other->left));
+    column = std::min(column + 3 * pad, (row.x1 - row.x0 + 1) * 60 / 100);
     _tGUITextColor color;
     color.Build(info->r, info->g, info->b);
-    const int pad = std::max(2, list.RowHeight() / 4);
     DrawGUIText(target, clip, row.x0 + pad, row.y0, list.Font(), info->left, color);
-    DrawGUIText(target, clip, row.x0 + (row.x1 - row.x0 + 1) * 45 / 100, row.y0, list.Font(), info->right, color);
+    DrawGUIText(target, clip, row.x0 + pad + column, row.y0, list.Font(), info->right, color);
 }
 
 template <class T>
@@ -513,18 +519,18 @@ void TSetupDialog::Layout(int width, int height) {
     demoInfo->ScrollBar()->SetRect(px(980) - bar + 1, top, px(980), py(970));
     SelectDemo(demoList->Selected());
 
-    // Video page: modes; devices and renderers; screen size and the w-buffer.
-    list(modeList, px(20), py(30), px(310), py(800));
-    button(modeButton, px(20), py(830), px(310));
-    list(deviceList, px(345), py(30), px(655), py(250));
-    button(deviceButton, px(345), py(280), px(655));
-    list(rendererList, px(345), py(450), px(655), py(670));
-    button(rendererButton, px(345), py(700), px(655));
-    label(sizeLabel, px(690), py(30), px(980));
+    // Video page: modes on the left; devices, renderers, screen size and the w-buffer beside.
+    list(modeList, px(20), py(30), px(300), py(800));
+    button(modeButton, px(20), py(830), px(300));
+    list(deviceList, px(330), py(30), px(980), py(190));
+    button(deviceButton, px(330), py(205), px(640));
+    list(rendererList, px(330), py(320), px(980), py(480));
+    button(rendererButton, px(330), py(495), px(640));
+    label(sizeLabel, px(330), py(640), px(640));
     sizeBar->SetBorder(border);
-    sizeBar->SetRect(px(690), py(30) + line, px(980), py(30) + line + bar);
-    button(sizeButton, px(690), py(30) + 2 * line + bar, px(980));
-    check(wbuffer, px(690), py(450));
+    sizeBar->SetRect(px(330), py(640) + line, px(640), py(640) + line + bar);
+    button(sizeButton, px(670), py(640), px(980));
+    check(wbuffer, px(330), py(880));
 
     // Sound page.
     label(soundLabels[0], px(20), py(20), px(480));
@@ -545,6 +551,8 @@ void TSetupDialog::Layout(int width, int height) {
     // Information pages.
     list(infoList, px(10), py(20), px(990), py(980));
     list(aboutList, px(10), py(20), px(990), py(980));
+    for (TDDLGList* l : {demoList, modeList, deviceList, rendererList, soundCard, soundFrequency})
+        l->ShowSelected();
 }
 
 void TSetupDialog::PrepareScreen(int width, int height) {

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -24,6 +25,10 @@ std::deque<int> g_pendingKeys;  // further codes of the last key press
 
 std::mutex g_inputMutex;
 InputSnapshot g_input;
+// Keys and buttons pressed since the last snapshot: a tap that is over before the dialog's
+// thread looks still shows as down once.
+u8 g_pressedKeys[256] = {};
+u8 g_pressedButtons[3] = {};
 
 void SdlDesktopSize(int* width, int* height) {
     SDL_DisplayMode mode;
@@ -66,9 +71,12 @@ bool SdlFrameSize(int width, int height, bool fullscreen) {
     g_frameWidth = width;
     g_frameHeight = height;
     if (!fullscreen) {
-        int w, h;
+        int w, h, oldW, oldH;
         WindowSizeFor(width, height, &w, &h);
+        SDL_GetWindowSize(g_window, &oldW, &oldH);
         SDL_SetWindowSize(g_window, w, h);
+        // A new mode keeps the window on the screen, centred.
+        if (w != oldW || h != oldH) SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     SDL_SetWindowFullscreen(g_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Aspect kept; whole-number scaling whenever the output is large enough for it.
@@ -147,6 +155,7 @@ void PublishKey(SDL_Scancode code, bool down) {
     if (!dik) return;
     std::lock_guard<std::mutex> lock(g_inputMutex);
     g_input.keys[dik] = down ? 0x80 : 0;
+    if (down) g_pressedKeys[dik] = 0x80;
 }
 
 // The code of a key that gives one.
@@ -311,6 +320,7 @@ bool PollWindowMessage(WindowMessage& message) {
                 int index = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 std::lock_guard<std::mutex> lock(g_inputMutex);
                 g_input.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+                if (event.type == SDL_MOUSEBUTTONDOWN) g_pressedButtons[index] = 0x80;
                 g_input.mouseX = event.button.x;
                 g_input.mouseY = event.button.y;
                 break;
@@ -325,6 +335,10 @@ bool PollWindowMessage(WindowMessage& message) {
 InputSnapshot TakeInputSnapshot() {
     std::lock_guard<std::mutex> lock(g_inputMutex);
     InputSnapshot snapshot = g_input;
+    for (int i = 0; i < 256; i++) snapshot.keys[i] |= g_pressedKeys[i];
+    for (int i = 0; i < 3; i++) snapshot.buttons[i] |= g_pressedButtons[i];
+    std::fill(std::begin(g_pressedKeys), std::end(g_pressedKeys), 0);
+    std::fill(std::begin(g_pressedButtons), std::end(g_pressedButtons), 0);
     g_input.mouseDx = g_input.mouseDy = 0;
     return snapshot;
 }

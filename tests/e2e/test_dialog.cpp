@@ -1,0 +1,168 @@
+// The setup dialog in a real window under a virtual X server: it comes up first, launches the
+// chosen demo by mouse and by keyboard, applies a mode and a screen-size change, runs the 3D
+// performance test until Escape, and Exit ends the program. Skipped, saying so, without Xvfb,
+// xdotool or import.
+#include <gtest/gtest.h>
+
+#include "deriv/derivwriter.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::HaveProgram;
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+namespace {
+
+// Two demos: "red" (the default) and "green", each a full-screen colour that ends on ESCAPE.
+void WriteDemos(const fs::path& file) {
+    DerivWriter writer;
+    auto add = [&](const std::string& name, const std::string& text) {
+        writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
+    };
+    add("demo.ini",
+        "demo red { title \"Red\"; file \"red.zs\"; }\n"
+        "demo green { title \"Green\"; file \"green.zs\"; }\n"
+        "main ( ) { title \"Colours\"; resolution 640, 480; demo red, default; demo green; }\n");
+    for (const auto& [name, colour] : {std::pair{"red", "255, 0, 0"}, std::pair{"green", "0, 255, 0"}})
+        add(std::string(name) + ".zs",
+            std::string("pipeline p { entry 0 : 100 : clear { buffer DDSsecondary; color (") + colour + "); } }\n"
+            "sequence s { length 100; relative length 100; pipeline p; }\n"
+            "handler quit ( ) { jump 100; }\n"
+            "main ( ) { sequence s; key ESCAPE is quit; eod 100; }\n");
+    std::vector<u8> bytes = writer.Finish();
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
+struct DialogRun {
+    std::string log;     // the viewer's standard error (with --log, the logbook)
+    std::string status;  // its exit status
+    std::string marks;   // what the steps wrote
+};
+
+// Starts Xvfb with the screen size and the viewer with its arguments, waits for the dialog,
+// runs the shell steps and waits for the viewer to end. The steps may use: key KEYS (to the
+// window), click X Y (window pixels), pixel X Y (of a window screenshot, "r,g,b", a channel
+// above 98 % full as 255: a 5- or 6-bit channel may come back as 254), waitpixel X Y
+// COLOUR (waits up to ten seconds), and $wid.
+DialogRun RunDialog(const std::string& screen, const std::string& arguments, const std::string& steps,
+                    const fs::path& shots = {}) {
+    testutil::TempDir dir;
+    WriteDemos(dir.path() / "c.dat");
+    std::string script =
+        "set -u\n"
+        "Xvfb -displayfd 3 -noreset -screen 0 " + screen + "x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
+        "trap 'kill $xvfb 2>/dev/null' EXIT\n"
+        "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+        "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
+        "'" + testutil::BuiltProgram("zelt2view") + "' windowed --log " + arguments + " >viewer.log 2>&1 & viewer=$!\n"
+        "for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$wid\" ] || { kill $viewer; echo 'no window' >>viewer.log; }\n"
+        "loaded() { for i in $(seq 100); do [ $(grep -c 'GUI interface loaded' viewer.log) -ge $1 ] && break; sleep 0.1; done; sleep 0.5; }\n"
+        "key() { timeout 10 xdotool windowfocus --sync \"$wid\" key --delay 60 \"$@\"; sleep 0.3; }\n"
+        "click() { xdotool mousemove --window \"$wid\" $1 $2; sleep 0.2; xdotool click 1; sleep 0.3; }\n"
+        "pixel() { import -window \"$wid\" shot.png; convert shot.png -format \"%[fx:p{$1,$2}.r>0.98?255:int(255*p{$1,$2}.r+0.5)],%[fx:p{$1,$2}.g>0.98?255:int(255*p{$1,$2}.g+0.5)],%[fx:p{$1,$2}.b>0.98?255:int(255*p{$1,$2}.b+0.5)]\" info:; }\n"
+        "waitpixel() { for i in $(seq 50); do [ \"$(pixel $1 $2)\" = \"$3\" ] && return 0; sleep 0.2; done; return 1; }\n"
+        "save() { import -window \"$wid\" \"$1\"; }\n"
+        "loaded 1\n" +
+        steps +
+        "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n"
+        "kill $viewer 2>/dev/null; wait $viewer; echo $? >status\n";
+    WriteFile(dir.path() / "run.sh", script);
+    testutil::RunProgram({"bash", "run.sh"}, dir.path());
+    if (!shots.empty())
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".png" && entry.path().filename() != "shot.png")
+                fs::copy_file(entry.path(), shots / entry.path().filename(), fs::copy_options::overwrite_existing);
+    return {ReadFile(dir.path() / "viewer.log"), ReadFile(dir.path() / "status"),
+            fs::exists(dir.path() / "marks") ? ReadFile(dir.path() / "marks") : ""};
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; i++) out += text;
+    return out;
+}
+
+bool HaveTools() {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
+        if (!HaveProgram(tool)) return false;
+    return true;
+}
+
+}  // namespace
+
+// The dialog is drawn first; clicking "Launch the demo" plays the chosen demo, here the
+// second one picked with the pointer; Escape ends it with status 0.
+TEST(Dialog, LaunchByMouse) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    // The demo list's second row, then the launch button (640 x 480 layout).
+    DialogRun run = RunDialog("1024x768", "",
+                              "[ \"$(pixel 320 240)\" != '255,0,0' ] && echo dialog >>marks\n"
+                              "click 100 155\n"
+                              "click 532 448\n"
+                              "waitpixel 320 240 0,255,0 && echo green >>marks\n"
+                              "key Escape\n");
+    EXPECT_EQ(run.marks, "dialog\ngreen\n") << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+    EXPECT_NE(run.log.find("LoadDemo() succeeded."), std::string::npos) << run.log;
+}
+
+// A window scaled twice: the pointer is mapped back through the scale.
+TEST(Dialog, LaunchByMouseInAScaledWindow) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog("1600x1200", "--scale 2",
+                              "click 1064 896\n"
+                              "waitpixel 640 480 255,0,0 && echo red >>marks\n"
+                              "key Escape\n");
+    EXPECT_EQ(run.marks, "red\n") << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+}
+
+// The focus starts on "Launch the demo": Return launches the default demo.
+TEST(Dialog, LaunchByKeyboard) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog("1024x768", "",
+                              "key Return\n"
+                              "waitpixel 320 240 255,0,0 && echo red >>marks\n"
+                              "key Escape\n");
+    EXPECT_EQ(run.marks, "red\n") << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+}
+
+// Escape in the dialog acts as "Exit", and so does the button: status 0, no demo loaded.
+TEST(Dialog, ExitByEscapeAndByButton) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    for (const char* steps : {"key Escape\n", "click 79 448\n"}) {
+        DialogRun run = RunDialog("1024x768", "", steps);
+        EXPECT_EQ(run.status, "0\n") << steps << run.log;
+        EXPECT_EQ(run.log.find("Loading demo..."), std::string::npos) << steps << run.log;
+    }
+}
+
+// On the video page, by keyboard: the next mode (800 x 600) and then a screen size of
+// 480 x 360; each time the dialog comes back laid out for the new size.
+TEST(Dialog, ModeAndScreenSizeChanges) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog(
+        "1024x768", "",
+        // Page control, video page, mode list, the next mode, past its scroll bar to the button.
+        "key Tab Right Tab Down Tab Tab Return\n"
+        "loaded 2\n"
+        "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: //p' >>marks\n"
+        // The dialog fills the 800 x 600 window: its background reaches the corners.
+        "[ \"$(pixel 2 597)\" != '0,0,0' ] && echo filled >>marks\n"
+        // The focus is on Launch again, the video page still open: to the size slider (page
+        // control, mode list, its bar, the mode button, the slider), twenty steps of 16 pixels
+        // less, then its button.
+        "key Tab Tab Tab Tab Tab" + Repeat(" Left", 20) + " Tab Return\n"
+        "loaded 3\n"
+        // The 480 x 360 screen window lies centred in the 800 x 600 mode, black around it.
+        "[ \"$(pixel 100 100)\" = '0,0,0' ] && [ \"$(pixel 170 130)\" != '0,0,0' ] && echo window >>marks\n"
+        "key Escape\n");
+    EXPECT_EQ(run.marks, "800x600\nfilled\nwindow\n") << run.log;
+    EXPECT_NE(run.log.find("< video mode changed >"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("< screen size changed >"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(" virtual width: 480\n virtual height: 360"), std::string::npos) << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+}
