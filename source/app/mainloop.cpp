@@ -180,6 +180,21 @@ bool rendergame() {
         LogWrite("< GUI interface loaded >");
         g_player.dialogRebuild = false;
     }
+    TPerformanceTest3D& test = setup.Test3D();
+    if (setup.requests.test3DRunning) {
+        if (!test.Running() && !test.Start()) {
+            Fatal("Render3D() failed!");
+            g_player.quit = true;
+            return false;
+        }
+        if (!test.Render3D(platform::TickSeconds(), &setup.Font(2))) {
+            Fatal("Render3D() failed!");
+            g_player.quit = true;
+            return false;
+        }
+        return true;
+    }
+    if (test.Running()) test.Stop();
     if (!setup.Render()) {
         Fatal("Temporary surface locking failed!");
         g_player.quit = true;

@@ -692,7 +692,13 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
         root->Input(event, kDDLGPointerEvents);
     }
     const bool shifted = (input.keys[kDDLGScanLeftShift] | input.keys[kDDLGScanRightShift]) & 0x80;
-    for (int key = 0; key < 256; key++) {
+    // The shift keys first: Shift+Tab pressed within one poll is a backward Tab.
+    std::array<int, 256> order;
+    order[0] = kDDLGScanLeftShift;
+    order[1] = kDDLGScanRightShift;
+    for (int key = 0, n = 2; key < 256; key++)
+        if (key != kDDLGScanLeftShift && key != kDDLGScanRightShift) order[size_t(n++)] = key;
+    for (const int key : order) {
         const bool down = input.keys[size_t(key)] & 0x80, was = havePrevious && (previous.keys[size_t(key)] & 0x80);
         if (down == was) continue;
         _tDDLGEvent keyEvent;
@@ -735,6 +741,7 @@ TDDLGElement* TSetupDialog::Find(std::string_view name) const {
 
 void TSetupDialog::Release() {
     std::lock_guard<std::mutex> hold(pollLock);
+    test3D.Stop();
     root.reset();
     infoRows.clear();
     aboutRows.clear();

@@ -14,6 +14,7 @@
 #include "gui/dialog.h"
 #include "gui/list.h"
 #include "gui/pagecontrol.h"
+#include "gui/perftest3d.h"
 #include "gui/scrollbar.h"
 #include "gui/textviewer.h"
 #include "sound/sound.h"
@@ -78,6 +79,8 @@ public:
     void Release();
 
     _tSetupRequests requests;
+    // Drawn instead of the dialog while requests.test3DRunning is set.
+    TPerformanceTest3D& Test3D() { return test3D; }
     const _tDemoDescriptor* CurrentDemo() const { return currentDemo.load(); }
     SoundSettings Sound() const;
     bool WBufferAllowed() const;
@@ -111,6 +114,7 @@ private:
     std::atomic<const _tDemoDescriptor*> currentDemo{nullptr};
     const _tDemoCollection* collection = nullptr;
     std::vector<std::unique_ptr<_tSetupInfoRow>> infoRows, aboutRows;
+    TPerformanceTest3D test3D;
 
     // Named controls the callbacks and the layout need.
     TDDLGLabel* title = nullptr;

@@ -166,3 +166,20 @@ TEST(Dialog, ModeAndScreenSizeChanges) {
     EXPECT_NE(run.log.find(" virtual width: 480\n virtual height: 360"), std::string::npos) << run.log;
     EXPECT_EQ(run.status, "0\n") << run.log;
 }
+
+// "3D performance test" (Shift+Tab from "Launch the demo", then Return) draws its scene
+// instead of the dialog; Escape ends it and the dialog is back; Escape again exits.
+TEST(Dialog, PerformanceTestUntilEscape) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog("1024x768", "",
+                              "before=$(pixel 320 240)\n"
+                              "key shift+Tab Return\n"
+                              "sleep 1; during=$(pixel 320 240)\n"
+                              "[ \"$during\" != \"$before\" ] && echo test >>marks\n"
+                              "key Escape\n"
+                              "sleep 0.5; [ \"$(pixel 320 240)\" = \"$before\" ] && echo dialog >>marks\n"
+                              "key Escape\n");
+    EXPECT_EQ(run.marks, "test\ndialog\n") << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+    EXPECT_EQ(run.log.find("Loading demo..."), std::string::npos) << run.log;
+}
