@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "deriv/derivwriter.h"
+#include "gen/fonts.h"
+#include "gen/imagewrite.h"
+#include "gen/pictures.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -182,4 +185,39 @@ TEST(Dialog, PerformanceTestUntilEscape) {
     EXPECT_EQ(run.marks, "test\ndialog\n") << run.log;
     EXPECT_EQ(run.status, "0\n") << run.log;
     EXPECT_EQ(run.log.find("Loading demo..."), std::string::npos) << run.log;
+}
+
+// A viewer whose own archive holds a damaged GUI font: the start fails with the resource's
+// line in the logbook and status 1, before any window is needed; directlaunch needs none of it.
+TEST(Dialog, DamagedResourceIsAStartFailure) {
+    testutil::TempDir dir;
+    WriteDemos(dir.path() / "c.dat");
+    DerivWriter resources;
+    auto add = [&](const std::string& name, const std::vector<u8>& bytes) { resources.Add(name, bytes, 11); };
+    std::vector<u8> font = gen::EncodePcx8(gen::GuiFontSheet(), gen::GreyPalette());
+    font.resize(200);
+    add("fonts\\Arial.PCX", font);
+    add("pictures\\menuback.pcx", gen::EncodePcx24(gen::MenuBackPicture(64, 48)));
+    std::vector<u8> bytes = resources.Finish();
+    WriteFile(dir.path() / "res" / "dxrunner.dat", std::string(bytes.begin(), bytes.end()));
+    const fs::path viewer = dir.path() / "bin" / "zelt2view";
+    fs::create_directories(viewer.parent_path());
+    fs::copy_file(testutil::BuiltProgram("zelt2view"), viewer);
+    ASSERT_EQ(testutil::RunProgram({testutil::BuiltProgram("deriv"), "append-exe", viewer.string(),
+                                    (dir.path() / "res" / "dxrunner.dat").string()},
+                                   dir.path())
+                  .status,
+              0);
+
+    testutil::RunResult run = testutil::RunProgram(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", viewer.string(), "debugmode", "windowed"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("initgame() failed!"), std::string::npos) << run.err;
+    const std::string log = ReadFile(dir.path() / "error.txt");
+    EXPECT_NE(log.find("error return in setupdialog.cpp line "), std::string::npos) << log;
+    EXPECT_NE(log.find(": fonts\\arial.pcx could not be loaded!\ninitgame() failed!\n"), std::string::npos) << log;
+
+    // A recording run goes straight to the demo and never reads the dialog's resources.
+    run = testutil::RunProgram({viewer.string(), "--headless", "--frames", "3"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
 }

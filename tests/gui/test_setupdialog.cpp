@@ -1,0 +1,346 @@
+// The setup dialog without a display: its tree, captions and lists, the resources it loads
+// (and the failure of each), the screen-size slider and the pointer size, the keyboard and
+// pointer reaching the requests, and the legibility of its font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine3d/view3d.h"
+#include "gen/fonts.h"
+#include "gen/imagewrite.h"
+#include "gen/pictures.h"
+#include "gui/setupdialog.h"
+#include "guitest.h"
+#include "molt/moltddrw.h"
+#include "script/scanner.h"
+#include "timeline/registry.h"
+
+namespace {
+
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The viewer's resources as the build writes them, by the names the dialog asks for.
+void AddResources(picturetest::MemoryFiles& files) {
+    files.Add("fonts\\arial.pcx", Bytes(gen::EncodePcx8(gen::GuiFontSheet(), gen::GreyPalette())));
+    files.Add("pictures\\menuback.pcx", Bytes(gen::EncodePcx24(gen::MenuBackPicture(160, 120))));
+    for (int size : TSetupDialog::kPointerSizes) {
+        char bitmap[32], mask[32];
+        std::snprintf(bitmap, sizeof bitmap, "mousebtmp%02d.pcx", size);
+        std::snprintf(mask, sizeof mask, "mousemask%02d.pcx", size);
+        files.Add(bitmap, Bytes(gen::EncodePcx24(gen::PointerBitmap(size))));
+        files.Add(mask, Bytes(gen::EncodePcx1(gen::PointerMask(size))));
+    }
+}
+
+// Two demos, the second the default, and optionally a collection title.
+struct Collection {
+    explicit Collection(bool titled) {
+        if (titled) collection.title = "Sample demos";
+        for (const char* title : {"First", "Second"}) {
+            auto demo = std::make_unique<_tDemoDescriptor>();
+            demo->title = title;
+            demo->description = std::string("About ") + title;
+            collection.list.push_back(demo.get());
+            collection.descriptors.push_back(std::move(demo));
+        }
+        collection.defaultDemo = collection.list[1];
+    }
+    _tDemoCollection collection;
+};
+
+class SetupDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AddResources(files);
+        ZELTinit();
+        Init3DCommands();
+        dd_fullscreen = false;
+        dd_requestedScreenWidth = 640;
+        dd_requestedScreenHeight = 480;
+        ASSERT_TRUE(InitDD());
+    }
+    void TearDown() override {
+        dialog.Release();
+        DDReleaseAll();
+        Release3DCommands();
+        ZELTfree();
+    }
+    // Built, laid out and drawn once: the state a viewer first sees.
+    void Show(bool titled = true, SoundSettings sound = {}) {
+        collection = std::make_unique<Collection>(titled);
+        ASSERT_TRUE(dialog.initgame(&collection->collection, sound));
+        ASSERT_TRUE(dialog.loadgame());
+        ASSERT_TRUE(dialog.Render());
+    }
+    template <class T>
+    T* Named(std::string_view name) {
+        auto* element = dynamic_cast<T*>(dialog.Find(name));
+        EXPECT_NE(element, nullptr) << name;
+        return element;
+    }
+    std::vector<std::string> Texts(std::string_view listName) {
+        std::vector<std::string> texts;
+        auto* list = Named<TDDLGList>(listName);
+        for (int i = 0; list && i < list->Count(); i++) texts.push_back(list->Entry(i)->text);
+        return texts;
+    }
+    // One poll with these keys down (and nothing else), the pointer at (x, y).
+    void Poll(std::initializer_list<int> keys, int x = 0, int y = 0, bool button = false) {
+        _tSetupInput input;
+        for (int key : keys) input.keys[size_t(key)] = 0x80;
+        input.buttons[0] = button ? 0x80 : 0;
+        input.x = x;
+        input.y = y;
+        dialog.Poll(input);
+        dialog.Render();
+    }
+    void Tap(int key) {
+        Poll({key});
+        Poll({});
+    }
+    void Click(const TDDLGElement& element) {
+        // Every element's rectangle is relative to its parent; add the parents' origins.
+        int x = (element.Rect().x0 + element.Rect().x1) / 2, y = (element.Rect().y0 + element.Rect().y1) / 2;
+        for (const TDDLGElement* p = element.Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
+        Poll({}, x, y);
+        Poll({}, x, y, true);
+        Poll({}, x, y);
+    }
+
+    picturetest::MemoryFiles files;
+    std::unique_ptr<Collection> collection;
+    TSetupDialog dialog;
+};
+
+constexpr int kEscape = 0x01;
+
+TEST_F(SetupDialog, TreeCaptionsAndPages) {
+    Show();
+    EXPECT_EQ(Named<TDDLGLabel>("setupdlg_title")->Caption(), "Configuration");
+    EXPECT_EQ(Named<TDDLGButton>("setupdlg_exit")->Caption(), "Exit");
+    EXPECT_EQ(Named<TDDLGButton>("letthegamestart")->Caption(), "3D performance test");
+    EXPECT_EQ(Named<TDDLGButton>("launchdemo")->Caption(), "Launch the demo");
+    auto* pages = Named<TDDLGPageControl>("setupdlg_pagectrl");
+    std::vector<std::pair<std::string, std::string>> sheets;
+    for (int i = 0; i < pages->PageCount(); i++) sheets.emplace_back(pages->Page(i)->Name(), pages->Page(i)->TabCaption());
+    EXPECT_EQ(sheets, (std::vector<std::pair<std::string, std::string>>{{"setupdlg_demoselector", " Demo "},
+                                                                          {"setupdlg_videosetup", " Video "},
+                                                                          {"setupdlg_colors", " Colors "},
+                                                                          {"setupdlg_soundsetup", " Sound "},
+                                                                          {"setupdlg_3dinfo", " 3D Information "},
+                                                                          {"setupdlg_zelt2info", " About ZELT2 "}}));
+    EXPECT_EQ(pages->TabsFitting(), 6) << "every tab fits at 640 x 480";
+    EXPECT_EQ(pages->Page(2)->ChildCount(), 0) << "the colours page is empty";
+
+    EXPECT_EQ(Texts("setupdlg_demolist"), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(Named<TDDLGList>("setupdlg_demolist")->Selected(), 1) << "the default demo";
+    EXPECT_EQ(dialog.CurrentDemo(), collection->collection.list[1]);
+    EXPECT_EQ(Texts("setupdlg_soundcard"), (std::vector<std::string>{"No Sound", "Default"}));
+    EXPECT_EQ(Texts("setupdlg_soundfrequency"), (std::vector<std::string>{"11025 Hz", "22050 Hz", "33075 Hz", "44100 Hz"}));
+    std::vector<std::string> buffers;
+    for (int ms = 100; ms <= 1000; ms += 100) buffers.push_back(std::to_string(ms) + " ms");
+    EXPECT_EQ(Texts("setupdlg_soundbuflen"), buffers);
+    EXPECT_EQ(Texts("setupdlg_soundDSbuflen"), buffers);
+    for (const char* name : {"setupdlg_sound16bit", "setupdlg_soundstereo", "setupdlg_soundinterpolation",
+                             "setupdlg_soundnoDS", "setupdlg_videowbuffer"})
+        EXPECT_NE(dialog.Find(name), nullptr) << name;
+
+    // Video: the display's modes, the current one selected; devices and renderers.
+    const std::vector<std::string> modes = Texts("setupdlg_vmodeslist");
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes[size_t(DDCurrentMode())], "640x480 16bit");
+    EXPECT_EQ(Named<TDDLGList>("setupdlg_vmodeslist")->Selected(), DDCurrentMode());
+    EXPECT_EQ(Texts("setupdlg_vdeviceslist"), (std::vector<std::string>{"Software display"}));
+    EXPECT_EQ(Texts("setupdlg_vrdeviceslist"), DDRendererNames());
+    EXPECT_EQ(Named<TDDLGLabel>("setupdlg_vidovres_lb")->Caption(), "640 x 480");
+
+    // The information pages: the active mode, and the registries with their ids.
+    const std::vector<std::string> info = Texts("setupdlg_3dinfolist");
+    EXPECT_NE(std::find(info.begin(), info.end(), "Active video mode"), info.end());
+    auto* about = Named<TDDLGList>("setupdlg_zelt2infolist");
+    auto row = [&](const std::string& left) -> const _tSetupInfoRow* {
+        for (int i = 0; i < about->Count(); i++)
+            if (about->Entry(i)->text == left) return static_cast<const _tSetupInfoRow*>(about->Entry(i)->value);
+        return nullptr;
+    };
+    ASSERT_NE(row("Version"), nullptr);
+    EXPECT_EQ(row("Version")->right, "1.0.0 Win32 DirectX 6.1");
+    ASSERT_NE(row("Registered ZELT2 commands:"), nullptr);
+    EXPECT_EQ(row("Registered ZELT2 commands:")->right, "their IDs:");
+    EXPECT_EQ(row("Registered ZELT2 commands:")->r, 255) << "headings are white";
+    ASSERT_NE(row("nop"), nullptr);
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", ZELTfindCommand("nop")->id);
+    EXPECT_EQ(row("nop")->right, id);
+    EXPECT_EQ(row("nop")->r, 127) << "values are grey";
+    ASSERT_NE(row("Registered view3D subcommands:"), nullptr);
+    for (const _tZELT3Dcommand* command : Registered3DCommands())
+        EXPECT_NE(row(command->name ? command->name : cScanner::TokenName(command->token)), nullptr);
+}
+
+TEST_F(SetupDialog, DemoTitleLabelOnlyWithACollectionTitle) {
+    for (bool titled : {true, false}) {
+        Show(titled);
+        EXPECT_EQ(dialog.Find("setupdlg_demosel_title") != nullptr, titled);
+        dialog.Release();
+    }
+}
+
+TEST_F(SetupDialog, SoundControlsStartFromTheSettings) {
+    SoundSettings sound;
+    sound.deviceEntry = 0;  // nosound
+    sound.frequencyEntry = 2;
+    sound.stereo = false;
+    Show(true, sound);
+    const SoundSettings chosen = dialog.Sound();
+    EXPECT_EQ(chosen.deviceEntry, 0);
+    EXPECT_EQ(chosen.frequencyEntry, 2);
+    EXPECT_TRUE(chosen.bits16);
+    EXPECT_FALSE(chosen.stereo);
+}
+
+TEST(SetupDialogSizes, ScreenSizeFromTheSlider) {
+    struct Case {
+        int k, modeWidth, modeHeight, width, height;
+    } cases[] = {
+        {40, 640, 480, 640, 480}, {30, 800, 600, 480, 360}, {20, 1920, 1080, 320, 180},
+        {7, 640, 480, 112, 84},   {5, 640, 480, 80, 60},    {3, 640, 480, 48, 36},
+        {1, 640, 480, 16, 36},  // never below 36 lines
+        {2, 640, 400, 32, 36},    {25, 1920, 1080, 400, 224},  // 225 rounded down to a multiple of 4
+    };
+    for (const Case& c : cases) {
+        int width, height;
+        TSetupDialog::ScreenSizeFor(c.k, c.modeWidth, c.modeHeight, &width, &height);
+        EXPECT_EQ(width, c.width) << c.k;
+        EXPECT_EQ(height, c.height) << c.k << " in " << c.modeWidth << "x" << c.modeHeight;
+    }
+}
+
+TEST(SetupDialogSizes, PointerSizeForTheScreenWindow) {
+    struct Case {
+        int height, size;
+    } cases[] = {{480, 32}, {240, 16}, {200, 16}, {1080, 64}, {600, 40}, {768, 48}, {960, 64}, {100, 12}, {1, 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TSetupDialog::kPointerSizes[size_t(TSetupDialog::PointerEntry(c.height))], c.size) << c.height;
+    for (int height = 1; height <= 4000; height++) EXPECT_NE(TSetupDialog::PointerEntry(height), 0) << height;
+}
+
+TEST_F(SetupDialog, ScreenSizeButtonOnlyForADifferentSize) {
+    Show();
+    auto* bar = Named<TDDLGScrollBar>("setupdlg_vidovres_sb");
+    auto* button = Named<TDDLGButton>("setupdlg_vidovreschange");
+    EXPECT_EQ(bar->Value(), 40);
+    EXPECT_FALSE(button->Enabled()) << "the current size";
+    bar->SetValue(30);
+    EXPECT_EQ(Named<TDDLGLabel>("setupdlg_vidovres_lb")->Caption(), "480 x 360");
+    EXPECT_TRUE(button->Enabled());
+    ASSERT_TRUE(Named<TDDLGPageControl>("setupdlg_pagectrl")->SelectPage(1));
+    Click(*button);
+    EXPECT_EQ(dialog.requests.screenWidth, 480);
+    EXPECT_EQ(dialog.requests.screenHeight, 360);
+    EXPECT_TRUE(dialog.requests.applyVideo);
+}
+
+TEST_F(SetupDialog, ChangeModeOnlyForAnotherMode) {
+    Show();
+    auto* modes = Named<TDDLGList>("setupdlg_vmodeslist");
+    auto* change = Named<TDDLGButton>("setupdlg_chgvmode");
+    ASSERT_TRUE(Named<TDDLGPageControl>("setupdlg_pagectrl")->SelectPage(1));
+    Click(*change);
+    EXPECT_FALSE(dialog.requests.applyVideo) << "the current mode changes nothing";
+    EXPECT_EQ(dialog.requests.mode, -1);
+    modes->Select(DDCurrentMode() + 1);
+    Click(*change);
+    EXPECT_TRUE(dialog.requests.applyVideo);
+    EXPECT_EQ(dialog.requests.mode, DDCurrentMode() + 1);
+}
+
+TEST_F(SetupDialog, KeyboardFocusStartsOnLaunch) {
+    Show();
+    EXPECT_EQ(dialog.Root()->Focus(), dialog.Find("launchdemo"));
+    Tap(kDDLGScanReturn);
+    EXPECT_TRUE(dialog.requests.launchRequested);
+    EXPECT_FALSE(dialog.requests.exitRequested);
+}
+
+TEST_F(SetupDialog, ShiftTabInOnePollAndTheTestUntilEscape) {
+    Show();
+    Poll({kDDLGScanLeftShift, kDDLGScanTab});  // both down before the poll
+    Poll({});
+    EXPECT_EQ(dialog.Root()->Focus(), dialog.Find("letthegamestart"));
+    Tap(kDDLGScanSpace);
+    EXPECT_TRUE(dialog.requests.test3DRunning);
+    Tap(kEscape);
+    EXPECT_FALSE(dialog.requests.test3DRunning) << "Escape ends the test";
+    EXPECT_FALSE(dialog.requests.exitRequested) << "and only the test";
+    Tap(kEscape);
+    EXPECT_TRUE(dialog.requests.exitRequested) << "in the dialog Escape is Exit";
+}
+
+TEST_F(SetupDialog, PointerPressesExitAndPicksADemo) {
+    Show();
+    auto* list = Named<TDDLGList>("setupdlg_demolist");
+    const _tGUIRect inner = list->InnerRect();
+    int x = inner.x0 + 4, y = inner.y0 + 1;  // the first row, in screen-window pixels
+    for (const TDDLGElement* p = list->Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
+    Poll({}, x, y);
+    Poll({}, x, y, true);
+    Poll({}, x, y);
+    EXPECT_EQ(dialog.CurrentDemo(), collection->collection.list[0]);
+    Click(*dialog.Find("setupdlg_exit"));
+    EXPECT_TRUE(dialog.requests.exitRequested);
+}
+
+// Capital letters of the text font are at least 12 pixels high at 640 x 480.
+TEST_F(SetupDialog, CapitalsAreLegibleAt480Lines) {
+    Show();
+    const _tGUIFont& font = dialog.Font(1);
+    EXPECT_EQ(font.height, 20);
+    for (char c : std::string("EHT")) {
+        const _tGUIGlyph* glyph = font.Glyph(c);
+        ASSERT_NE(glyph, nullptr);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < font.height; y++)
+            for (int x = 0; x < glyph->width; x++)
+                if (glyph->bitmap[size_t(y * glyph->width + x)] >= 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        EXPECT_GE(bottom - top + 1, 12) << c;
+    }
+}
+
+// Each resource missing or damaged stops the dialog with its own message, never a crash.
+TEST_F(SetupDialog, DamagedOrMissingResourcesFail) {
+    struct Case {
+        const char* file;
+        bool missing;
+        const char* message;
+    } cases[] = {
+        {"pictures\\menuback.pcx", true, "pictures\\menuback.pcx could not be loaded!"},
+        {"pictures\\menuback.pcx", false, "pictures\\menuback.pcx could not be loaded!"},
+        {"fonts\\arial.pcx", true, "fonts\\arial.pcx could not be loaded!"},
+        {"fonts\\arial.pcx", false, "fonts\\arial.pcx could not be loaded!"},
+        {"mousebtmp24.pcx", false, "Mouse cursor bitmap could not be loaded!"},
+        {"mousemask64.pcx", true, "Mouse cursor mask could not be loaded!"},
+    };
+    for (const Case& c : cases) {
+        picturetest::MemoryFiles broken;
+        AddResources(broken);
+        if (c.missing) broken.files.erase(c.file);
+        else broken.files[c.file].resize(140);  // the header and a little of the picture
+        std::vector<std::string> lines;
+        SetLogObserver([&](std::string_view line) { lines.emplace_back(line); });
+        testing::internal::CaptureStderr();
+        TSetupDialog failing;
+        Collection demos(true);
+        EXPECT_FALSE(failing.initgame(&demos.collection, {})) << c.file;
+        testing::internal::GetCapturedStderr();
+        SetLogObserver(nullptr);
+        ASSERT_FALSE(lines.empty()) << c.file;
+        EXPECT_EQ(lines.back().rfind("error return in setupdialog.cpp line ", 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find(std::string(": ") + c.message), std::string::npos) << lines.back();
+    }
+}
+
+}  // namespace
