@@ -217,7 +217,7 @@ void DialogRequests() {
         dd_wBufferAllowed = g_player.setup.WBufferAllowed();
         g_player.chosenDemo = g_player.setup.CurrentDemo();
         g_player.setup.Release();
-        if (!dd_fullscreen) platform::ShowSystemPointer(true);
+        platform::ShowSystemPointer(true);
     }
 }
 
@@ -356,7 +356,7 @@ int RunPlayer() {
     }
     g_player.demoMode = !dialog;
     if (dialog) {
-        if (!dd_fullscreen) platform::ShowSystemPointer(false);
+        platform::ShowSystemPointer(false);
         g_player.dialogRebuild = true;
         g_player.inputThread = std::thread(InputThread);
     }

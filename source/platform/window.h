@@ -59,7 +59,8 @@ struct InputSnapshot {
 };
 InputSnapshot TakeInputSnapshot();
 
-// Shows or hides the system's pointer over the window (the setup dialog draws its own).
+// Shows or hides the system's pointer over the window (the setup dialog draws its own); in
+// fullscreen it stays hidden.
 void ShowSystemPointer(bool visible);
 
 }  // namespace platform

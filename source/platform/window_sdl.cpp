@@ -21,6 +21,7 @@ int g_frameWidth = 0, g_frameHeight = 0;
 FrameFormat g_textureFormat = FrameFormat::Rgb565;
 WindowSettings g_settings;
 bool g_focused = true;
+bool g_pointerVisible = true;  // over a window; never in fullscreen
 std::deque<int> g_pendingKeys;  // further codes of the last key press
 
 std::mutex g_inputMutex;
@@ -105,7 +106,7 @@ const DisplayOutput kSdlOutput = {"window", SdlDesktopSize, SdlFrameSize, SdlPre
 void ToggleFullscreen() {
     bool fullscreen = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(g_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(fullscreen && g_pointerVisible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 // DirectInput scan code (set 1) of an SDL scancode, for the setup dialog's key states.
@@ -344,7 +345,9 @@ InputSnapshot TakeInputSnapshot() {
 }
 
 void ShowSystemPointer(bool visible) {
-    if (g_window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    g_pointerVisible = visible;
+    if (g_window && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void ShowMessageBox(const char* caption, const char* text) {

@@ -111,15 +111,36 @@ TEST(Dialog, LaunchByMouse) {
     EXPECT_NE(run.log.find("LoadDemo() succeeded."), std::string::npos) << run.log;
 }
 
-// A window scaled twice: the pointer is mapped back through the scale.
-TEST(Dialog, LaunchByMouseInAScaledWindow) {
+// The pointer is mapped back through the window's scale, and in desktop fullscreen (Alt+Enter
+// under a window manager) through the scale and the bars beside the frame: the 640 x 480 frame
+// shown at 1024 x 768 with 128 pixels on either side. Each case clicks "Launch the demo".
+TEST(Dialog, LaunchByMouseThroughScaleAndLetterbox) {
     if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
-    DialogRun run = RunDialog("1600x1200", "--scale 2",
-                              "click 1064 896\n"
-                              "waitpixel 640 480 255,0,0 && echo red >>marks\n"
-                              "key Escape\n");
-    EXPECT_EQ(run.marks, "red\n") << run.log;
-    EXPECT_EQ(run.status, "0\n") << run.log;
+    struct Case {
+        const char* screen;
+        const char* arguments;
+        const char* setUp;
+        const char* click;   // screen pixels
+        const char* centre;  // of the window's picture
+    } cases[] = {
+        {"1600x1200", "--scale 2", "", "xdotool mousemove --window \"$wid\" 1064 896", "640 480"},
+        {"1280x768", "",
+         "openbox >/dev/null 2>&1 & wm=$!; trap 'kill $xvfb $wm 2>/dev/null' EXIT\n"
+         "for i in $(seq 100); do xdotool search --class openbox >/dev/null 2>&1 && break; sleep 0.1; done\n"
+         "key alt+Return; sleep 1\n",
+         "xdotool mousemove 979 717", "640 384"},
+    };
+    for (const Case& c : cases) {
+        if (*c.setUp && !HaveProgram("openbox")) {
+            std::printf("openbox is not installed: fullscreen not tried\n");
+            continue;
+        }
+        DialogRun run = RunDialog(c.screen, c.arguments,
+                                  std::string(c.setUp) + c.click + "; sleep 0.2; xdotool click 1; sleep 0.3\n" +
+                                      "waitpixel " + c.centre + " 255,0,0 && echo red >>marks\nkey Escape\n");
+        EXPECT_EQ(run.marks, "red\n") << c.screen << run.log;
+        EXPECT_EQ(run.status, "0\n") << c.screen << run.log;
+    }
 }
 
 // The focus starts on "Launch the demo": Return launches the default demo.
