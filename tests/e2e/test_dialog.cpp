@@ -164,8 +164,8 @@ TEST(Dialog, ExitByEscapeAndByButton) {
     }
 }
 
-// On the video page, by keyboard: the next mode (800 x 600) and then a screen size of
-// 480 x 360; each time the dialog comes back laid out for the new size.
+// On the video page, by keyboard: the next mode (800 x 600), a screen size of 480 x 360 and
+// the second renderer; each time the dialog comes back laid out for the new size.
 TEST(Dialog, ModeAndScreenSizeChanges) {
     if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
     DialogRun run = RunDialog(
@@ -183,11 +183,17 @@ TEST(Dialog, ModeAndScreenSizeChanges) {
         "loaded 3\n"
         // The 480 x 360 screen window lies centred in the 800 x 600 mode, black around it.
         "[ \"$(pixel 100 100)\" = '0,0,0' ] && [ \"$(pixel 170 130)\" != '0,0,0' ] && echo window >>marks\n"
+        // Then the other renderer: past the slider (its button is off again), the device list,
+        // its bar and button, to the renderer list, down one, and its button.
+        "key Tab Tab Tab Tab Tab Tab Tab Tab Tab Down Tab Tab Return\n"
+        "loaded 4\n"
         "key Escape\n");
     EXPECT_EQ(run.marks, "800x600\nfilled\nwindow\n") << run.log;
     EXPECT_NE(run.log.find("< video mode changed >"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("< screen size changed >"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find(" virtual width: 480\n virtual height: 360"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("< video render device changed >"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Using \"Reference rasterizer\" instead (software renderer)!"), std::string::npos) << run.log;
     EXPECT_EQ(run.status, "0\n") << run.log;
 }
 
