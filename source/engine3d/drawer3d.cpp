@@ -87,7 +87,10 @@ int c3Ddrawer::flushTransparent() {
     // Transparent polygons are tested against the depth of everything opaque but do not
     // hide each other.
     int ok = Set(device, D3DRENDERSTATE_ZWRITEENABLE, 0) && Set(device, D3DRENDERSTATE_ZENABLE, DepthMode());
-    for (i32 i = 0; ok && i < queueCount; i++) ok = queue[size_t(i)].material->drawPolygon(queue[size_t(i)]);
+    for (i32 i = 0; ok && i < queueCount; i++) {
+        _tScreenPolygon& polygon = queue[size_t(i)];
+        ok = polygon.material->drawPolygon(polygon, culling == 0);
+    }
     queueCount = 0;
     return Set(device, D3DRENDERSTATE_ZWRITEENABLE, 1) && ok;
 }
@@ -102,5 +105,5 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
         return 1;
     }
     if (&polygon != &immediate) CopyPolygon(polygon, immediate);
-    return immediate.material->drawPolygon(immediate);
+    return immediate.material->drawPolygon(immediate, culling == 0);
 }

@@ -44,7 +44,8 @@ public:
     float fogStart = 0.0f;
     float fogEnd = 1.0f;
     i32 fogEnabled = 0;
-    i32 culling = 1;  // the culling subcommand's last value
+    // The culling subcommand's last value: 0 also turns the device's culling off.
+    i32 culling = 1;
 };
 
 // Makes the next material apply set shade mode, cull mode, blend and texture again. Run at

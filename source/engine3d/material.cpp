@@ -197,9 +197,9 @@ int cMaterial::apply(int noCull) {
     return 1;
 }
 
-int cMaterial::drawPolygon(_tScreenPolygon& polygon) {
+int cMaterial::drawPolygon(_tScreenPolygon& polygon, int noCull) {
     Device3D* device = D3Ddevice;
-    if (!device || !apply(0)) return 0;
+    if (!device || !apply(noCull)) return 0;
     const u32 count = u32(std::clamp(polygon.count, 0, kMaxPolygonVertices));
     render::TLVertex* v = polygon.vertices;
     const Surface* texture = textureHandle();

@@ -1,6 +1,7 @@
 // view3D frames drawn on the software device: a self-lit square seen by a 3DS camera, and
 // what the subcommands around the drawing do to its pixels.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,21 @@ TEST_F(View3DScene, SubcommandsAroundTheDrawingChangeItsCentre) {
     for (int frame = 0; frame < 3; frame++) {
         ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
         EXPECT_EQ(view->projector->projection.m[0][0], 160) << frame;
+    }
+}
+
+TEST_F(View3DScene, CullingOffShowsTheBackOfAOneSidedWall) {
+    auto culled = View("use \"stage\"; show all; frames 0; camera \"Eye\"; draw all; }");
+    auto both = View("use \"stage\"; show all; frames 0; culling 0; camera \"Eye\"; draw all; }");
+    // The wall turns its back on the eye, in a material that is not two-sided.
+    auto* wall = static_cast<c3Dmesh*>(Node("Wall"));
+    for (_tFace& face : wall->faces) std::swap(face.index[1], face.index[2]);
+    wall->computeNormals();
+    wall->faces[0].material->twoSided = 0;
+    for (const auto& [view, count] : {std::pair{culled.get(), 0}, std::pair{both.get(), 32 * 32}}) {
+        Clear(0, 1.0f);
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_EQ(Count(0xFFFF), count);
     }
 }
 
