@@ -248,6 +248,23 @@ TEST_F(Drawing, EnvironmentMapAddsAReflectionPass) {
     }
 }
 
+TEST_F(Drawing, AReflectionMapWithoutItsTextureAddsNothing) {
+    NamedTexture wood(device, "wood");
+    _tTexture unloaded;  // found, but without a device surface
+    for (_tTexture* missing : {static_cast<_tTexture*>(nullptr), &unloaded}) {
+        ResetStateCache();
+        cMaterial m;
+        m.textureMap = MapOf(wood.texture, 1);
+        m.environmentMap = std::make_unique<cMap>();
+        m.environmentMap->texture = missing;
+        _tScreenPolygon p = Polygon(&m);
+        Forget();
+        ASSERT_EQ(m.drawPolygon(p, 0), 1);
+        ASSERT_EQ(device.draws().size(), 1u) << "no white pass over the face";
+        EXPECT_EQ(device.draws()[0].vertices[0].diffuse, 0xC8102030u);
+    }
+}
+
 TEST_F(Drawing, PrimitiveFollowsTheVertexCount) {
     cMaterial m;
     for (int count = 1; count <= 8; count++) {
