@@ -89,6 +89,17 @@ TEST_F(View3DScene, CullingOffShowsTheBackOfAOneSidedWall) {
     }
 }
 
+TEST_F(View3DScene, AStretchThatWidensTheViewShowsWhatComesIntoIt) {
+    // Beside the camera's field of view until a stretch of 1/4 brings the wall's 2 units at
+    // x 14..16 to 8 pixels at column 160 + 15 x 16 / 4.
+    auto view = View("use \"stage\"; show all; frames 0; camera \"Eye\"; camera_stretch 0.25, 1; draw all; }");
+    Node("Wall")->positionTrack = scenetest::Constant({15, 0, 0});
+    Clear(0, 1.0f);
+    ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+    EXPECT_EQ(Count(0xFFFF), 8 * 32);
+    EXPECT_EQ(Pixel(220, 120), 0xFFFF);
+}
+
 TEST_F(View3DScene, StretchWireframeAndSize) {
     Frame("camera \"Eye\"; draw all;");
     const int solid = Count(0xFFFF);
