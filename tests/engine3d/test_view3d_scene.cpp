@@ -100,6 +100,17 @@ TEST_F(View3DScene, AStretchThatWidensTheViewShowsWhatComesIntoIt) {
     EXPECT_EQ(Pixel(220, 120), 0xFFFF);
 }
 
+TEST_F(View3DScene, AFadeIsNotFogged) {
+    // Half white over the black around the square, with the fog on or off; the fog still
+    // holds for what is drawn after the fade.
+    for (const char* fog : {"fog disabled;", "fog (0, 0, 1) ranged 0, 0.01;"}) {
+        Frame(std::string(fog) + " camera \"Eye\"; fade_to_color (128, 255, 255, 255);");
+        EXPECT_EQ(Pixel(5, 5), 0x8410) << fog;
+    }
+    Frame("fog (0, 0, 1) ranged 0, 0.01; camera \"Eye\"; fade_to_color (128, 255, 255, 255); draw all;");
+    EXPECT_EQ(Pixel(160, 120), 0x001F);
+}
+
 TEST_F(View3DScene, StretchWireframeAndSize) {
     Frame("camera \"Eye\"; draw all;");
     const int solid = Count(0xFFFF);
