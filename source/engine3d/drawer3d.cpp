@@ -73,7 +73,10 @@ int c3Ddrawer::beginFrame() {
 int c3Ddrawer::endFrame() {
     queueCount = 0;
     Device3D* device = D3Ddevice;
-    if (!setWireframe(wireframe) || !Set(device, D3DRENDERSTATE_FOGENABLE, 0)) return 0;
+    // The other commands draw filled triangles; the flag waits for the next beginFrame.
+    if (!device || !Set(device, D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID) ||
+        !Set(device, D3DRENDERSTATE_FOGENABLE, 0))
+        return 0;
     return device->EndScene() == D3D_OK;
 }
 

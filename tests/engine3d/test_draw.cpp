@@ -91,7 +91,8 @@ TEST_F(Drawing, FrameStartAndEndSetTheFrameStates) {
         EXPECT_EQ(StateCache().texture, kUnknownTexture);
         Forget();
         ASSERT_EQ(drawer.endFrame(), 1);
-        EXPECT_EQ(device.texts(), (Texts{"state 8=2", "state 28=0", "end"}));
+        EXPECT_EQ(device.texts(), (Texts{"state 8=3", "state 28=0", "end"}));
+        EXPECT_EQ(drawer.getWireframe(), 1) << "for the next frame";
     }
 }
 

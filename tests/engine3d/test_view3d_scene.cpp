@@ -111,6 +111,20 @@ TEST_F(View3DScene, AFadeIsNotFogged) {
     EXPECT_EQ(Pixel(160, 120), 0x001F);
 }
 
+TEST_F(View3DScene, WireframeStaysInsideTheView) {
+    auto view = View("use \"stage\"; show all; frames 0; camera \"Eye\"; wireframed 1; draw all; }");
+    for (int frame = 0; frame < 2; frame++) {
+        Clear(0, 1.0f);
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_GT(Count(0xFFFF), 0);
+        EXPECT_LT(Count(0xFFFF), 32 * 32 / 4) << "edges only, frame " << frame;
+        // What draws after the view fills its triangles.
+        u32 fill = 0;
+        ASSERT_EQ(D3Ddevice->GetRenderState(D3DRENDERSTATE_FILLMODE, &fill), D3D_OK);
+        EXPECT_EQ(fill, D3DFILL_SOLID);
+    }
+}
+
 TEST_F(View3DScene, StretchWireframeAndSize) {
     Frame("camera \"Eye\"; draw all;");
     const int solid = Count(0xFFFF);
