@@ -3,6 +3,11 @@
 //   mesh:     10,000 textured, gouraud, z-buffered triangles of a displaced grid
 //   blend8:   a full-screen textured quad drawn 8 times with alpha blending
 //   additive: 5,000 small additive textured triangles
+// and, ours only, two frames as the 3D scene drawer makes them: the mesh with vertex fog over
+// a 24+8-bit z-buffer (fogz24) or a 24+8-bit w-buffer (fogw), then 300 transparent triangles
+// tested against the depth without writing it.
+// Ours runs with its wide pixel loops and again with the pair loops alone ("pairs"), the
+// loops of processors without AVX2.
 // Both clear colour (and depth for the mesh) every frame and finish drawing before the
 // frame counts. Texture: 256x256 5-6-5, bilinear, wrap; texture blend modulate; dithering
 // off; culling off; perspective correction on for the mesh, off (w = 1) for the rest.
@@ -22,6 +27,7 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "render/display.h"
+#include "render/rasterizer.h"
 #include "render/render3d.h"
 
 namespace {
@@ -47,12 +54,18 @@ struct Random {
     }
 };
 
-const char* const kNames[3] = {"mesh", "blend8", "additive"};
+constexpr int kWorkloads = 5, kMesaWorkloads = 3;
+const char* const kNames[kWorkloads] = {"mesh", "blend8", "additive", "fogz24", "fogw"};
 
 struct Workload {
     std::vector<TLVertex> vertices;  // triangle list
     bool depth = false, blend = false, additive = false, perspective = false;
     int passes = 1;                  // times the list is drawn per frame
+    // Ours only: vertex fog, the depth format, w-buffering, and transparent triangles drawn
+    // after the list with blending and the depth tested but not written.
+    bool fog = false, wBuffer = false;
+    render::SurfaceFormat depthFormat = render::SurfaceFormat::Z16;
+    std::vector<TLVertex> transparent;
 };
 
 u32 Argb(u32 a, u32 r, u32 g, u32 b) { return a << 24 | r << 16 | g << 8 | b; }
@@ -109,6 +122,16 @@ Workload MakeBlend8() {
     return w;
 }
 
+// Corner i of a triangle around (cx, cy), at `angle` and `size` from it; texture (0,0), (1,0), (0,1).
+TLVertex TriangleCorner(float cx, float cy, float size, float angle, int i) {
+    TLVertex t{};
+    t.sx = cx + std::cos(angle) * size;
+    t.sy = cy + std::sin(angle) * size;
+    t.tu = i == 1 ? 1.0f : 0.0f;
+    t.tv = i == 2 ? 1.0f : 0.0f;
+    return t;
+}
+
 Workload MakeAdditive() {
     Workload w;
     w.blend = w.additive = true;
@@ -117,16 +140,37 @@ Workload MakeAdditive() {
         const float cx = 8 + rnd.Next() * (kWidth - 16), cy = 8 + rnd.Next() * (kHeight - 16);
         const float size = 4.0f + rnd.Next() * 8.0f;
         for (int i = 0; i < 3; ++i) {
-            const float angle = rnd.Next() * 0.5f + i * 2.1f;
-            TLVertex t{};
-            t.sx = cx + std::cos(angle) * size;
-            t.sy = cy + std::sin(angle) * size;
+            TLVertex t = TriangleCorner(cx, cy, size, rnd.Next() * 0.5f + i * 2.1f, i);
             t.sz = 0.5f, t.rhw = 1.0f;
             t.diffuse = Argb(96 + u32(rnd.Next() * 159), u32(rnd.Next() * 255), u32(rnd.Next() * 255), 255);
             t.specular = Argb(255, 0, 0, 0);
-            t.tu = i == 1 ? 1.0f : 0.0f;
-            t.tv = i == 2 ? 1.0f : 0.0f;
             w.vertices.push_back(t);
+        }
+    }
+    return w;
+}
+
+// The mesh with fog growing with the distance (1/rhw from 1.5 to 4.5) and transparent
+// triangles over it.
+Workload MakeFogScene(bool wBuffer) {
+    Workload w = MakeMesh();
+    w.fog = true, w.wBuffer = wBuffer;
+    w.depthFormat = render::SurfaceFormat::Z24S8;
+    for (TLVertex& v : w.vertices) {
+        const float distance = 1.0f / v.rhw, visible = std::min(std::max((4.5f - distance) / 3.0f, 0.0f), 1.0f);
+        v.specular = u32(visible * 255.0f) << 24;
+    }
+    Random rnd;
+    for (int k = 0; k < 300; ++k) {
+        const float cx = rnd.Next() * kWidth, cy = rnd.Next() * kHeight, size = 20.0f + rnd.Next() * 40.0f;
+        const float distance = 1.2f + rnd.Next() * 3.5f;
+        for (int i = 0; i < 3; ++i) {
+            TLVertex t = TriangleCorner(cx, cy, size, rnd.Next() * 0.5f + i * 2.1f, i);
+            t.rhw = 1.0f / distance;
+            t.sz = 1.0f - t.rhw;
+            t.diffuse = Argb(128, 255, u32(rnd.Next() * 255), u32(rnd.Next() * 255));
+            t.specular = Argb(200, 0, 0, 0);
+            w.transparent.push_back(t);
         }
     }
     return w;
@@ -163,16 +207,18 @@ void Dump(const std::string& name, const u16* pixels, int pitchPixels, bool bott
 }
 
 const Workload& GetWorkload(int index) {
-    static const Workload workloads[3] = {MakeMesh(), MakeBlend8(), MakeAdditive()};
+    static const Workload workloads[kWorkloads] = {MakeMesh(), MakeBlend8(), MakeAdditive(), MakeFogScene(false),
+                                                   MakeFogScene(true)};
     return workloads[index];
 }
 
 // --- ours -------------------------------------------------------------------------------
 
-void BM_Ours(benchmark::State& state, int index, int threads) {
+void BM_Ours(benchmark::State& state, int index, int threads, bool wide) {
     const Workload& w = GetWorkload(index);
+    render::UseWidePixelLoops(wide);
     auto target = render::Surface::Create(kWidth, kHeight, render::SurfaceFormat::Rgb565);
-    auto zbuffer = render::Surface::Create(kWidth, kHeight, render::SurfaceFormat::Z16);
+    auto zbuffer = render::Surface::Create(kWidth, kHeight, w.depthFormat);
     auto texture = render::Surface::Create(kTex, kTex, render::SurfaceFormat::Rgb565);
     const std::vector<u16> texels = MakeTexture();
     void* bits;
@@ -186,7 +232,10 @@ void BM_Ours(benchmark::State& state, int index, int threads) {
     render::Device3D& device = *owner;
     device.SetRenderTarget(target.get(), zbuffer.get());
     using namespace render;
-    device.SetRenderState(D3DRENDERSTATE_ZENABLE, w.depth ? D3DZB_TRUE : D3DZB_FALSE);
+    device.SetRenderState(D3DRENDERSTATE_ZENABLE, !w.depth ? D3DZB_FALSE : w.wBuffer ? D3DZB_USEW : D3DZB_TRUE);
+    device.SetWFar(5.0f);
+    device.SetRenderState(D3DRENDERSTATE_FOGENABLE, w.fog);
+    device.SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF8090A0);
     device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, w.depth);
     device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
     device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -205,10 +254,19 @@ void BM_Ours(benchmark::State& state, int index, int threads) {
         device.Clear2(0, nullptr, D3DCLEAR_TARGET | (w.depth ? u32(D3DCLEAR_ZBUFFER) : 0u), 0xFF203040, 1.0f, 0);
         for (int pass = 0; pass < w.passes; ++pass)
             device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, w.vertices.data(), u32(w.vertices.size()));
+        if (!w.transparent.empty()) {
+            device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+            device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, w.transparent.data(), u32(w.transparent.size()));
+            device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, w.blend);
+            device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        }
         device.EndScene();
     }
-    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads), reinterpret_cast<const u16*>(target->Memory()),
-         target->Pitch() / 2, false);
+    render::UseWidePixelLoops(true);
+    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads) + (wide ? "" : "-pairs"),
+         reinterpret_cast<const u16*>(target->Memory()), target->Pitch() / 2, false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -298,13 +356,15 @@ int Register() {
     benchmark::AddCustomContext("pixel loops", __builtin_cpu_supports("avx2") ? "wide (AVX2), pairs for the rest" : "pairs (SSE2)");
     const char* env = std::getenv("LP_NUM_THREADS");
     const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
-    for (int i = 0; i < 3; ++i) {
-        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/ours/1thread").c_str(), BM_Ours, i, 1)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/ours/2threads").c_str(), BM_Ours, i, 2)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int i = 0; i < kWorkloads; ++i) {
+        for (int threads : {1, 2})
+            for (bool wide : {true, false}) {
+                const std::string name = std::string(kNames[i]) + "/ours/" + (threads == 1 ? "1thread" : "2threads") + (wide ? "" : "/pairs");
+                benchmark::RegisterBenchmark(name.c_str(), BM_Ours, i, threads, wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+            }
+        if (i < kMesaWorkloads)
+            benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     return 0;
 }

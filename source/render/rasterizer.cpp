@@ -57,11 +57,13 @@ inline V Unpack2(u32 lo, u32 hi) {
 
 // (a * (b + 1)) >> 8 per lane.
 inline V Mul8V(V a, V b) { return _mm_srli_epi16(_mm_mullo_epi16(a, _mm_add_epi16(b, _mm_set1_epi16(1))), 8); }
-// round(a * b / 255) per lane.
-inline V MulRoundV(V a, V b) {
-    const V t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+// round(x / 255) per lane, x up to 255 * 255.
+inline V DivRound255V(V x) {
+    const V t = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
+// round(a * b / 255) per lane.
+inline V MulRoundV(V a, V b) { return DivRound255V(_mm_mullo_epi16(a, b)); }
 inline V Div255V(V x) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
 }
@@ -113,10 +115,10 @@ inline V BlendFactorV(u32 code, V src, V srcAlpha, V dest) {
     }
 }
 
-inline u32 DepthValue(const RasterState& s, float d) {
+inline u32 DepthValue(int bits, float d) {
     if (!(d > 0.0f)) return 0;
     if (d > 1.0f) d = 1.0f;
-    switch (s.depthBits) {
+    switch (bits) {
     case 16: return u32(d * 65535.0f);
     case 24: return u32(d * 16777215.0f);
     default: return u32(double(d) * 4294967295.0);
@@ -146,9 +148,12 @@ struct Interpolants {
     i32 fog;
 };
 
-// The paths the pair loops are built for: all but the dithered ones of the wide loops, which
-// they draw as Extras::FromState.
-constexpr bool PairLoopsCover(PixelPath p) { return p.extras != Extras::Dither && p.extras != Extras::Z16Dither; }
+// The paths the pair loops are built for: no depth or the 16-bit one, without fog or dither;
+// and Depth::FromState, which reads depth, fog and dither from the state (PrepareState sends
+// the rest there).
+constexpr bool PairLoopsCover(PixelPath p) {
+    return p.dither == Dither::Off && p.depth != Depth::Z24S8 && p.depth != Depth::Z32;
+}
 
 // The pair loop of a path. Pixels go through in pairs, one per half of the vector registers;
 // each lane computes exactly what it would alone.
@@ -160,11 +165,12 @@ template <PixelPath P>
     constexpr bool kGouraud = P.shading == Shading::Gouraud;
     // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
     constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
-    constexpr bool kZ16 = P.extras == Extras::Z16, kFromState = P.extras == Extras::FromState;
+    constexpr bool kZ16 = P.depth == Depth::Z16, kFromState = P.depth == Depth::FromState;
     u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
     u8* zrow = s.depthBits ? s.depth + size_t(y) * size_t(s.depthPitch) : nullptr;
+    const int depthBits = kZ16 ? 16 : s.depthBits;
     const bool depthUsed = kZ16 || (kFromState && zrow && (s.zTest || s.zWrite));
-    const bool fogOn = kFromState && s.fog, ditherOn = kFromState && s.dither;
+    const bool zWrite = depthUsed && s.zWrite, fogOn = kFromState && s.fog, ditherOn = kFromState && s.dither;
     const bool g5 = !s.rgb565;
     const V full = _mm_set1_epi16(255);
     V colour = _mm_loadu_si128(reinterpret_cast<const V*>(p.c));
@@ -214,26 +220,21 @@ template <PixelPath P>
         return Sample<kLinear>(s, tu, tv);
     };
     auto depthOf = [&](const Interpolants& at, int px, u32* depth) {
-        if (kZ16) {
-            const float d = !(at.z > 0.0f) ? 0.0f : at.z > 1.0f ? 1.0f : at.z;
-            *depth = u32(d * 65535.0f);
-            return *depth <= reinterpret_cast<const u16*>(zrow)[px];
-        }
-        *depth = DepthValue(s, s.wBuffer ? s.wScale / at.q : at.z);
-        if (!s.zTest) return true;
+        *depth = DepthValue(depthBits, s.wBuffer ? s.wScale / at.q : at.z);
+        if (kFromState && !s.zTest) return true;
         u32 stored;
-        if (s.depthBits == 16)
+        if (depthBits == 16)
             stored = reinterpret_cast<const u16*>(zrow)[px];
-        else if (s.depthBits == 24)
+        else if (depthBits == 24)
             stored = reinterpret_cast<const u32*>(zrow)[px] >> 8;
         else
             stored = reinterpret_cast<const u32*>(zrow)[px];
-        return DepthPasses(s.zFunc, *depth, stored);
+        return kFromState ? DepthPasses(s.zFunc, *depth, stored) : *depth <= stored;
     };
     auto writeDepth = [&](int px, u32 depth) {
-        if (kZ16 || s.depthBits == 16) {
+        if (depthBits == 16) {
             reinterpret_cast<u16*>(zrow)[px] = u16(depth);
-        } else if (s.depthBits == 24) {
+        } else if (depthBits == 24) {
             u32& word = reinterpret_cast<u32*>(zrow)[px];
             word = depth << 8 | (word & 255);
         } else {
@@ -267,7 +268,7 @@ template <PixelPath P>
         if (fogOn) {
             const V f = _mm_unpacklo_epi64(_mm_set1_epi16(short(u32(a.fog) >> 16)), _mm_set1_epi16(short(u32(b.fog) >> 16)));
             const V keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, f), _mm_and_si128(alphaLanes, full));
-            c = _mm_add_epi16(MulRoundV(c, keep), MulRoundV(fogColour, _mm_sub_epi16(full, keep)));
+            c = DivRound255V(_mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(fogColour, _mm_sub_epi16(full, keep))));
         }
         if (P.blending != Blending::Off) {
             const u16 pa = out[0], pb = second ? out[1] : pa;
@@ -293,11 +294,11 @@ template <PixelPath P>
         const u32 pixelA = u32(_mm_extract_epi16(packed, 0)), pixelB = u32(_mm_extract_epi16(packed, 4));
         if (showA) {
             out[0] = u16(pixelA);
-            if (depthUsed && (kZ16 || s.zWrite)) writeDepth(x, depthA);
+            if (zWrite) writeDepth(x, depthA);
         }
         if (showB) {
             out[1] = u16(pixelB);
-            if (depthUsed && (kZ16 || s.zWrite)) writeDepth(x + 1, depthB);
+            if (zWrite) writeDepth(x + 1, depthB);
         }
     }
 }
@@ -414,8 +415,11 @@ void PrepareState(RasterState* s) {
     while (s->texels && (1 << s->texShift) < s->texWidth) ++s->texShift;
     PixelPath path = PathOf(*s);
     if (PickWidePixelLoops(path, &s->span, &s->triangle)) return;
-    // The pair loops read dither from the state.
-    if (path.extras == Extras::Dither || path.extras == Extras::Z16Dither) path.extras = Extras::FromState;
+    // The pair loops keep their specialised paths to the states without fog or dither and
+    // with no depth or the 16-bit one: fewer copies of the loops where speed matters less.
+    if (path.dither == Dither::On || s->fog || path.depth == Depth::Z24S8 || path.depth == Depth::Z32)
+        path.depth = Depth::FromState;
+    path.dither = Dither::Off;
     const PixelLoops loops = PickPixelLoops<PairLoop, PairLoopsCover>(path);
     s->span = loops.span;
     s->triangle = loops.triangle;
@@ -439,14 +443,13 @@ PixelPath PathOf(const RasterState& s) {
         if (s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP && pow2(s.texWidth) && pow2(s.texHeight))
             path.address = TexAddress::WrappedPow2;
     }
-    const bool depth = s.depthBits && (s.zTest || s.zWrite);
-    const bool z16 = s.depthBits == 16 && s.zTest && s.zWrite && s.zFunc == D3DCMP_LESSEQUAL && !s.wBuffer;
-    if (s.fog || (depth && !z16))
-        path.extras = Extras::FromState;
-    else if (depth)
-        path.extras = s.dither ? Extras::Z16Dither : Extras::Z16;
-    else
-        path.extras = s.dither ? Extras::Dither : Extras::None;
+    if (s.depthBits && (s.zTest || s.zWrite)) {
+        if (!s.zTest || s.zFunc != D3DCMP_LESSEQUAL)
+            path.depth = Depth::FromState;
+        else
+            path.depth = s.depthBits == 16 ? Depth::Z16 : s.depthBits == 24 ? Depth::Z24S8 : Depth::Z32;
+    }
+    path.dither = s.dither ? Dither::On : Dither::Off;
     return path;
 }
 

@@ -1,7 +1,7 @@
 // Inside of the software 3D device (software_device3d.h): the state snapshot a queued
 // primitive is drawn with, the set-up of triangles, lines and points, and their drawing into
-// one band of rows. Only the device (software_device3d.cpp), the rasterizer's own files and
-// the tests use this header.
+// one band of rows. Only the device (software_device3d.cpp), the rasterizer's own files, the
+// tests and the benchmark use this header.
 #pragma once
 #include <cstdint>
 
@@ -80,14 +80,19 @@ enum class Blending : u8 {
     AnyFactors,   // the factors the state names
 };
 enum class Shading : u8 { Flat, Gouraud };
-// What a pixel goes through besides its colour: the depth test and write, fog and dither.
-enum class Extras : u8 {
-    None,       // no depth, fog or dither
-    Z16,        // the 16-bit z-buffer tested less-or-equal and written; no fog or dither
-    Dither,     // dither; no depth or fog
-    Z16Dither,  // both of the above
-    FromState,  // any depth test, fog and dither, read from the state per pixel
+// The depth buffer a pixel is tested against less-or-equal, by its format. Whether passing
+// pixels write their depth, and whether the depth is z or w, are read from the state per span,
+// as is fog: a flag there costs nothing measurable, a field here doubles the code.
+enum class Depth : u8 {
+    None,
+    Z16,
+    Z24S8,      // z in the high 24 bits; the stencil byte is kept
+    Z32,
+    FromState,  // any format and comparison, read from the state per pixel; the pair loops
+                // read fog and dither there too, and draw no depth through it as well
 };
+// The ordered dither when cutting to 5 or 6 bits.
+enum class Dither : u8 { Off, On };
 
 // The specialised pixel loop a state is drawn with. A path without a texture has affine
 // coordinates and any addressing.
@@ -97,7 +102,8 @@ struct PixelPath {
     TexAddress address = TexAddress::Any;
     Blending blending = Blending::Off;
     Shading shading = Shading::Gouraud;
-    Extras extras = Extras::None;
+    Depth depth = Depth::None;
+    Dither dither = Dither::Off;
 };
 
 // The path of a state: the one place that reads the state for it.
@@ -108,7 +114,7 @@ void PrepareState(RasterState* state);
 
 // The wide pixel loops of the path when they cover it and the processor has the instructions;
 // false when the pair loops draw. They cover blending Off, SrcAlpha and SrcAlphaAdd and every
-// Extras but FromState.
+// depth but FromState.
 bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
 // On by default; tests turn them off to compare them with the pair loops.
 void UseWidePixelLoops(bool on);

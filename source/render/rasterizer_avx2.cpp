@@ -1,7 +1,8 @@
 // Wide pixel loops: four pixels at a time in 256-bit registers, for the states drawn most (any
-// texture, no blending or SRCALPHA with INVSRCALPHA or ONE, no depth or a 16-bit z-buffer
-// tested less-or-equal and written, no fog). They give exactly the pixels of the pair loops in
-// rasterizer.cpp, which draw everything else and everything on processors without AVX2.
+// texture, no blending or SRCALPHA with INVSRCALPHA or ONE, no depth or any z- or w-buffer
+// tested less-or-equal, written or not, fog and dither). They give exactly the pixels of the
+// pair loops in rasterizer.cpp, which draw everything else and everything on processors
+// without AVX2.
 //
 // Layout: sixteen 16-bit lanes, four per pixel (blue, green, red, alpha); pixels 0 and 1 of a
 // quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -17,9 +19,9 @@
 
 namespace render {
 namespace {
-// The paths the wide loops are built for: blending with the source alpha or none, and the
-// depth and dither they know without reading the state.
-constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.extras != Extras::FromState; }
+// The paths the wide loops are built for: blending with the source alpha or none, and a depth
+// buffer of a known format tested less-or-equal.
+constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.depth != Depth::FromState; }
 }  // namespace
 }  // namespace render
 
@@ -42,44 +44,53 @@ using H = __m128i;
 
 inline W Both(H h) { return _mm256_broadcastsi128_si256(h); }
 inline W Lanes(const RasterState& s, int k) { return Both(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
-// a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane (as the pair loops do them).
-inline W MulRound(W a, W b) {
-    const W t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane
+// (as the pair loops do them).
+inline W DivRound255(W x) {
+    const W t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
+inline W MulRound(W a, W b) { return DivRound255(_mm256_mullo_epi16(a, b)); }
 inline W Mul8(W a, W b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_add_epi16(b, _mm256_set1_epi16(1))), 8); }
 // Each 32-bit lane x of four as (x | x << 16).
 inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
 
-// Four values of a row at p, of which the first n are the span's, where the row holds
-// `room` values from p. With room for four, whole loads and stores: the values past the span
-// belong to this thread too (bands never share a row) and go back unchanged. Near the row's
-// end only the span's values are touched, gathered in a register (a wide load of narrow
+// Four values (u16 or u32) of a row at p, of which the first n are the span's, where the row
+// holds `room` values from p. With room for four, whole loads and stores: the values past the
+// span belong to this thread too (bands never share a row) and go back unchanged. Near the
+// row's end only the span's values are touched, gathered in registers (a wide load of narrow
 // stores would stall).
-inline H LoadQuad(const u16* p, int n, int room) {
-    if (room >= 4) return _mm_loadl_epi64(reinterpret_cast<const H*>(p));
-    std::uint64_t value = 0;
-    for (int j = 0; j < n; ++j) value |= std::uint64_t(p[j]) << (16 * j);
-    return _mm_cvtsi64_si128(static_cast<long long>(value));
+template <typename T>
+inline H LoadQuad(const T* p, int n, int room) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if (room >= 4)
+        return sizeof(T) == 2 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : _mm_loadu_si128(reinterpret_cast<const H*>(p));
+    std::uint64_t value[2] = {};
+    for (int j = 0; j < n; ++j) value[j * sizeof(T) / 8] |= std::uint64_t(p[j]) << (j * sizeof(T) * 8 % 64);
+    return _mm_set_epi64x(static_cast<long long>(value[1]), static_cast<long long>(value[0]));
 }
 // The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
-inline void StoreQuad(u16* p, H old, H v, int mask, int room) {
+template <typename T>
+inline void StoreQuad(T* p, H old, H v, int mask, int room) {
     if (room < 4) {
-        const std::uint64_t value = std::uint64_t(_mm_cvtsi128_si64(v));
+        alignas(16) T values[16 / sizeof(T)];
+        _mm_store_si128(reinterpret_cast<H*>(values), v);
         for (int j = 0; j < 4; ++j)
-            if (mask >> j & 1) p[j] = u16(value >> (16 * j));
+            if (mask >> j & 1) p[j] = values[j];
         return;
     }
     static constexpr struct Masks {
-        std::uint64_t m[16];
+        alignas(16) u32 m[16][4];  // all ones in lane j of m[i] when bit j of i is set
         constexpr Masks() : m() {
             for (int i = 0; i < 16; ++i)
-                for (int j = 0; j < 4; ++j)
-                    if (i >> j & 1) m[i] |= std::uint64_t(0xFFFF) << (16 * j);
+                for (int j = 0; j < 4; ++j) m[i][j] = i >> j & 1 ? ~0u : 0u;
         }
     } kMasks;
-    const H keep = _mm_cvtsi64_si128(static_cast<long long>(kMasks.m[mask]));
-    _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
+    const H keep = _mm_load_si128(reinterpret_cast<const H*>(kMasks.m[mask]));
+    if (sizeof(T) == 2)
+        _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, _mm_packs_epi32(keep, keep)));
+    else
+        _mm_storeu_si128(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
 }
 
 // Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
@@ -218,8 +229,10 @@ template <bool LINEAR>
 template <PixelPath P>
 struct QuadLoop {
     static_assert(QuadLoopsCover(P));
-    static constexpr bool kDepth = P.extras == Extras::Z16 || P.extras == Extras::Z16Dither;
-    static constexpr bool kDither = P.extras == Extras::Dither || P.extras == Extras::Z16Dither;
+    static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
+    static constexpr bool kDither = P.dither == Dither::On;
+    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words.
+    using DepthElement = std::conditional_t<kZ16, u16, u32>;
     static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
     static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
     static constexpr bool kGouraud = P.shading == Shading::Gouraud;
@@ -234,19 +247,36 @@ struct QuadLoop {
     const W unpackMul = Lanes(s, kLaneUnpackMul), unpackMask = Lanes(s, kLaneUnpackMask);
     const W unpackScale = Lanes(s, kLaneUnpackScale), truncate = Lanes(s, kLaneTruncate);
     const W quantMul = Lanes(s, kLaneQuantMul);
-    const W packMul = Lanes(s, kLanePackMul);
+    const W packMul = Lanes(s, kLanePackMul), fogColour = Lanes(s, kLaneFogColour);
     // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
     const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
     const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
     const __m128 bias = _mm_set1_ps(kLinear ? 32768.0f : 0.0f);
 
     explicit QuadLoop(const RasterState& state) : s(state) {}
+
+    // Depths of four pixels in the buffer's bits as DepthValue() in rasterizer.cpp makes them
+    // from d limited to 0..1 (NaN to 0).
+    static H DepthQuad(__m128 d) {
+        d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        if (P.depth == Depth::Z16) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(65535.0f)));
+        if (P.depth == Depth::Z24S8) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(16777215.0f)));
+        // 32 bits in double precision; values from 2^31 up are converted less 2^31 (exactly)
+        // and get the top bit back.
+        const __m256d top = _mm256_set1_pd(2147483648.0);
+        __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(4294967295.0));
+        const __m256d high = _mm256_cmp_pd(v, top, _CMP_GE_OQ);
+        v = _mm256_sub_pd(v, _mm256_and_pd(high, top));
+        const H highLanes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(high), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+        return _mm_or_si128(_mm256_cvttpd_epi32(v), _mm_and_si128(highLanes, _mm_set1_epi32(INT32_MIN)));
+    }
     static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { QuadLoop(s).Span(p, x, y, count); }
 
     [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
-        u16* zrow = kDepth ? reinterpret_cast<u16*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
-        const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / 2 - x;
+        DepthElement* zrow = kDepth ? reinterpret_cast<DepthElement*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
+        const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / int(sizeof(DepthElement)) - x;
+        const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog;
         // A quad starts at the same x & 3 all along the span: one set of dither offsets.
         W dither = _mm256_setzero_si256();
         if (kDither) {
@@ -283,11 +313,12 @@ struct QuadLoop {
             const __m128 kf = _mm_cvtepi32_ps(k);
             H depth = _mm_setzero_si128(), storedDepth = depth;
             if (kDepth) {
-                const __m128 z = _mm_min_ps(_mm_max_ps(at(p.z, p.dz, kf), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-                depth = _mm_cvttps_epi32(_mm_mul_ps(z, _mm_set1_ps(65535.0f)));
+                depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf));
                 storedDepth = LoadQuad(zrow + i, n, depthRoom - i);
-                const H stored = _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128());
-                show &= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(depth, stored)));
+                const H stored = P.depth == Depth::Z16     ? _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128())
+                                 : P.depth == Depth::Z24S8 ? _mm_srli_epi32(storedDepth, 8)
+                                                           : storedDepth;
+                show &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(depth, stored), stored)));
             }
             W c = flat;
             if (kGouraud) {
@@ -315,6 +346,13 @@ struct QuadLoop {
                 c = Mul8(texel, _mm256_or_si256(c, alphaFromTexture));
             }
             if (!show) continue;
+            if (fog) {
+                // Fog factor f per pixel (255 in the alpha lane, which keeps its value):
+                // (c * f + fog * (255 - f)) / 255, rounded once.
+                const H f = Twice16(_mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(p.c[4]), _mm_mullo_epi32(k, _mm_set1_epi32(p.dc[4]))), 16));
+                const W keep = _mm256_blend_epi16(_mm256_set_m128i(_mm_unpackhi_epi32(f, f), _mm_unpacklo_epi32(f, f)), full, 0x88);
+                c = DivRound255(_mm256_add_epi16(_mm256_mullo_epi16(c, keep), _mm256_mullo_epi16(fogColour, _mm256_sub_epi16(full, keep))));
+            }
             const H four = LoadQuad(out, n, colourRoom - i);
             if (P.blending != Blending::Off) {
                 const H dest = _mm_unpacklo_epi16(four, four);
@@ -338,7 +376,12 @@ struct QuadLoop {
             const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
             const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
             StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
-            if (kDepth) StoreQuad(zrow + i, storedDepth, _mm_packus_epi32(depth, depth), show, depthRoom - i);
+            if (kDepth && zWrite) {
+                const H written = P.depth == Depth::Z16     ? _mm_packus_epi32(depth, depth)
+                                  : P.depth == Depth::Z24S8 ? _mm_or_si128(_mm_slli_epi32(depth, 8), _mm_and_si128(storedDepth, _mm_set1_epi32(255)))
+                                                            : depth;
+                StoreQuad(zrow + i, storedDepth, written, show, depthRoom - i);
+            }
         }
     }
 };

@@ -198,7 +198,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
         _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
-    const bool fog = P.extras == Extras::FromState && s.fog;
+    const bool fog = s.fog;
     // Fixed-point texel coordinates stepped exactly along the span.
     constexpr bool kSteppedFixed = kTextured && P.address == TexAddress::WrappedPow2 && P.coords == TexCoords::Affine;
     if (kSteppedFixed)
@@ -218,7 +218,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (P.extras != Extras::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
+        if (P.depth != Depth::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
         if (P.coords == TexCoords::Perspective) p.q = at(kAttrQ);
         if (kTextured) p.u = at(kAttrU), p.v = at(kAttrV);
         if (kGouraud) {
@@ -243,11 +243,12 @@ struct PixelLoops {
 };
 
 // Paths are numbered by their enumerations' values, the first one the most significant.
-constexpr int kTexturings = 3, kTexCoords = 2, kTexAddresses = 2, kBlendings = 4, kShadings = 2, kExtras = 5;
-constexpr int kPathCount = kTexturings * kTexCoords * kTexAddresses * kBlendings * kShadings * kExtras;
+constexpr int kTexturings = 3, kTexCoords = 2, kTexAddresses = 2, kBlendings = 4, kShadings = 2, kDepths = 5, kDithers = 2;
+constexpr int kPathCount = kTexturings * kTexCoords * kTexAddresses * kBlendings * kShadings * kDepths * kDithers;
 static_assert(int(Texturing::Linear) + 1 == kTexturings && int(TexCoords::Perspective) + 1 == kTexCoords &&
               int(TexAddress::WrappedPow2) + 1 == kTexAddresses && int(Blending::AnyFactors) + 1 == kBlendings &&
-              int(Shading::Gouraud) + 1 == kShadings && int(Extras::FromState) + 1 == kExtras);
+              int(Shading::Gouraud) + 1 == kShadings && int(Depth::FromState) + 1 == kDepths &&
+              int(Dither::On) + 1 == kDithers);
 
 constexpr int PathNumber(PixelPath p) {
     int n = int(p.texturing);
@@ -255,12 +256,14 @@ constexpr int PathNumber(PixelPath p) {
     n = n * kTexAddresses + int(p.address);
     n = n * kBlendings + int(p.blending);
     n = n * kShadings + int(p.shading);
-    return n * kExtras + int(p.extras);
+    n = n * kDepths + int(p.depth);
+    return n * kDithers + int(p.dither);
 }
 
 constexpr PixelPath PathNumbered(int n) {
     PixelPath p;
-    p.extras = Extras(n % kExtras), n /= kExtras;
+    p.dither = Dither(n % kDithers), n /= kDithers;
+    p.depth = Depth(n % kDepths), n /= kDepths;
     p.shading = Shading(n % kShadings), n /= kShadings;
     p.blending = Blending(n % kBlendings), n /= kBlendings;
     p.address = TexAddress(n % kTexAddresses), n /= kTexAddresses;

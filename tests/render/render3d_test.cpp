@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "render/display.h"
@@ -408,18 +409,39 @@ TEST_F(Raster, DitherSpreadsAColourBetweenTwoLevels) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, y), 0);
 }
 
+// c = (c * f + fog * (255 - f)) / 255, rounded once, then cut to 5-6-5, by the pair and the
+// wide loops, in triangles, lines and points.
 TEST_F(Raster, FogFromTheSpecularAlpha) {
     struct Case {
-        u32 factor;
+        u32 diffuse, fog, factor;
         u16 pixel;
     };
-    const Case cases[] = {{255, 0xCB26}, {0, 0x07F0}, {128, 0x658B}, {64, 0x36CD}};
+    const Case cases[] = {
+        {0xFFC86432, 0xFF00FF80, 255, 0xCB26},  // no fog: (200, 100, 50)
+        {0xFFC86432, 0xFF00FF80, 0, 0x07F0},    // all fog: (0, 255, 128)
+        {0xFFC86432, 0xFF00FF80, 128, 0x658B},  // (100, 177, 89)
+        {0xFFC86432, 0xFF00FF80, 64, 0x36CD},   // (50, 216, 108)
+        // 15 * 128 + 32 * 127 = 5984, / 255 = 23.47: 23 (rounding each term would give 8 + 16).
+        {0xFF0F0F0F, 0xFF202020, 128, 0x10A2},
+        {0x80FFFFFF, 0x00000000, 51, 0x3186},   // (51, 51, 51); alpha and fog alpha play no part
+    };
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
-    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF00FF80);
-    for (const Case& c : cases) {
-        Quad(0, 0, 4, 4, V(0, 0, 0xFFC86432, 0, 0, 0.5f, 1.0f, c.factor << 24));
-        EXPECT_EQ(Pixel(1, 1), c.pixel) << c.factor;
+    for (bool wide : {false, true}) {
+        UseWidePixelLoops(wide);
+        for (const Case& c : cases) {
+            device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, c.fog);
+            const TLVertex v = V(0, 0, c.diffuse, 0, 0, 0.5f, 1.0f, c.factor << 24);
+            Quad(0, 0, 4, 4, v);
+            EXPECT_EQ(Pixel(1, 1), c.pixel) << c.factor << " wide " << wide;
+            TLVertex a = v, b = v, point = v;
+            a.sx = 0, a.sy = 6, b.sx = 8, b.sy = 6, point.sx = 10, point.sy = 10;
+            Draw(D3DPT_LINELIST, {a, b});
+            Draw(D3DPT_POINTLIST, {point});
+            EXPECT_EQ(Pixel(5, 6), c.pixel) << "line, " << c.factor << " wide " << wide;
+            EXPECT_EQ(Pixel(10, 10), c.pixel) << "point, " << c.factor << " wide " << wide;
+        }
     }
+    UseWidePixelLoops(true);
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
     Quad(0, 0, 4, 4, V(0, 0, 0xFFC86432, 0, 0, 0.5f, 1.0f, 0));
     EXPECT_EQ(Pixel(1, 1), 0xCB26);
@@ -464,6 +486,71 @@ TEST_P(DepthTest, WBufferingComparesOneOverRhw) {
     EXPECT_EQ(Pixel(6, 6), 0x001F);
     Quad(4, 4, 12, 12, V(0, 0, 0xFF00FF00, 0, 0, 0.0f, 1.0f / 80));
     EXPECT_EQ(Pixel(6, 6), 0x001F);
+}
+
+// The stored depth: z, or (1 / rhw) / wFar with w-buffering, limited to 0..1, times the largest
+// value of the format's z bits and truncated; Z24S8 keeps the stencil byte. Pixels that pass
+// draw whether or not they write their depth. Pair and wide loops, triangles, lines and points.
+TEST_P(DepthTest, StoredDepthAndWriteRules) {
+    const SurfaceFormat format = GetParam();
+    // Stored words for depths 0.25, 0.5, 0.75 and 1 (truncated: 0.25 * 65535 = 16383.75).
+    auto word = [&](int quarters) -> u32 {
+        static const u32 z16[] = {0x3FFF, 0x7FFF, 0xBFFF, 0xFFFF};
+        static const u32 z24[] = {0x3FFFFF5A, 0x7FFFFF5A, 0xBFFFFF5A, 0xFFFFFF5A};
+        static const u32 z32[] = {0x3FFFFFFF, 0x7FFFFFFF, 0xBFFFFFFF, 0xFFFFFFFF};
+        const u32* words = format == SurfaceFormat::Z16 ? z16 : format == SurfaceFormat::Z24S8 ? z24 : z32;
+        return words[quarters - 1];
+    };
+    struct Step {
+        PrimitiveType type;
+        u32 zEnable;
+        bool write;
+        float z, rhw;  // w = 1 / rhw, over wFar = 64
+        bool shows;
+        int stored;    // the depth afterwards, in quarters
+    };
+    const Step steps[] = {
+        {D3DPT_TRIANGLEFAN, D3DZB_TRUE, true, 0.75f, 1.0f, true, 3},
+        {D3DPT_TRIANGLEFAN, D3DZB_TRUE, true, 0.5f, 1.0f, true, 2},
+        {D3DPT_TRIANGLEFAN, D3DZB_TRUE, false, 0.25f, 1.0f, true, 2},   // tested, not written
+        {D3DPT_TRIANGLEFAN, D3DZB_TRUE, true, 0.75f, 1.0f, false, 2},   // behind
+        {D3DPT_TRIANGLEFAN, D3DZB_TRUE, true, 0.5f, 1.0f, true, 2},     // equal passes
+        {D3DPT_TRIANGLEFAN, D3DZB_USEW, true, 0.9f, 1.0f / 16, true, 1},  // w 16 of 64
+        {D3DPT_TRIANGLEFAN, D3DZB_USEW, false, 0.0f, 1.0f / 64, false, 1},
+        {D3DPT_TRIANGLEFAN, D3DZB_USEW, true, 0.0f, 1.0f / 128, false, 1},  // beyond wFar: 1
+        {D3DPT_LINELIST, D3DZB_TRUE, true, 0.5f, 1.0f, false, 1},
+        {D3DPT_POINTLIST, D3DZB_USEW, true, 0.9f, 1.0f / 32, false, 1},
+        {D3DPT_LINELIST, D3DZB_TRUE, false, 0.25f, 1.0f, true, 1},
+        {D3DPT_POINTLIST, D3DZB_USEW, true, 0.0f, 1.0f / 16, true, 1},
+    };
+    for (bool wide : {false, true}) {
+        UseWidePixelLoops(wide);
+        Make(8, 8, SurfaceFormat::Rgb565, format);
+        device->SetWFar(64.0f);
+        ASSERT_EQ(device->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), D3D_OK);
+        u16 expected = 0;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& s = steps[i];
+            device->SetRenderState(D3DRENDERSTATE_ZENABLE, s.zEnable);
+            device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, s.write);
+            const u16 colour = u16(0x0841 * (i + 1));  // red, green, blue levels i + 1
+            const TLVertex v = V(0, 0, (u32(i + 1) << 19) | (u32(i + 1) << 11) | (u32(i + 1) << 3), 0, 0, s.z, s.rhw);
+            TLVertex a = v, b = v, c = v, d = v;
+            a.sx = 0, a.sy = 1, b.sx = 8, b.sy = 1, c.sx = 8, c.sy = 8, d.sx = 0, d.sy = 8;
+            if (s.type == D3DPT_TRIANGLEFAN)
+                Draw(s.type, {a, b, c, d});
+            else if (s.type == D3DPT_LINELIST)
+                Draw(s.type, {a, b});
+            else
+                Draw(s.type, {a});
+            if (s.shows) expected = colour;
+            EXPECT_EQ(Pixel(0, 1), expected) << "step " << i << " wide " << wide;
+            const u8* row = zbuffer->Memory() + zbuffer->Pitch();
+            const u32 stored = format == SurfaceFormat::Z16 ? *reinterpret_cast<const u16*>(row) : *reinterpret_cast<const u32*>(row);
+            EXPECT_EQ(stored, word(s.stored)) << std::hex << "step " << i << " wide " << wide;
+        }
+    }
+    UseWidePixelLoops(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DepthTest,
@@ -699,76 +786,147 @@ TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
     EXPECT_GT(drawn, 128 * 100 / 2);
 }
 
-}  // namespace
+// The states of one run of the wide against the pair loops.
+struct LoopCase {
+    SurfaceFormat screen = SurfaceFormat::Rgb565;
+    int tex = 0;  // 0 none, 1 nearest 5-6-5, 2 linear 4-4-4-4
+    int texWidth = 64, texHeight = 32;
+    u32 address = D3DTADDRESS_WRAP;
+    int blend = 0;  // 0 off, 1 SRCALPHA with INVSRCALPHA, 2 with ONE
+    bool perspective = false, gouraud = true, dither = false, fog = false;
+    SurfaceFormat depthFormat = SurfaceFormat::Z16;
+    u32 zEnable = D3DZB_FALSE;
+    bool zWrite = true;
+    u32 fill = D3DFILL_SOLID;
+};
 
-// The wide pixel loops against the pair loops, state by state, on random triangles that
-// cross the target's edges, with every span length and texture coordinates large enough to
-// leave the fast conversion's range; textures of power-of-two and other sizes under every
-// address mode.
-TEST(WideLoops, SamePixelsAsThePairLoops) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
+std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
+    return out << "screen " << int(c.screen) << " texture " << c.tex << " " << c.texWidth << "x" << c.texHeight << " address "
+               << c.address << " blend " << c.blend << " perspective " << c.perspective << " gouraud " << c.gouraud
+               << " dither " << c.dither << " fog " << c.fog << " depth format " << int(c.depthFormat) << " zenable "
+               << c.zEnable << " zwrite " << c.zWrite << " fill " << c.fill;
+}
+
+// Target and depth buffer after a scene of random triangles crossing the target's edges, with
+// every span length, texture coordinates large enough to leave the fast conversion's range
+// and random fog factors: half of them drawn with the depth written, to have something to
+// test against, half with the case's write state.
+std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
+    UseWidePixelLoops(wide);
+    auto target = Surface::Create(61, 37, c.screen);
+    auto zbuffer = Surface::Create(61, 37, c.depthFormat);
+    auto texture = Surface::Create(c.texWidth, c.texHeight, c.tex == 2 ? SurfaceFormat::Argb4444 : SurfaceFormat::Rgb565);
+    void* bits;
+    int pitch;
+    texture->Lock(nullptr, &bits, &pitch);
+    for (int row = 0; row < c.texHeight; ++row)
+        std::memcpy(static_cast<u8*>(bits) + row * pitch, &texels[size_t(row * c.texWidth)], size_t(c.texWidth) * 2);
+    texture->Unlock();
+    const std::unique_ptr<Device3D> owner = CreateSoftwareDevice3D(1);
+    Device3D& device = *owner;
+    device.SetRenderTarget(target.get(), zbuffer.get());
+    device.SetWFar(5.0f);
+    device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device.SetRenderState(D3DRENDERSTATE_FILLMODE, c.fill);
+    device.SetRenderState(D3DRENDERSTATE_ZENABLE, c.zEnable);
+    device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device.SetRenderState(D3DRENDERSTATE_SHADEMODE, c.gouraud ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, c.perspective);
+    device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, c.dither);
+    device.SetRenderState(D3DRENDERSTATE_FOGENABLE, c.fog);
+    device.SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF3080C0);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, c.tex == 1 ? D3DFILTER_NEAREST : D3DFILTER_LINEAR);
+    device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, c.blend != 0);
+    device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRENDERSTATE_DESTBLEND, c.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    device.SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, c.address);
+    device.SetRenderState(D3DRENDERSTATE_BORDERCOLOR, 0x80C0E0F0);
+    device.SetTexture(c.tex ? texture.get() : nullptr);
+    device.BeginScene();
+    device.Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF405060, 1.0f, 0x5A);
+    u32 seed = 99;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return float(seed >> 8 & 0xFFFF) / 65536.0f;
+    };
+    for (int half = 0; half < 2; ++half) {
+        device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, half == 0 || c.zWrite);
+        std::vector<TLVertex> list;
+        for (int k = 0; k < 30; ++k) {
+            const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
+            for (int i = 0; i < 3; ++i)
+                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
+                                 (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f, 0.2f + rnd() * 2,
+                                 u32(rnd() * 255) << 24));
+        }
+        device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
+    }
+    device.EndScene();
+    UseWidePixelLoops(true);
+    std::vector<u8> out(target->Memory(), target->Memory() + target->Pitch() * 37);
+    out.insert(out.end(), zbuffer->Memory(), zbuffer->Memory() + zbuffer->Pitch() * 37);
+    return out;
+}
+
+bool WideLoopsExist() { return __builtin_cpu_supports("avx2"); }
+
+}  // namespace
+
+// The wide pixel loops against the pair loops, state by state; textures of power-of-two and
+// other sizes under every address mode.
+TEST(WideLoops, SamePixelsAsThePairLoops) {
+    if (!WideLoopsExist()) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
     for (SurfaceFormat screen : {SurfaceFormat::Rgb565, SurfaceFormat::Xrgb1555})
         for (int tex = 0; tex < 3; ++tex)
             for (int addressing = 0; addressing < (tex ? 8 : 1); ++addressing)
                 for (int blend = 0; blend < 3; ++blend)
                     for (int flags = 0; flags < 16; ++flags) {
-                        const bool perspective = flags & 1, gouraud = flags & 2, depth = flags & 4, dither = flags & 8;
-                        const int texWidth = addressing < 4 ? 64 : 48, texHeight = addressing < 4 ? 32 : 20;
-                        const u32 address = D3DTADDRESS_WRAP + u32(addressing % 4);
-                        std::vector<u8> pixels[2];
-                        for (int wide = 0; wide < 2; ++wide) {
-                            UseWidePixelLoops(wide);
-                            auto target = Surface::Create(61, 37, screen);
-                            auto zbuffer = Surface::Create(61, 37, SurfaceFormat::Z16);
-                            auto texture = Surface::Create(texWidth, texHeight, tex == 2 ? SurfaceFormat::Argb4444 : SurfaceFormat::Rgb565);
-                            void* bits;
-                            int pitch;
-                            texture->Lock(nullptr, &bits, &pitch);
-                            for (int row = 0; row < texHeight; ++row)
-                                std::memcpy(static_cast<u8*>(bits) + row * pitch, &texels[size_t(row * texWidth)], size_t(texWidth) * 2);
-                            texture->Unlock();
-                            const std::unique_ptr<Device3D> owner = CreateSoftwareDevice3D(1);
-                            Device3D& device = *owner;
-                            device.SetRenderTarget(target.get(), zbuffer.get());
-                            device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-                            device.SetRenderState(D3DRENDERSTATE_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
-                            device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-                            device.SetRenderState(D3DRENDERSTATE_SHADEMODE, gouraud ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
-                            device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, perspective);
-                            device.SetRenderState(D3DRENDERSTATE_DITHERENABLE, dither);
-                            device.SetRenderState(D3DRENDERSTATE_TEXTUREMAG, tex == 1 ? D3DFILTER_NEAREST : D3DFILTER_LINEAR);
-                            device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend != 0);
-                            device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-                            device.SetRenderState(D3DRENDERSTATE_DESTBLEND, blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-                            device.SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, address);
-                            device.SetRenderState(D3DRENDERSTATE_BORDERCOLOR, 0x80C0E0F0);
-                            device.SetTexture(tex ? texture.get() : nullptr);
-                            device.BeginScene();
-                            device.Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060, 1.0f, 0);
-                            u32 seed = 99;
-                            auto rnd = [&] {
-                                seed = seed * 1103515245u + 12345u;
-                                return float(seed >> 8 & 0xFFFF) / 65536.0f;
-                            };
-                            std::vector<TLVertex> list;
-                            for (int k = 0; k < 60; ++k) {
-                                const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
-                                for (int i = 0; i < 3; ++i)
-                                    list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
-                                                     (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f,
-                                                     0.2f + rnd() * 2));
-                            }
-                            device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
-                            device.EndScene();
-                            pixels[wide].assign(target->Memory(), target->Memory() + target->Pitch() * 37);
-                            pixels[wide].insert(pixels[wide].end(), zbuffer->Memory(), zbuffer->Memory() + zbuffer->Pitch() * 37);
-                        }
-                        UseWidePixelLoops(true);
-                        EXPECT_TRUE(pixels[0] == pixels[1]) << "screen " << int(screen) << " texture " << tex << " "
-                                                            << texWidth << "x" << texHeight << " address " << address << " blend " << blend
-                                                            << " perspective " << perspective << " gouraud " << gouraud
-                                                            << " depth " << depth << " dither " << dither;
+                        LoopCase c;
+                        c.screen = screen, c.tex = tex, c.blend = blend;
+                        c.texWidth = addressing < 4 ? 64 : 48, c.texHeight = addressing < 4 ? 32 : 20;
+                        c.address = D3DTADDRESS_WRAP + u32(addressing % 4);
+                        c.perspective = flags & 1, c.gouraud = flags & 2, c.dither = flags & 8;
+                        c.zEnable = flags & 4 ? D3DZB_TRUE : D3DZB_FALSE;
+                        EXPECT_TRUE(DrawLoopScene(c, false) == DrawLoopScene(c, true)) << c;
                     }
+}
+
+// Fog and every depth state: z and w, each depth format, written or only tested, under
+// each blending and dither, with a texture of each sampler; lines and points too.
+TEST(WideLoops, FogAndDepthStatesGiveTheSamePixelsAsThePairLoops) {
+    if (!WideLoopsExist()) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
+    struct TextureCase {
+        int tex, width, height;
+        u32 address;
+        bool perspective, gouraud;
+    };
+    const TextureCase texturings[] = {
+        {0, 64, 32, D3DTADDRESS_WRAP, false, true},
+        {2, 64, 32, D3DTADDRESS_WRAP, true, true},    // wrapped power of two, perspective, linear
+        {1, 48, 20, D3DTADDRESS_CLAMP, false, false}, // any size, affine, nearest, flat
+    };
+    struct DepthCase {
+        SurfaceFormat format;
+        u32 zEnable;
+        bool write;
+    };
+    std::vector<DepthCase> depths{{SurfaceFormat::Z16, D3DZB_FALSE, true}};
+    for (SurfaceFormat format : {SurfaceFormat::Z16, SurfaceFormat::Z24S8, SurfaceFormat::Z32})
+        for (u32 zEnable : {D3DZB_TRUE, D3DZB_USEW})
+            for (bool write : {true, false}) depths.push_back({format, zEnable, write});
+    for (const TextureCase& t : texturings)
+        for (const DepthCase& d : depths)
+            for (int blend = 0; blend < 3; ++blend)
+                for (int flags = 0; flags < 4; ++flags) {
+                    LoopCase c;
+                    c.tex = t.tex, c.texWidth = t.width, c.texHeight = t.height, c.address = t.address;
+                    c.perspective = t.perspective, c.gouraud = t.gouraud;
+                    c.depthFormat = d.format, c.zEnable = d.zEnable, c.zWrite = d.write;
+                    c.blend = blend, c.fog = flags & 1, c.dither = flags & 2;
+                    c.screen = blend == 1 ? SurfaceFormat::Xrgb1555 : SurfaceFormat::Rgb565;
+                    c.fill = blend == 0 && flags == 3 ? D3DFILL_WIREFRAME : blend == 2 && flags == 1 ? D3DFILL_POINT : D3DFILL_SOLID;
+                    EXPECT_TRUE(DrawLoopScene(c, false) == DrawLoopScene(c, true)) << c;
+                }
 }
