@@ -1,5 +1,6 @@
 #include "engine3d/camera3d.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine3d/file3d.h"
@@ -94,8 +95,19 @@ int cZELT3Dcam_stretch::Parse(cScanner& s) {
 }
 
 int cZELT3Dcam_stretch::Execute(float, float rel, float) {
-    _tMatrix& projection = view->projector->projection;
-    projection.m[0][0] *= ValuesAt(*x, rel)[0];
-    projection.m[1][1] *= ValuesAt(*y, rel)[0];
+    c3Dprojector& projector = *view->projector;
+    const float sx = ValuesAt(*x, rel)[0], sy = ValuesAt(*y, rel)[0];
+    projector.projection.m[0][0] *= sx;
+    projector.projection.m[1][1] *= sy;
+    // The side planes follow the picture's edges, so that the box test leaves out only what
+    // lies outside it also when the stretch widens the view.
+    for (int i = 0; i < 4; i++) {
+        _tVector& normal = projector.sidePlanes[i];
+        if (i < 2)
+            normal.x *= std::fabs(sx);
+        else
+            normal.y *= std::fabs(sy);
+        normal = Normalize(normal);
+    }
     return 1;
 }

@@ -73,7 +73,10 @@ int c3Ddrawer::beginFrame() {
 int c3Ddrawer::endFrame() {
     queueCount = 0;
     Device3D* device = D3Ddevice;
-    if (!setWireframe(wireframe) || !Set(device, D3DRENDERSTATE_FOGENABLE, 0)) return 0;
+    // The other commands draw filled triangles; the flag waits for the next beginFrame.
+    if (!device || !Set(device, D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID) ||
+        !Set(device, D3DRENDERSTATE_FOGENABLE, 0))
+        return 0;
     return device->EndScene() == D3D_OK;
 }
 
@@ -87,7 +90,10 @@ int c3Ddrawer::flushTransparent() {
     // Transparent polygons are tested against the depth of everything opaque but do not
     // hide each other.
     int ok = Set(device, D3DRENDERSTATE_ZWRITEENABLE, 0) && Set(device, D3DRENDERSTATE_ZENABLE, DepthMode());
-    for (i32 i = 0; ok && i < queueCount; i++) ok = queue[size_t(i)].material->drawPolygon(queue[size_t(i)]);
+    for (i32 i = 0; ok && i < queueCount; i++) {
+        _tScreenPolygon& polygon = queue[size_t(i)];
+        ok = polygon.material->drawPolygon(polygon, culling == 0);
+    }
     queueCount = 0;
     return Set(device, D3DRENDERSTATE_ZWRITEENABLE, 1) && ok;
 }
@@ -102,5 +108,5 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
         return 1;
     }
     if (&polygon != &immediate) CopyPolygon(polygon, immediate);
-    return immediate.material->drawPolygon(immediate);
+    return immediate.material->drawPolygon(immediate, culling == 0);
 }

@@ -18,8 +18,10 @@ public:
     // Fill mode wireframe (non-zero) or solid, set on the device at once; 0 when it fails.
     virtual int setWireframe(int flag);
     virtual int getWireframe() const;
-    // Scene begin and the frame's default states, fog off, the state cache reset.
+    // Scene begin and the frame's default states, fog off, the state cache reset, the fill
+    // mode of the wireframe flag.
     virtual int beginFrame();
+    // Filled triangles and fog off again for what draws after the frame; scene end.
     virtual int endFrame();
     // Draws the queued polygons in queue order without writing depth, then empties the queue.
     virtual int flushTransparent();
@@ -44,7 +46,8 @@ public:
     float fogStart = 0.0f;
     float fogEnd = 1.0f;
     i32 fogEnabled = 0;
-    i32 culling = 1;  // the culling subcommand's last value
+    // The culling subcommand's last value: 0 also turns the device's culling off.
+    i32 culling = 1;
 };
 
 // Makes the next material apply set shade mode, cull mode, blend and texture again. Run at

@@ -26,9 +26,15 @@ int cZELT3Dfade_to_color::Execute(float, float rel, float) {
     if (!device) return 0;
     const Viewport& viewport = device->GetViewport();
     const Rect rect = {viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
-    bool ok = DrawColorRect(*device, rect, argb, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA);
+    // The quad's specular alpha is its opacity, which fog would take for the fog factor and
+    // darken the colour with: fog is off for the quad and back as it was after it.
+    u32 fog = 0;
+    bool ok = device->GetRenderState(D3DRENDERSTATE_FOGENABLE, &fog) == D3D_OK &&
+              (!fog || device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0) == D3D_OK) &&
+              DrawColorRect(*device, rect, argb, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA);
     // The materials set their states again; depth goes back to the frame's mode.
     ResetStateCache();
+    ok = ok && (!fog || device->SetRenderState(D3DRENDERSTATE_FOGENABLE, fog) == D3D_OK);
     ok = ok && device->SetRenderState(D3DRENDERSTATE_ZENABLE, c3Ddrawer::DepthMode()) == D3D_OK;
     return ok && device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1) == D3D_OK;
 }

@@ -197,9 +197,9 @@ int cMaterial::apply(int noCull) {
     return 1;
 }
 
-int cMaterial::drawPolygon(_tScreenPolygon& polygon) {
+int cMaterial::drawPolygon(_tScreenPolygon& polygon, int noCull) {
     Device3D* device = D3Ddevice;
-    if (!device || !apply(0)) return 0;
+    if (!device || !apply(noCull)) return 0;
     const u32 count = u32(std::clamp(polygon.count, 0, kMaxPolygonVertices));
     render::TLVertex* v = polygon.vertices;
     const Surface* texture = textureHandle();
@@ -214,14 +214,17 @@ int cMaterial::drawPolygon(_tScreenPolygon& polygon) {
         }
     }
     if (!Draw(device, v, count)) return 0;
-    if (!environmentMap) return 1;
+    // A reflection map whose texture could not be loaded adds nothing: untextured, its pass
+    // would wash the face out in white.
+    const Surface* reflection =
+        environmentMap && environmentMap->texture ? environmentMap->texture->handle.get() : nullptr;
+    if (!reflection) return 1;
     // The reflection is added on top, as strong as the map's amount lets through the
     // material's transparency.
     if (StateCache().blendMode != kTransparencyAdditive) {
         if (!SetBlend(device, kTransparencyAdditive)) return 0;
         StateCache().blendMode = kTransparencyAdditive;
     }
-    const Surface* reflection = environmentMap->texture ? environmentMap->texture->handle.get() : nullptr;
     if (!SetCachedTexture(device, reflection)) return 0;
     const u32 alpha = ByteOf(environmentMap->amount * (1 - transparency) * 255);
     for (u32 i = 0; i < count; i++) {

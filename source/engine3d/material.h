@@ -68,8 +68,9 @@ public:
     // Shade mode, blend, texture and cull mode on the device, each only when it differs from
     // the state cache; noCull (or two-sided) turns culling off. 0 when a device call fails.
     virtual int apply(int noCull);
-    // Draws the projected polygon in one, two or three passes (amount, environment map).
-    virtual int drawPolygon(_tScreenPolygon& polygon);
+    // Draws the projected polygon in one, two or three passes (amount, environment map);
+    // noCull as for apply.
+    virtual int drawPolygon(_tScreenPolygon& polygon, int noCull);
     // The maps' values at the time, then the colours the drawer uses and the transparent flag.
     virtual void update(float time);
     virtual std::unique_ptr<cMaterial> clone() const;

@@ -137,9 +137,16 @@ void c3Dobject::transformTree(const _tMatrix& viewer, int depth) {
     }
 }
 
+bool c3Dobject::isShownInTree() const {
+    int depth = 0;
+    for (const c3Dobject* node = this; node && depth <= kMaxNodeDepth; node = node->parent, depth++)
+        if (!node->isShown()) return false;
+    return true;
+}
+
 int c3Dobject::drawTree(c3Dprojector* projector, int recurse, int depth) {
     if (!projector || depth >= kMaxNodeDepth) return 0;
-    if (!recurse) return isShown() ? draw(projector) : 1;
+    if (!recurse) return isShownInTree() ? draw(projector) : 1;
     // Each node draws after its child subtree and after the rest of its chain: the chain's
     // subtrees first, front to back, then its nodes back to front.
     std::vector<c3Dobject*>& waiting = projector->drawStack;

@@ -62,7 +62,7 @@ public:
     int updateTree(float time, float a, float b, float c, int depth = 0);
     void transformTree(const _tMatrix& viewer, int depth = 0);
     // With recurse, a node draws after its child subtree and the rest of its sibling chain;
-    // without, this node alone. A node hidden by its hide track or by the hide subcommand
+    // without, this node alone, unless a node above it is hidden. A node hidden by its hide track or by the hide subcommand
     // (isShown) is skipped with its children; the nodes after it still draw. 0 at the first
     // failure (or a tree nested too deeply).
     int drawTree(c3Dprojector* projector, int recurse, int depth = 0);
@@ -77,6 +77,8 @@ public:
     void appendChild(std::unique_ptr<c3Dobject> node);
     // Neither the hide track nor the hide subcommand hides the node.
     bool isShown() const { return !hidden && extra[0] != 0; }
+    // Neither the node nor any node above it is hidden.
+    bool isShownInTree() const;
 
     std::string name;
     c3Dobject* parent = nullptr;

@@ -91,7 +91,8 @@ TEST_F(Drawing, FrameStartAndEndSetTheFrameStates) {
         EXPECT_EQ(StateCache().texture, kUnknownTexture);
         Forget();
         ASSERT_EQ(drawer.endFrame(), 1);
-        EXPECT_EQ(device.texts(), (Texts{"state 8=2", "state 28=0", "end"}));
+        EXPECT_EQ(device.texts(), (Texts{"state 8=3", "state 28=0", "end"}));
+        EXPECT_EQ(drawer.getWireframe(), 1) << "for the next frame";
     }
 }
 
@@ -217,7 +218,7 @@ TEST_F(Drawing, TextureAmountGivesOneOrTwoPasses) {
         m.textureMap = MapOf(wood.texture, c.amount);
         Forget();
         _tScreenPolygon p = Polygon(&m);
-        ASSERT_EQ(m.drawPolygon(p), 1);
+        ASSERT_EQ(m.drawPolygon(p, 0), 1);
         Texts calls;
         for (const std::string& t : device.texts())
             if (t.rfind("state", 0) != 0) calls.push_back(t);
@@ -235,7 +236,7 @@ TEST_F(Drawing, EnvironmentMapAddsAReflectionPass) {
     m.environmentMap = MapOf(chrome.texture, 0.6f);
     m.transparency = 0.5f;
     _tScreenPolygon p = Polygon(&m, 4);
-    ASSERT_EQ(m.drawPolygon(p), 1);
+    ASSERT_EQ(m.drawPolygon(p, 0), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 9=2", "state 19=5", "state 20=6", "texture wood", "state 22=2",
                                      "draw fan 4", "state 19=5", "state 20=2", "texture chrome", "draw fan 4"}));
     EXPECT_EQ(StateCache().blendMode, kTransparencyAdditive);
@@ -248,11 +249,28 @@ TEST_F(Drawing, EnvironmentMapAddsAReflectionPass) {
     }
 }
 
+TEST_F(Drawing, AReflectionMapWithoutItsTextureAddsNothing) {
+    NamedTexture wood(device, "wood");
+    _tTexture unloaded;  // found, but without a device surface
+    for (_tTexture* missing : {static_cast<_tTexture*>(nullptr), &unloaded}) {
+        ResetStateCache();
+        cMaterial m;
+        m.textureMap = MapOf(wood.texture, 1);
+        m.environmentMap = std::make_unique<cMap>();
+        m.environmentMap->texture = missing;
+        _tScreenPolygon p = Polygon(&m);
+        Forget();
+        ASSERT_EQ(m.drawPolygon(p, 0), 1);
+        ASSERT_EQ(device.draws().size(), 1u) << "no white pass over the face";
+        EXPECT_EQ(device.draws()[0].vertices[0].diffuse, 0xC8102030u);
+    }
+}
+
 TEST_F(Drawing, PrimitiveFollowsTheVertexCount) {
     cMaterial m;
     for (int count = 1; count <= 8; count++) {
         _tScreenPolygon p = Polygon(&m, count);
-        ASSERT_EQ(m.drawPolygon(p), 1);
+        ASSERT_EQ(m.drawPolygon(p, 0), 1);
     }
     Texts draws;
     for (const auto& call : device.draws()) {
@@ -269,7 +287,7 @@ TEST_F(Drawing, AFailingDeviceCallFailsTheMaterial) {
     _tScreenPolygon p = Polygon(&m);
     device.failState = D3DRENDERSTATE_CULLMODE;
     EXPECT_EQ(m.apply(0), 0);
-    EXPECT_EQ(m.drawPolygon(p), 0);
+    EXPECT_EQ(m.drawPolygon(p, 0), 0);
     EXPECT_TRUE(device.draws().empty());
     c3Ddrawer drawer(2);
     EXPECT_EQ(drawer.submit(p, false), 0);

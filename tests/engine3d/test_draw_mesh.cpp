@@ -18,6 +18,7 @@
 #include "molt/lookup.h"
 #include "scenetest.h"
 #include "testutil.h"
+#include "textures/texture.h"
 
 using namespace render;
 using drawtest::DeviceScope;
@@ -189,6 +190,9 @@ TEST_F(MeshDrawing, MappingCoordinatesAreScaledAndAMeshAcrossTheNearPlaneIsClipp
     scene.material->textureMap->vScale = 3, scene.material->textureMap->vOffset = 0.25f;
     scene.material->environmentMap = std::make_unique<cMap>();
     scene.material->environmentMap->uScale = 2, scene.material->environmentMap->uOffset = 0.125f;
+    _tTexture chrome;
+    chrome.handle = Surface::Create(4, 4, SurfaceFormat::Rgb565);
+    scene.material->environmentMap->texture = &chrome;
     scene.Prepare();
     ASSERT_EQ(scene.mesh->draw(&projector), 1);
     const auto draws = device.draws();

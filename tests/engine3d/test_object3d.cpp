@@ -90,9 +90,13 @@ TEST(SceneModel, HiddenNodeHidesItselfAndChildrenButNotLaterSiblings) {
     log.clear();
     ASSERT_EQ(a->drawTree(AnyProjector(), 1), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
+    // Drawn alone, a node under a hidden one stays hidden too.
     EXPECT_EQ(bNode->drawTree(AnyProjector(), 0), 1);
+    EXPECT_EQ(dNode->drawTree(AnyProjector(), 0), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"C", "A"}));
     bNode->extra[0] = 1;
+    EXPECT_EQ(dNode->drawTree(AnyProjector(), 0), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C", "A", "D"}));
 
     // Without recursion only the node itself draws; without a projector nothing does.
     log.clear();

@@ -1,6 +1,7 @@
 // view3D frames drawn on the software device: a self-lit square seen by a 3DS camera, and
 // what the subcommands around the drawing do to its pixels.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,57 @@ TEST_F(View3DScene, SubcommandsAroundTheDrawingChangeItsCentre) {
     for (int frame = 0; frame < 3; frame++) {
         ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
         EXPECT_EQ(view->projector->projection.m[0][0], 160) << frame;
+    }
+}
+
+TEST_F(View3DScene, CullingOffShowsTheBackOfAOneSidedWall) {
+    auto culled = View("use \"stage\"; show all; frames 0; camera \"Eye\"; draw all; }");
+    auto both = View("use \"stage\"; show all; frames 0; culling 0; camera \"Eye\"; draw all; }");
+    // The wall turns its back on the eye, in a material that is not two-sided.
+    auto* wall = static_cast<c3Dmesh*>(Node("Wall"));
+    for (_tFace& face : wall->faces) std::swap(face.index[1], face.index[2]);
+    wall->computeNormals();
+    wall->faces[0].material->twoSided = 0;
+    for (const auto& [view, count] : {std::pair{culled.get(), 0}, std::pair{both.get(), 32 * 32}}) {
+        Clear(0, 1.0f);
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_EQ(Count(0xFFFF), count);
+    }
+}
+
+TEST_F(View3DScene, AStretchThatWidensTheViewShowsWhatComesIntoIt) {
+    // Beside the camera's field of view until a stretch of 1/4 brings the wall's 2 units at
+    // x 14..16 to 8 pixels at column 160 + 15 x 16 / 4.
+    auto view = View("use \"stage\"; show all; frames 0; camera \"Eye\"; camera_stretch 0.25, 1; draw all; }");
+    Node("Wall")->positionTrack = scenetest::Constant({15, 0, 0});
+    Clear(0, 1.0f);
+    ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+    EXPECT_EQ(Count(0xFFFF), 8 * 32);
+    EXPECT_EQ(Pixel(220, 120), 0xFFFF);
+}
+
+TEST_F(View3DScene, AFadeIsNotFogged) {
+    // Half white over the black around the square, with the fog on or off; the fog still
+    // holds for what is drawn after the fade.
+    for (const char* fog : {"fog disabled;", "fog (0, 0, 1) ranged 0, 0.01;"}) {
+        Frame(std::string(fog) + " camera \"Eye\"; fade_to_color (128, 255, 255, 255);");
+        EXPECT_EQ(Pixel(5, 5), 0x8410) << fog;
+    }
+    Frame("fog (0, 0, 1) ranged 0, 0.01; camera \"Eye\"; fade_to_color (128, 255, 255, 255); draw all;");
+    EXPECT_EQ(Pixel(160, 120), 0x001F);
+}
+
+TEST_F(View3DScene, WireframeStaysInsideTheView) {
+    auto view = View("use \"stage\"; show all; frames 0; camera \"Eye\"; wireframed 1; draw all; }");
+    for (int frame = 0; frame < 2; frame++) {
+        Clear(0, 1.0f);
+        ASSERT_EQ(view->Work(0, 0, 0), 1) << Log();
+        EXPECT_GT(Count(0xFFFF), 0);
+        EXPECT_LT(Count(0xFFFF), 32 * 32 / 4) << "edges only, frame " << frame;
+        // What draws after the view fills its triangles.
+        u32 fill = 0;
+        ASSERT_EQ(D3Ddevice->GetRenderState(D3DRENDERSTATE_FILLMODE, &fill), D3D_OK);
+        EXPECT_EQ(fill, D3DFILL_SOLID);
     }
 }
 
