@@ -365,6 +365,7 @@ void BM_Ours(benchmark::State& state, const Variant* v, int threads) {
         state.SkipWithError("the scene or the view3D body did not load");
         return;
     }
+    stage.Frame(0.0f);  // textures, queue and device threads warmed up before timing
     float rel = 0;
     for (auto _ : state) {
         if (!stage.Frame(rel)) state.SkipWithError("a frame failed");
@@ -456,7 +457,8 @@ void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_FOG_COORDINATE_ARRAY);
     glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
-    for (auto _ : state) {
+    // One untimed frame: llvmpipe compiles its shaders for the states on first use.
+    const auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (size_t i = 0; i < batches.size(); i++) {
             const Batch& b = batches[i];
@@ -483,7 +485,9 @@ void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(list.size()));
         }
         glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state) frame();
     Dump(std::string(v->name) + "-llvmpipe", buffer.data(), true);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn_triangles"] = double(triangles);
