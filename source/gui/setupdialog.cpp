@@ -743,6 +743,15 @@ void TSetupDialog::Release() {
     std::lock_guard<std::mutex> hold(pollLock);
     test3D.Stop();
     root.reset();
+    // The named controls went with the tree; a dialog built again must not find them.
+    title = demoTitle = sizeLabel = nullptr;
+    exitButton = testButton = launchButton = modeButton = sizeButton = deviceButton = rendererButton = nullptr;
+    pages = nullptr;
+    demoList = modeList = deviceList = rendererList = nullptr;
+    soundCard = soundFrequency = soundBuffer = soundDSBuffer = infoList = aboutList = nullptr;
+    demoInfo = nullptr;
+    sizeBar = nullptr;
+    wbuffer = sound16 = soundStereo = soundInterpolation = soundNoDS = nullptr;
     infoRows.clear();
     aboutRows.clear();
     soundLabels.clear();
