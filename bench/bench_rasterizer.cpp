@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "osmesabench.h"
 #include "render/display.h"
 #include "render/rasterizer.h"
 #include "render/render3d.h"
@@ -309,16 +310,7 @@ void BM_Mesa(benchmark::State& state, int index) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // Screen coordinates with y down, pixel centres at integers, depth z -> z.
-    glOrtho(-0.5, kWidth - 0.5, kHeight - 0.5, -0.5, 0.0, -1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DITHER);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_SMOOTH);
+    osmesabench::ScreenSpace(kWidth, kHeight);
     if (w.depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "lib3dsbench.h"
+#include "osmesabench.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "engine3d/view3d.h"
@@ -436,15 +437,7 @@ void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-0.5, kWidth - 0.5, kHeight - 0.5, -0.5, 0.0, -1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DITHER);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_SMOOTH);
+    osmesabench::ScreenSpace(kWidth, kHeight);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
