@@ -23,6 +23,7 @@ enum : i32 {
     k3DLight = 2,
     k3DCamera = 3,
     k3DTarget = 4,
+    k3DParticles = 5,
 };
 
 // nodeKind of the nodes the 3DS loader makes

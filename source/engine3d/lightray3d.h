@@ -1,0 +1,15 @@
+// A light ray: a volumetric beam from an origin to a target with a hotspot.
+#pragma once
+#include "engine3d/object3d.h"
+
+class cScanner;
+class cText3Dfile;
+
+class c3Dlightray : public c3Dobject {
+public:
+    // One statement of this type in a scene script at the current word; false (nothing read)
+    // when the word is not one of them. Errors unwind through the scanner.
+    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    // After the closing brace: checks the values and builds what they describe.
+    void endParse(cScanner& scanner, cText3Dfile& file);
+};

@@ -1,0 +1,54 @@
+// Scene files written as text: a length in frames, materials and a tree of objects (dummies,
+// time mappers, procedural objects, particle systems and whole scenes merged in from other
+// animations), every object with optional keyframe tracks. Read with the script scanner.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "engine3d/file3d.h"
+
+class cScanner;
+
+class cText3Dfile : public c3Dfile {
+public:
+    // 1 when the whole file parsed (the object tree is then logged); 0 after a scanner error,
+    // which the scanner has logged with its place.
+    int load(const char* fileName) override;
+    std::unique_ptr<c3Dfile> clone() const override;
+
+    // Appends node at the end of first's sibling chain, with first's parent.
+    void appendSibling(c3Dobject& first, std::unique_ptr<c3Dobject> node);
+    // The `parameter` block: keyframe tracks of node.
+    void parseTracks(c3Dobject& node);
+    // Each reads one object of its type (the type word already passed) and returns the node.
+    std::unique_ptr<c3Dobject> parseTemporary();
+    std::unique_ptr<c3Dobject> parseTimeMapper();
+    std::unique_ptr<c3Dobject> parseBezierSurface();
+    std::unique_ptr<c3Dobject> parseSpike();
+    std::unique_ptr<c3Dobject> parseWaterSurface();
+    std::unique_ptr<c3Dobject> parseParticleSplash();
+    std::unique_ptr<c3Dobject> parseParticleFirework();
+    std::unique_ptr<c3Dobject> parseParticleWeatherSnow();
+    std::unique_ptr<c3Dobject> parseLightRay();
+    std::unique_ptr<c3Dobject> parseWobbler();
+    std::unique_ptr<c3Dobject> parseMerge();
+    // The type word and the object of that type.
+    std::unique_ptr<c3Dobject> parseObject();
+    // The statements of the scene up to its closing brace.
+    void parseSceneBody();
+
+    cScanner* scanner = nullptr;  // only during a load
+
+private:
+    // `"name" { statements }` for node: `object` and `parameter`, then whatever typeStatement
+    // takes (it returns false for a word that is not its own); anything else is a syntax error.
+    void parseObjectBody(c3Dobject& node, const std::function<bool(cScanner&)>& typeStatement);
+    // A node of a type with its own statements (parseStatement, then endParse after the body).
+    template <typename Node>
+    std::unique_ptr<c3Dobject> parseScripted() {
+        auto node = std::make_unique<Node>();
+        parseObjectBody(*node, [&](cScanner& s) { return node->parseStatement(s, *this); });
+        node->endParse(*scanner, *this);
+        return node;
+    }
+};
