@@ -1,5 +1,327 @@
 #include "engine3d/water3d.h"
 
-bool c3Dwatersurface::parseStatement(cScanner&, cText3Dfile&) { return false; }
+#include <algorithm>
+#include <cmath>
+#include <new>
 
-void c3Dwatersurface::endParse(cScanner&, cText3Dfile&) {}
+#include "base/numeric.h"
+#include "engine3d/file3d.h"
+#include "engine3d/materialscript.h"
+#include "engine3d/text3d.h"
+#include "engine3d/trackvalue.h"
+#include "script/descriptors.h"
+#include "script/scanner.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318531f;
+// The two wave trains: wavelengths in cells (divided by the wave multiplyer) and periods in
+// frames.
+constexpr float kWaveLengthX = 8.0f, kWavePeriodX = 25.0f;
+constexpr float kWaveLengthY = 10.0f, kWavePeriodY = 40.0f;
+
+bool SameMatrix(const _tMatrix& a, const _tMatrix& b) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            if (a.m[i][j] != b.m[i][j]) return false;
+    return true;
+}
+
+// Whether q lies in the triangle p0 p1 p2 (either winding, edges included), seen from above.
+bool InTriangle(const _tVector& p0, const _tVector& p1, const _tVector& p2, float x, float y) {
+    const float w0 = (p1.x - p0.x) * (y - p0.y) - (p1.y - p0.y) * (x - p0.x);
+    const float w1 = (p2.x - p1.x) * (y - p1.y) - (p2.y - p1.y) * (x - p1.x);
+    const float w2 = (p0.x - p2.x) * (y - p2.y) - (p0.y - p2.y) * (x - p2.x);
+    return (w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0);
+}
+
+// The second word of a two-word statement, passed; its absence is the script's error.
+void ExpectWord(cScanner& s, const char* word) {
+    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
+    s.NextToken();
+}
+
+}  // namespace
+
+c3Dwatersurface::c3Dwatersurface() = default;
+
+bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
+    const float length = float(file.frameCount);
+    if (IsScriptWord(s, "material")) {
+        s.NextToken();
+        const std::string name = s.ReadString();
+        material = file.findMaterial(name.c_str());
+        if (!material) s.Error(-1, "Material \"%s\" does not exists!", name.c_str());
+    } else if (IsScriptWord(s, "unit")) {
+        s.NextToken();
+        unitTrack = ParseInterpolator(s, 1, length);
+    } else if (IsScriptWord(s, "texture")) {
+        s.NextToken();
+        ExpectWord(s, "multiplyer");
+        textureMultiplyerTrack = ParseInterpolator(s, 1, length);
+    } else if (IsScriptWord(s, "wave")) {
+        s.NextToken();
+        ExpectWord(s, "multiplyer");
+        waveMultiplyerTrack = ParseInterpolator(s, 1, length);
+    } else if (IsScriptWord(s, "amplitude")) {
+        s.NextToken();
+        amplitudeTrack = ParseInterpolator(s, 1, length);
+    } else if (IsScriptWord(s, "extra")) {
+        s.NextToken();
+        if (!IsScriptWord(s, "clipper")) s.Error(100, "Syntax error!");
+        s.NextToken();
+        const std::string name = s.ReadString();
+        c3Dobject* node = file.findObject(name.c_str());
+        if (!node) s.Error(-1, "Object \"%s\" does not exists!", name.c_str());
+        if (!dynamic_cast<c3Dmesh*>(node)) s.Error(-1, "Object \"%s\" must be a triangular mesh!", name.c_str());
+        extraClipper.set(node);
+    } else if (IsScriptWord(s, "splash")) {
+        s.NextToken();
+        std::unique_ptr<c3Dobject> splash = file.parseParticleSplash();
+        if (!splash) s.Error(-1, "Could not load splash");
+        splash->parent = this;
+        splashes.push_back(std::move(splash));
+    } else if (IsScriptWord(s, "face")) {
+        s.NextToken();
+        ExpectWord(s, "count");
+        const i32 count = s.ReadInt();
+        if (count < 1 || count > kMaxFacesPerSide) s.Error(-1, "Face count must be in range 1 to %i!", kMaxFacesPerSide);
+        facesPerSide = count;
+        verticesPerSide = count + 1;
+    } else if (IsScriptWord(s, "vertex")) {
+        s.NextToken();
+        ExpectWord(s, "count");
+        const i32 count = s.ReadInt();
+        if (count < 2 || count > kMaxFacesPerSide + 1)
+            s.Error(-1, "Vertex count must be in range 2 to %i!", kMaxFacesPerSide + 1);
+        verticesPerSide = count;
+        facesPerSide = count - 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void c3Dwatersurface::endParse(cScanner& s, cText3Dfile& file) {
+    if (!material) material = file.defaultMaterial;
+    if (!build(facesPerSide, TrackValue(unitTrack.get(), 0, 1.0f)))
+        s.Error(-1, "Out of memory on allocating water surface \"%s\"!", name.c_str());
+}
+
+bool c3Dwatersurface::build(i32 cellsPerSide, float spacing) {
+    const i32 cells = std::clamp(cellsPerSide, 1, kMaxFacesPerSide);
+    const size_t side = size_t(cells) + 1;
+    const size_t faceTotal = 2 * size_t(cells) * size_t(cells);
+    if (!allocate(side * side, faceTotal)) return false;
+    try {
+        gridFaces.assign(faceTotal, _tFace{});
+        vertexInside.assign(side * side, 1);
+        faceInside.assign(faceTotal, 1);
+        columnWave.assign(side, 0.0f);
+        rowWave.assign(side, 0.0f);
+    } catch (const std::bad_alloc&) {
+        allocate(0, 0);
+        return false;
+    }
+    facesPerSide = cells;
+    verticesPerSide = cells + 1;
+    unit = spacing;
+    const float half = float(cells) * 0.5f;
+    for (size_t j = 0; j < side; j++)
+        for (size_t i = 0; i < side; i++)
+            baseVertices[j * side + i] = {(float(i) - half) * spacing, (float(j) - half) * spacing, 0.0f};
+    vertices = baseVertices;
+    // Two faces per cell, both facing +z.
+    for (size_t j = 0; j < size_t(cells); j++) {
+        for (size_t i = 0; i < size_t(cells); i++) {
+            const i32 a = i32(j * side + i), b = a + 1, c = a + i32(side), d = c + 1;
+            const i32 corners[2][3] = {{a, b, d}, {a, d, c}};
+            for (int k = 0; k < 2; k++) {
+                _tFace& face = gridFaces[2 * (j * size_t(cells) + i) + size_t(k)];
+                for (int v = 0; v < 3; v++) face.index[v] = face.indexCopy[v] = corners[k][v];
+                face.material = material;
+            }
+        }
+    }
+    faces = gridFaces;
+    clipped = false;
+    deformed = 0;
+    mappedMultiplyer = 0;
+    mapTexture();
+    computeNormals();
+    return true;
+}
+
+void c3Dwatersurface::mapTexture() {
+    if (textureMultiplyer == mappedMultiplyer) return;
+    const size_t side = size_t(verticesPerSide);
+    if (texCoords.size() < side * side) return;
+    const float step = textureMultiplyer / float(facesPerSide);
+    for (size_t j = 0; j < side; j++)
+        for (size_t i = 0; i < side; i++) texCoords[j * side + i] = {float(i) * step, float(j) * step};
+    mappedMultiplyer = textureMultiplyer;
+}
+
+void c3Dwatersurface::clip() {
+    const auto* clipper = dynamic_cast<const c3Dmesh*>(extraClipper.target);
+    if (!clipper) {
+        if (!clipped) {
+            faces.assign(gridFaces.begin(), gridFaces.end());
+            std::fill(vertexInside.begin(), vertexInside.end(), u8(1));
+            clipped = true;
+        }
+        return;
+    }
+    const _tMatrix toWater = MatrixMultiply(inverseWorld, clipper->worldMatrix);
+    if (clipped && !clipper->deformed && unit == clipUnit && SameMatrix(toWater, clipMatrix)) return;
+    clipped = true;
+    clipUnit = unit;
+    clipMatrix = toWater;
+
+    // The clipper's vertices in grid cells: vertex (i, j) of the grid sits at (i, j).
+    const std::vector<_tVector>& points = clipper->deformed ? clipper->vertices : clipper->baseVertices;
+    const float half = float(facesPerSide) * 0.5f;
+    clipperPoints.resize(points.size());
+    for (size_t v = 0; v < points.size(); v++) {
+        const _tVector p = TransformPoint(toWater, points[v]);
+        clipperPoints[v] = {p.x / unit + half, p.y / unit + half, 0.0f};
+    }
+
+    // A face stays when its centre lies over a face of the clipper; a vertex moves only when
+    // it lies over one itself, so the cut edge stays at rest height.
+    const i32 cells = facesPerSide;
+    const size_t side = size_t(cells) + 1;
+    std::fill(vertexInside.begin(), vertexInside.end(), u8(0));
+    std::fill(faceInside.begin(), faceInside.end(), u8(0));
+    const size_t count = clipperPoints.size();
+    for (const _tFace& face : clipper->faces) {
+        if (u32(face.index[0]) >= count || u32(face.index[1]) >= count || u32(face.index[2]) >= count) continue;
+        const _tVector& p0 = clipperPoints[size_t(face.index[0])];
+        const _tVector& p1 = clipperPoints[size_t(face.index[1])];
+        const _tVector& p2 = clipperPoints[size_t(face.index[2])];
+        const float lowX = std::min({p0.x, p1.x, p2.x}), highX = std::max({p0.x, p1.x, p2.x});
+        const float lowY = std::min({p0.y, p1.y, p2.y}), highY = std::max({p0.y, p1.y, p2.y});
+        if (!std::isfinite(lowX) || !std::isfinite(highX) || !std::isfinite(lowY) || !std::isfinite(highY)) continue;
+        const i32 i0 = std::max(0, FloatToInt(std::floor(lowX)) - 1), i1 = std::min(cells, FloatToInt(std::ceil(highX)));
+        const i32 j0 = std::max(0, FloatToInt(std::floor(lowY)) - 1), j1 = std::min(cells, FloatToInt(std::ceil(highY)));
+        for (i32 j = j0; j <= j1; j++) {
+            for (i32 i = i0; i <= i1; i++) {
+                const float x = float(i), y = float(j);
+                if (InTriangle(p0, p1, p2, x, y)) vertexInside[size_t(j) * side + size_t(i)] = 1;
+                if (i == cells || j == cells) continue;
+                u8* cell = &faceInside[2 * (size_t(j) * size_t(cells) + size_t(i))];
+                if (InTriangle(p0, p1, p2, x + 2.0f / 3, y + 1.0f / 3)) cell[0] = 1;
+                if (InTriangle(p0, p1, p2, x + 1.0f / 3, y + 2.0f / 3)) cell[1] = 1;
+            }
+        }
+    }
+    // The kept faces fit in what the whole grid reserved: nothing is allocated.
+    faces.clear();
+    for (size_t f = 0; f < gridFaces.size(); f++)
+        if (faceInside[f]) faces.push_back(gridFaces[f]);
+}
+
+int c3Dwatersurface::update(float time, float a, float b, float c) {
+    if (!c3Dobject::update(time, a, b, c)) return 0;
+    unit = TrackValue(unitTrack.get(), time, 1.0f);
+    textureMultiplyer = TrackValue(textureMultiplyerTrack.get(), time, 1.0f);
+    waveMultiplyer = TrackValue(waveMultiplyerTrack.get(), time, 1.0f);
+    amplitude = TrackValue(amplitudeTrack.get(), time, 0.25f);
+    for (const auto& splash : splashes)
+        if (!splash->updateTree(time, a, b, c)) return 0;
+
+    // A hidden surface is not drawn: its waves can wait.
+    const size_t side = size_t(verticesPerSide);
+    if (hidden || vertices.size() < side * side || columnWave.size() < side || rowWave.size() < side) return 1;
+    clip();
+    mapTexture();
+    const float half = float(facesPerSide) * 0.5f;
+    const float phaseX = time / kWavePeriodX, phaseY = time / kWavePeriodY;
+    for (size_t k = 0; k < side; k++) {
+        const float cell = float(k) - half;
+        columnWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * cell / kWaveLengthX + phaseX));
+        rowWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * cell / kWaveLengthY + phaseY));
+    }
+    for (size_t j = 0; j < side; j++) {
+        const float y = (float(j) - half) * unit;
+        for (size_t i = 0; i < side; i++) {
+            const size_t v = j * side + i;
+            vertices[v] = {(float(i) - half) * unit, y, vertexInside[v] ? columnWave[i] + rowWave[j] : 0.0f};
+        }
+    }
+    deformed = 1;
+    computeNormals();
+    // The box holds the moving surface, not the flat grid.
+    ComputeBoxCorners(vertices, boxCorners);
+    return 1;
+}
+
+void c3Dwatersurface::transform(const _tMatrix& viewer) {
+    c3Dobject::transform(viewer);
+    for (const auto& splash : splashes) splash->transformTree(viewer);
+}
+
+int c3Dwatersurface::draw(c3Dprojector* projector) {
+    int ok = c3Dmesh::draw(projector);
+    for (const auto& splash : splashes)
+        if (!splash->drawTree(projector, 1)) ok = 0;
+    return ok;
+}
+
+void c3Dwatersurface::copyWaterTo(c3Dwatersurface& to) const {
+    copyMeshTo(to);
+    to.material = material;
+    to.unitTrack = CloneTrack(unitTrack);
+    to.textureMultiplyerTrack = CloneTrack(textureMultiplyerTrack);
+    to.waveMultiplyerTrack = CloneTrack(waveMultiplyerTrack);
+    to.amplitudeTrack = CloneTrack(amplitudeTrack);
+    to.extraClipper = extraClipper;
+    to.splashes.clear();
+    for (const auto& splash : splashes) {
+        std::unique_ptr<c3Dobject> copy = splash->cloneTree();
+        if (!copy) continue;
+        copy->parent = &to;
+        to.splashes.push_back(std::move(copy));
+    }
+    to.facesPerSide = facesPerSide;
+    to.verticesPerSide = verticesPerSide;
+    to.unit = unit;
+    to.textureMultiplyer = textureMultiplyer;
+    to.waveMultiplyer = waveMultiplyer;
+    to.amplitude = amplitude;
+    to.gridFaces = gridFaces;
+    to.vertexInside = vertexInside;
+    to.faceInside = faceInside;
+    to.columnWave = columnWave;
+    to.rowWave = rowWave;
+    to.clipperPoints = clipperPoints;
+    to.faces.reserve(gridFaces.size());
+    // The copy's clipper is another node: its outline is taken again.
+    to.clipped = false;
+    to.mappedMultiplyer = mappedMultiplyer;
+}
+
+std::unique_ptr<c3Dobject> c3Dwatersurface::clone() const {
+    auto copy = std::make_unique<c3Dwatersurface>();
+    copyWaterTo(*copy);
+    return copy;
+}
+
+void c3Dwatersurface::link(c3Dfile* newOwner) {
+    c3Dmesh::link(newOwner);
+    if (newOwner) {
+        if (material) {
+            cMaterial* found = newOwner->findMaterialBySerial(material->serial);
+            material = found ? found : newOwner->defaultMaterial;
+        } else {
+            material = newOwner->defaultMaterial;
+        }
+        for (_tFace& face : gridFaces) face.material = material;
+        extraClipper.relink(newOwner);
+    }
+    clipped = false;
+    for (const auto& splash : splashes) {
+        splash->parent = this;
+        splash->linkTree(newOwner);
+    }
+}
