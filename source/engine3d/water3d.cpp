@@ -15,8 +15,8 @@
 namespace {
 
 constexpr float kTwoPi = 6.28318531f;
-// The two wave trains: wavelengths in cells (divided by the wave multiplyer) and periods in
-// frames.
+// The two wave trains: wavelengths in scene units (divided by the wave multiplyer), so that a
+// finer grid over the same area shows the same waves, and periods in frames.
 constexpr float kWaveLengthX = 8.0f, kWavePeriodX = 25.0f;
 constexpr float kWaveLengthY = 10.0f, kWavePeriodY = 40.0f;
 
@@ -238,9 +238,9 @@ int c3Dwatersurface::update(float time, float a, float b, float c) {
     const float half = float(facesPerSide) * 0.5f;
     const float phaseX = time / kWavePeriodX, phaseY = time / kWavePeriodY;
     for (size_t k = 0; k < side; k++) {
-        const float cell = float(k) - half;
-        columnWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * cell / kWaveLengthX + phaseX));
-        rowWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * cell / kWaveLengthY + phaseY));
+        const float at = (float(k) - half) * unit;
+        columnWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * at / kWaveLengthX + phaseX));
+        rowWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * at / kWaveLengthY + phaseY));
     }
     for (size_t j = 0; j < side; j++) {
         const float y = (float(j) - half) * unit;

@@ -40,7 +40,7 @@ public:
     cMaterial* material = nullptr;
     std::unique_ptr<cView3Di_position> unitTrack;               // grid spacing in scene units
     std::unique_ptr<cView3Di_position> textureMultiplyerTrack;  // texture repeats across the grid
-    std::unique_ptr<cView3Di_position> waveMultiplyerTrack;     // divides the wavelengths
+    std::unique_ptr<cView3Di_position> waveMultiplyerTrack;     // divides the wavelengths (8 and 10 units)
     std::unique_ptr<cView3Di_position> amplitudeTrack;          // wave height in scene units
     _tTargetLink extraClipper;  // a c3Dmesh, or none
     std::vector<std::unique_ptr<c3Dobject>> splashes;

@@ -148,8 +148,8 @@ TEST(WaterSurface, TheWaveHeightAtAVertexFollowsTheTwoWaveTrains) {
         for (int i = 0; i <= 8; i++) {
             const _tVector& v = water->vertices[size_t(j * 9 + i)];
             const float x = float(i - 4), y = float(j - 4);
-            const float z = 0.25f * std::sin(kTwoPi * (2 * x / 8 + 10.0f / 25)) +
-                            0.25f * std::sin(kTwoPi * (2 * y / 10 + 10.0f / 40));
+            const float z = 0.25f * std::sin(kTwoPi * (2 * x * 1.5f / 8 + 10.0f / 25)) +
+                            0.25f * std::sin(kTwoPi * (2 * y * 1.5f / 10 + 10.0f / 40));
             EXPECT_EQ(v.x, x * 1.5f);
             EXPECT_EQ(v.y, y * 1.5f);
             EXPECT_NEAR(v.z, z, 1e-6f) << i << "," << j;
