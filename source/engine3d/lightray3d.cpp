@@ -108,7 +108,8 @@ int c3Dlightray::update(float time, float a, float b, float c) {
     for (_tRayPoint* point : {&origin, &target})
         if (point->position) point->position->Evaluate(time);
     hotspot = std::clamp(TrackValue(hotspotTrack.get(), time, 0.5f), 0.0f, 1.0f);
-    width = std::max(TrackValue(widthTrack.get(), time, 1.0f), 0.0f);
+    // A radius beyond a million units would only overflow the geometry.
+    width = std::clamp(TrackValue(widthTrack.get(), time, 1.0f), 0.0f, 1e6f);
     intensity = std::clamp(TrackValue(intensityTrack.get(), time, 1.0f), 0.0f, 1.0f);
     for (int i = 0; i < 3; i++) {
         const float value = colorTrack && colorTrack->values.size() >= 3 ? colorTrack->values[size_t(i)] : 1.0f;

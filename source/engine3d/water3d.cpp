@@ -20,6 +20,11 @@ constexpr float kTwoPi = 6.28318531f;
 constexpr float kWaveLengthX = 8.0f, kWavePeriodX = 25.0f;
 constexpr float kWaveLengthY = 10.0f, kWavePeriodY = 40.0f;
 
+// Track values are kept within this size, so that no product of them overflows into a NaN.
+constexpr float kLimit = 1e6f;
+
+float Limited(float value) { return std::clamp(value, -kLimit, kLimit); }
+
 bool SameMatrix(const _tMatrix& a, const _tMatrix& b) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
@@ -104,7 +109,7 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
 
 void c3Dwatersurface::endParse(cScanner& s, cText3Dfile& file) {
     if (!material) material = file.defaultMaterial;
-    if (!build(facesPerSide, TrackValue(unitTrack.get(), 0, 1.0f)))
+    if (!build(facesPerSide, Limited(TrackValue(unitTrack.get(), 0, 1.0f))))
         s.Error(-1, "Out of memory on allocating water surface \"%s\"!", name.c_str());
 }
 
@@ -223,10 +228,10 @@ void c3Dwatersurface::clip() {
 
 int c3Dwatersurface::update(float time, float a, float b, float c) {
     if (!c3Dobject::update(time, a, b, c)) return 0;
-    unit = TrackValue(unitTrack.get(), time, 1.0f);
-    textureMultiplyer = TrackValue(textureMultiplyerTrack.get(), time, 1.0f);
-    waveMultiplyer = TrackValue(waveMultiplyerTrack.get(), time, 1.0f);
-    amplitude = TrackValue(amplitudeTrack.get(), time, 0.25f);
+    unit = Limited(TrackValue(unitTrack.get(), time, 1.0f));
+    textureMultiplyer = Limited(TrackValue(textureMultiplyerTrack.get(), time, 1.0f));
+    waveMultiplyer = Limited(TrackValue(waveMultiplyerTrack.get(), time, 1.0f));
+    amplitude = Limited(TrackValue(amplitudeTrack.get(), time, 0.25f));
     for (const auto& splash : splashes)
         if (!splash->updateTree(time, a, b, c)) return 0;
 

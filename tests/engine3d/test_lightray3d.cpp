@@ -228,7 +228,7 @@ TEST_F(RayDrawing, NothingNotFiniteReachesTheDevice) {
     RayScene scene;
     c3Dlightray* ray = scene.add("origin (0, 0, 10); target (0, 4, 10)");
     ASSERT_TRUE(ray) << scene.result.message;
-    ray->widthTrack = Constant({nan});
+    ray->widthTrack = Constant({1e30f});
     ray->intensityTrack = Constant({nan});
     ray->hotspotTrack = Constant({nan});
     ray->colorTrack = Constant({nan, nan, nan});

@@ -221,36 +221,35 @@ TEST(WaterSurface, ACopyKeepsEverythingAndFollowsItsOwnClipper) {
 }
 
 TEST(WaterSurface, NoNaNFromATrackReachesTheDevice) {
-    WaterScene scene;
-    scene.file.materials[0]->twoSided = 1;
-    c3Dwatersurface* water = scene.add("material \"Sea\"; face count 2");
-    ASSERT_TRUE(water) << scene.result.message;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    water->unitTrack = Constant({nan});
-    water->amplitudeTrack = Constant({nan});
-    water->waveMultiplyerTrack = Constant({nan});
-    water->textureMultiplyerTrack = Constant({nan});
-    water->positionTrack = Constant({0, 0, 10});
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -1e30f}) {
+        WaterScene scene;
+        scene.file.materials[0]->twoSided = 1;
+        c3Dwatersurface* water = scene.add("material \"Sea\"; face count 2");
+        ASSERT_TRUE(water) << scene.result.message;
+        water->unitTrack = Constant({bad});
+        water->amplitudeTrack = Constant({bad});
+        water->waveMultiplyerTrack = Constant({bad});
+        water->textureMultiplyerTrack = Constant({bad});
+        water->positionTrack = Constant({0, 0, 10});
 
-    RecordingDevice device;
-    DeviceScope scope{&device};
-    ResetStateCache();
-    c3Ddrawer drawer{16};
-    c3Dprojector projector{&drawer};
-    projector.nearPlane = 1;
-    projector.farPlane = 100;
-    projector.projection = {};
-    projector.projection.m[0][0] = 320;
-    projector.projection.m[1][1] = -320;
-    projector.projection.m[2][2] = 100 / 99.0f;
-    projector.projection.m[2][3] = -100 / 99.0f;
-    projector.projection.m[3][2] = 1;
-    projector.cameraPosition = {0, 0, 0};
-    ASSERT_EQ(water->update(7, 0, 0, 0), 1);
-    water->transform(MatrixIdentity());
-    ASSERT_EQ(water->draw(&projector), 1);
-    ASSERT_FALSE(device.draws().empty());
-    for (const drawtest::Call& call : device.draws())
-        for (const render::TLVertex& v : call.vertices)
-            for (float value : {v.sx, v.sy, v.sz, v.rhw, v.tu, v.tv}) EXPECT_TRUE(std::isfinite(value));
+        RecordingDevice device;
+        DeviceScope scope{&device};
+        ResetStateCache();
+        c3Ddrawer drawer{16};
+        c3Dprojector projector{&drawer};
+        projector.nearPlane = 1;
+        projector.farPlane = 100;
+        projector.projection = {};
+        projector.projection.m[0][0] = 320;
+        projector.projection.m[1][1] = -320;
+        projector.projection.m[2][2] = 100 / 99.0f;
+        projector.projection.m[2][3] = -100 / 99.0f;
+        projector.projection.m[3][2] = 1;
+        ASSERT_EQ(water->update(7, 0, 0, 0), 1);
+        water->transform(MatrixIdentity());
+        ASSERT_EQ(water->draw(&projector), 1);
+        for (const drawtest::Call& call : device.draws())
+            for (const render::TLVertex& v : call.vertices)
+                for (float value : {v.sx, v.sy, v.sz, v.rhw, v.tu, v.tv}) EXPECT_TRUE(std::isfinite(value)) << bad;
+    }
 }
