@@ -46,4 +46,18 @@ Result ParseBody(cText3Dfile& file, Node& node, const std::string& text) {
     return result;
 }
 
+// A node of the class read from the statements and appended to the file's chain (which must
+// have a root), linked; null when the parse failed (result says why).
+template <typename Node>
+Node* AddParsed(cText3Dfile& file, const char* name, const std::string& text, Result& result) {
+    auto node = std::make_unique<Node>();
+    node->name = name;
+    result = ParseBody(file, *node, text);
+    if (!result.ok) return nullptr;
+    Node* added = node.get();
+    file.root->appendSibling(std::move(node));
+    file.root->linkTree(&file);
+    return added;
+}
+
 }  // namespace bodytest

@@ -15,7 +15,7 @@
 #include "render/render3d.h"
 #include "scenetest.h"
 
-using bodytest::ParseBody;
+using bodytest::AddParsed;
 using drawtest::DeviceScope;
 using drawtest::RecordingDevice;
 using scenetest::Constant;
@@ -45,16 +45,7 @@ struct RayScene {
         file.root->appendSibling(std::move(rock));
         file.root->linkTree(&file);
     }
-    c3Dlightray* add(const std::string& text) {
-        auto ray = std::make_unique<c3Dlightray>();
-        ray->name = "Ray";
-        result = ParseBody(file, *ray, text);
-        if (!result.ok) return nullptr;
-        c3Dlightray* node = ray.get();
-        file.root->appendSibling(std::move(ray));
-        file.root->linkTree(&file);
-        return node;
-    }
+    c3Dlightray* add(const std::string& text) { return AddParsed<c3Dlightray>(file, "Ray", text, result); }
 
     cText3Dfile file;
     bodytest::Result result;
@@ -66,19 +57,12 @@ void ExpectAt(const _tVector& v, float x, float y, float z) {
     EXPECT_FLOAT_EQ(v.z, z);
 }
 
-// Camera space as the view: 32 pixels per unit at depth 10 on a 640x480 device.
+// Camera space as the view: 32 pixels per unit at depth 10 on the 640x480 recording device.
 class RayDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStateCache();
-        projector.nearPlane = 1;
-        projector.farPlane = 100;
-        projector.projection = {};
-        projector.projection.m[0][0] = 320;
-        projector.projection.m[1][1] = -320;
-        projector.projection.m[2][2] = 100 / 99.0f;
-        projector.projection.m[2][3] = -100 / 99.0f;
-        projector.projection.m[3][2] = 1;
+        drawtest::CameraSpaceView(projector);
     }
     // The ray's polygons as the device draws them.
     std::vector<drawtest::Call> draw(c3Dlightray& ray) {

@@ -13,7 +13,7 @@
 #include "engine3d/water3d.h"
 #include "scenetest.h"
 
-using bodytest::ParseBody;
+using bodytest::AddParsed;
 using drawtest::DeviceScope;
 using drawtest::RecordingDevice;
 using scenetest::Constant;
@@ -46,16 +46,7 @@ struct WaterScene {
         file.root->linkTree(&file);
     }
     // A surface read from the statements, in the scene's chain.
-    c3Dwatersurface* add(const std::string& text) {
-        auto water = std::make_unique<c3Dwatersurface>();
-        water->name = "Water";
-        result = ParseBody(file, *water, text);
-        if (!result.ok) return nullptr;
-        c3Dwatersurface* node = water.get();
-        file.root->appendSibling(std::move(water));
-        file.root->linkTree(&file);
-        return node;
-    }
+    c3Dwatersurface* add(const std::string& text) { return AddParsed<c3Dwatersurface>(file, "Water", text, result); }
 
     cText3Dfile file;
     bodytest::Result result;
@@ -237,14 +228,7 @@ TEST(WaterSurface, NoNaNFromATrackReachesTheDevice) {
         ResetStateCache();
         c3Ddrawer drawer{16};
         c3Dprojector projector{&drawer};
-        projector.nearPlane = 1;
-        projector.farPlane = 100;
-        projector.projection = {};
-        projector.projection.m[0][0] = 320;
-        projector.projection.m[1][1] = -320;
-        projector.projection.m[2][2] = 100 / 99.0f;
-        projector.projection.m[2][3] = -100 / 99.0f;
-        projector.projection.m[3][2] = 1;
+        drawtest::CameraSpaceView(projector);
         ASSERT_EQ(water->update(7, 0, 0, 0), 1);
         water->transform(MatrixIdentity());
         ASSERT_EQ(water->draw(&projector), 1);
