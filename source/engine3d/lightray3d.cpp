@@ -18,6 +18,8 @@ namespace {
 // Where the ends are without a statement: the ray's own position, and 10 units below it.
 constexpr _tVector kRestOrigin = {0, 0, 0};
 constexpr _tVector kRestTarget = {0, 0, -10};
+// How much of its brightness the beam loses from its origin to its target.
+constexpr float kFade = 0.75f;
 
 bool Finite(const _tVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -153,7 +155,8 @@ int c3Dlightray::draw(c3Dprojector* projector) {
     if (!Finite(o) || !Finite(axis) || Length(axis) == 0) return 1;
 
     // Rows across the beam at even steps from the origin (a point) to the target (the full
-    // width), each turned to face the eye: edge, core edge, core edge, edge.
+    // width, a quarter as bright), each turned to face the eye: edge, core edge, core edge,
+    // edge.
     const float across[4] = {-1.0f, -hotspot, hotspot, 1.0f};
     const float profile[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     _tVertex rows[kSegments + 1][4] = {};
@@ -161,7 +164,7 @@ int c3Dlightray::draw(c3Dprojector* projector) {
         const float s = float(k) / kSegments;
         const _tVector centre = o + axis * s;
         const _tVector side = Normalize(Cross(axis, centre)) * (width * s);
-        const float light = 255.0f * intensity * (1.0f - s);
+        const float light = 255.0f * intensity * (1.0f - kFade * s);
         for (int m = 0; m < 4; m++) {
             _tVertex& v = rows[k][m];
             const _tVector p = centre + side * across[m];

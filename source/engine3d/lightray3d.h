@@ -1,6 +1,6 @@
 // A light ray: a volumetric beam from an origin to a target, drawn as additive camera-facing
 // geometry: a cone from a point at the origin to `width` at the target, bright over its
-// hotspot core, fading to nothing at its edges and toward the target.
+// hotspot core, fading to nothing at its edges and to a quarter toward the target.
 #pragma once
 #include <memory>
 #include <string>

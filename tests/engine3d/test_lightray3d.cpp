@@ -192,16 +192,17 @@ TEST_F(RayDrawing, TheBeamIsAnAdditiveFanOfBandsFacingTheEye) {
     EXPECT_EQ(device.states[render::D3DRENDERSTATE_SRCBLEND], u32(render::D3DBLEND_SRCALPHA));
     EXPECT_EQ(device.states[render::D3DRENDERSTATE_DESTBLEND], u32(render::D3DBLEND_ONE));
     // The last segment's core band: rows at 7/8 and all of the way, across x = -1 .. 1 at
-    // the target; brightness falls along the beam, white on the core, black at the edges.
+    // the target; brightness falls along the beam to a quarter, full on the core, black at
+    // the edges.
     const drawtest::Call& core = draws[size_t((c3Dlightray::kSegments - 1) * c3Dlightray::kBands + 1)];
     ASSERT_EQ(core.vertices.size(), 4u);
     const float near = 0.875f;
     EXPECT_FLOAT_EQ(core.vertices[0].sx, 320 - 32 * (2 * near * 0.5f));
     EXPECT_FLOAT_EQ(core.vertices[2].sx, 320 + 32 * 1.0f);
     EXPECT_FLOAT_EQ(core.vertices[2].sy, 240 - 32 * 4.0f);
-    const u32 light = u32(255 * 0.8f * (1 - near));
+    const u32 light = u32(255 * 0.8f * (1 - 0.75f * near));
     EXPECT_EQ(core.vertices[0].diffuse, 0xFF000000u | light << 16 | (light / 2) << 8);
-    EXPECT_EQ(core.vertices[2].diffuse & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(core.vertices[2].diffuse, 0xFF000000u | u32(255 * 0.8f * 0.25f) << 16 | u32(255 * 0.8f * 0.25f / 2) << 8);
     const drawtest::Call& edge = draws[0];
     EXPECT_EQ(edge.vertices[0].diffuse & 0x00FFFFFFu, 0u);
     EXPECT_EQ(edge.vertices[1].diffuse, 0xFF000000u | u32(255 * 0.8f) << 16 | u32(255 * 0.8f / 2) << 8);
