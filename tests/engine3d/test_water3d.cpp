@@ -1,5 +1,6 @@
 // Water surfaces: their statements and errors, the grid the counts make, the wave height at
-// a vertex and a time, the cut to a clipper's outline, copies, and what reaches the device.
+// a vertex and a time, the cut to a clipper's outline, copies (also of merged scenes), and
+// what reaches the device.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +10,12 @@
 #include "bodytest.h"
 #include "drawtest.h"
 #include "engine3d/drawer3d.h"
+#include "engine3d/lightray3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/water3d.h"
+#include "scenefiles.h"
 #include "scenetest.h"
+#include "timeline/demo.h"
 
 using bodytest::AddParsed;
 using drawtest::DeviceScope;
@@ -236,4 +240,62 @@ TEST(WaterSurface, NoNaNFromATrackReachesTheDevice) {
             for (const render::TLVertex& v : call.vertices)
                 for (float value : {v.sx, v.sy, v.sz, v.rhw, v.tu, v.tv}) EXPECT_TRUE(std::isfinite(value)) << bad;
     }
+}
+
+namespace {
+
+// A scene "pool" (a water surface cut to another, and a light ray from that one to the first
+// one's vertex 0) merged twice into the scene being tested.
+class WaterScenes : public scenefiles::SceneFilesTest {
+protected:
+    void SetUp() override {
+        SceneFilesTest::SetUp();
+        files["3ds\\pool.dsc"] = "animation t3d \"pool\" { }";
+        files["3ds\\pool.T3D"] =
+            "scene 50 {\n"
+            "  material \"Sea\" { diffuse (0, 0, 1) }\n"
+            "  object watersurface \"Mask\" { face count 2 unit 2 }\n"
+            "  object watersurface \"Pool\" { material \"Sea\" face count 8 extra clipper \"Mask\" }\n"
+            "  object lightray \"Ray\" { origin object \"Mask\" target vertex 0 of \"Pool\" width 2 }\n"
+            "}\n";
+        files["3ds\\test.T3D"] =
+            "scene 50 {\n"
+            "  object merge { file \"pool\" suffix \".a\" }\n"
+            "  object merge { file \"pool\" suffix \".b\" }\n"
+            "}\n";
+    }
+    cZELTdemo demo;
+};
+
+}  // namespace
+
+TEST_F(WaterScenes, EachMergedCopyCutsToItsOwnClipperAndAimsAtItsOwnNodes) {
+    cText3Dfile file;
+    file.demo = &demo;
+    ASSERT_EQ(file.load("3ds\\test.T3D"), 1) << Log();
+    for (const char* suffix : {".a", ".b"}) {
+        const std::string s = suffix;
+        auto* pool = dynamic_cast<c3Dwatersurface*>(file.findObject(("Pool" + s).c_str()));
+        auto* ray = dynamic_cast<c3Dlightray*>(file.findObject(("Ray" + s).c_str()));
+        ASSERT_TRUE(pool && ray) << s;
+        EXPECT_EQ(pool->extraClipper.target, file.findObject(("Mask" + s).c_str())) << s;
+        EXPECT_EQ(pool->material, file.findMaterial(("Sea" + s).c_str())) << s;
+        EXPECT_EQ(ray->origin.node.target, file.findObject(("Mask" + s).c_str())) << s;
+        EXPECT_EQ(ray->target.node.target, pool) << s;
+        for (const _tFace& face : pool->faces) EXPECT_EQ(face.material, pool->material) << s;
+    }
+    // A copy of the file keeps that, and the mask (2 x 2 cells of 2 units) keeps the middle
+    // 4 x 4 cells of the pool.
+    std::unique_ptr<c3Dfile> copy = file.clone();
+    ASSERT_TRUE(copy);
+    auto* pool = dynamic_cast<c3Dwatersurface*>(copy->findObject("Pool.b"));
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->extraClipper.target, copy->findObject("Mask.b"));
+    ASSERT_EQ(copy->root->updateTree(10, 0, 0, 0), 1);
+    EXPECT_EQ(pool->faceCount(), 2 * 4 * 4);
+    _tVector from, to;
+    auto* ray = dynamic_cast<c3Dlightray*>(copy->findObject("Ray.b"));
+    ASSERT_TRUE(ray && ray->ends(from, to));
+    EXPECT_EQ(to.x, -4.0f);
+    EXPECT_EQ(to.y, -4.0f);
 }
