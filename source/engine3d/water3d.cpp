@@ -32,12 +32,37 @@ bool SameMatrix(const _tMatrix& a, const _tMatrix& b) {
     return true;
 }
 
-// Whether q lies in the triangle p0 p1 p2 (either winding, edges included), seen from above.
-bool InTriangle(const _tVector& p0, const _tVector& p1, const _tVector& p2, float x, float y) {
-    const float w0 = (p1.x - p0.x) * (y - p0.y) - (p1.y - p0.y) * (x - p0.x);
-    const float w1 = (p2.x - p1.x) * (y - p1.y) - (p2.y - p1.y) * (x - p1.x);
-    const float w2 = (p0.x - p2.x) * (y - p2.y) - (p0.y - p2.y) * (x - p2.x);
-    return (w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0);
+// Where (x, y) lies against the triangle p0 p1 p2 (either winding), seen from above: 0
+// outside, 1 on an edge (nearer to it than a thousandth of a cell, so that points meant to lie
+// on an edge count however the thirds of a cell round), 2 inside.
+enum : u8 { kOutside = 0, kOnEdge = 1, kInside = 2, kMovedOntoOutline = 3 };
+u8 PlaceInTriangle(const _tVector& p0, const _tVector& p1, const _tVector& p2, float x, float y) {
+    const _tVector* corners[3] = {&p0, &p1, &p2};
+    float side[3], reach[3];
+    for (int e = 0; e < 3; e++) {
+        const _tVector& a = *corners[e];
+        const _tVector& b = *corners[(e + 1) % 3];
+        side[e] = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        reach[e] = 1e-3f * std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
+    if ((side[0] > reach[0] && side[1] > reach[1] && side[2] > reach[2]) ||
+        (side[0] < -reach[0] && side[1] < -reach[1] && side[2] < -reach[2]))
+        return kInside;
+    if ((side[0] >= -reach[0] && side[1] >= -reach[1] && side[2] >= -reach[2]) ||
+        (side[0] <= reach[0] && side[1] <= reach[1] && side[2] <= reach[2]))
+        return kOnEdge;
+    return kOutside;
+}
+
+// The point of the segment a b nearest to (x, y), seen from above, and its squared distance.
+float NearestOnSegment(const _tVector& a, const _tVector& b, float x, float y, _tTexVector& nearest) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length = dx * dx + dy * dy;
+    float t = length > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / length : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    nearest = {a.x + t * dx, a.y + t * dy};
+    const float ex = nearest.u - x, ey = nearest.v - y;
+    return ex * ex + ey * ey;
 }
 
 // The second word of a two-word statement, passed; its absence is the script's error.
@@ -120,7 +145,8 @@ bool c3Dwatersurface::build(i32 cellsPerSide, float spacing) {
     if (!allocate(side * side, faceTotal)) return false;
     try {
         gridFaces.assign(faceTotal, _tFace{});
-        vertexInside.assign(side * side, 1);
+        vertexInside.assign(side * side, kInside);
+        vertexPlace.assign(side * side, _tTexVector{0, 0});
         faceInside.assign(faceTotal, 1);
         columnWave.assign(side, 0.0f);
         rowWave.assign(side, 0.0f);
@@ -132,9 +158,12 @@ bool c3Dwatersurface::build(i32 cellsPerSide, float spacing) {
     verticesPerSide = cells + 1;
     unit = spacing;
     const float half = float(cells) * 0.5f;
-    for (size_t j = 0; j < side; j++)
-        for (size_t i = 0; i < side; i++)
+    for (size_t j = 0; j < side; j++) {
+        for (size_t i = 0; i < side; i++) {
             baseVertices[j * side + i] = {(float(i) - half) * spacing, (float(j) - half) * spacing, 0.0f};
+            vertexPlace[j * side + i] = {float(i), float(j)};
+        }
+    }
     vertices = baseVertices;
     // Two faces per cell, both facing +z.
     for (size_t j = 0; j < size_t(cells); j++) {
@@ -151,20 +180,25 @@ bool c3Dwatersurface::build(i32 cellsPerSide, float spacing) {
     faces = gridFaces;
     clipped = false;
     deformed = 0;
-    mappedMultiplyer = 0;
+    mapped = false;
     mapTexture();
     computeNormals();
     return true;
 }
 
 void c3Dwatersurface::mapTexture() {
-    if (textureMultiplyer == mappedMultiplyer) return;
-    const size_t side = size_t(verticesPerSide);
-    if (texCoords.size() < side * side) return;
+    if (mapped && textureMultiplyer == mappedMultiplyer) return;
+    const size_t count = std::min(texCoords.size(), vertexPlace.size());
     const float step = textureMultiplyer / float(facesPerSide);
-    for (size_t j = 0; j < side; j++)
-        for (size_t i = 0; i < side; i++) texCoords[j * side + i] = {float(i) * step, float(j) * step};
+    for (size_t v = 0; v < count; v++) texCoords[v] = {vertexPlace[v].u * step, vertexPlace[v].v * step};
     mappedMultiplyer = textureMultiplyer;
+    mapped = true;
+}
+
+void c3Dwatersurface::placeOnGrid() {
+    const size_t side = size_t(verticesPerSide);
+    for (size_t v = 0; v < vertexPlace.size(); v++) vertexPlace[v] = {float(v % side), float(v / side)};
+    mapped = false;
 }
 
 void c3Dwatersurface::clip() {
@@ -172,7 +206,8 @@ void c3Dwatersurface::clip() {
     if (!clipper) {
         if (!clipped) {
             faces.assign(gridFaces.begin(), gridFaces.end());
-            std::fill(vertexInside.begin(), vertexInside.end(), u8(1));
+            std::fill(vertexInside.begin(), vertexInside.end(), kInside);
+            placeOnGrid();
             clipped = true;
         }
         return;
@@ -192,11 +227,11 @@ void c3Dwatersurface::clip() {
         clipperPoints[v] = {p.x / unit + half, p.y / unit + half, 0.0f};
     }
 
-    // A face stays when its centre lies over a face of the clipper; a vertex moves only when
-    // it lies over one itself, so the cut edge stays at rest height.
+    // A face stays when its centre lies over a face of the clipper; a vertex moves with the
+    // waves only when it lies over one itself, so the cut edge stays at rest height.
     const i32 cells = facesPerSide;
     const size_t side = size_t(cells) + 1;
-    std::fill(vertexInside.begin(), vertexInside.end(), u8(0));
+    std::fill(vertexInside.begin(), vertexInside.end(), kOutside);
     std::fill(faceInside.begin(), faceInside.end(), u8(0));
     const size_t count = clipperPoints.size();
     for (const _tFace& face : clipper->faces) {
@@ -212,18 +247,54 @@ void c3Dwatersurface::clip() {
         for (i32 j = j0; j <= j1; j++) {
             for (i32 i = i0; i <= i1; i++) {
                 const float x = float(i), y = float(j);
-                if (InTriangle(p0, p1, p2, x, y)) vertexInside[size_t(j) * side + size_t(i)] = 1;
+                u8& corner = vertexInside[size_t(j) * side + size_t(i)];
+                corner = std::max(corner, PlaceInTriangle(p0, p1, p2, x, y));
                 if (i == cells || j == cells) continue;
                 u8* cell = &faceInside[2 * (size_t(j) * size_t(cells) + size_t(i))];
-                if (InTriangle(p0, p1, p2, x + 2.0f / 3, y + 1.0f / 3)) cell[0] = 1;
-                if (InTriangle(p0, p1, p2, x + 1.0f / 3, y + 2.0f / 3)) cell[1] = 1;
+                if (PlaceInTriangle(p0, p1, p2, x + 2.0f / 3, y + 1.0f / 3) != kOutside) cell[0] = 1;
+                if (PlaceInTriangle(p0, p1, p2, x + 1.0f / 3, y + 2.0f / 3) != kOutside) cell[1] = 1;
             }
         }
     }
-    // The kept faces fit in what the whole grid reserved: nothing is allocated.
+    // A face with a corner inside (not merely on the outline) stays too, so that no notch
+    // opens along the outline. The kept faces fit in what the whole grid reserved: nothing is
+    // allocated.
     faces.clear();
-    for (size_t f = 0; f < gridFaces.size(); f++)
-        if (faceInside[f]) faces.push_back(gridFaces[f]);
+    for (size_t f = 0; f < gridFaces.size(); f++) {
+        const i32* corners = gridFaces[f].index;
+        if (faceInside[f] || vertexInside[size_t(corners[0])] == kInside ||
+            vertexInside[size_t(corners[1])] == kInside || vertexInside[size_t(corners[2])] == kInside)
+            faces.push_back(gridFaces[f]);
+    }
+
+    // A kept face's corner outside the outline moves onto the nearest point of the outline, so
+    // that the cut follows slanted edges instead of the grid's steps. The nearest point of any
+    // of the clipper's edges is one of its outline, since the way there crosses the outline.
+    placeOnGrid();
+    for (const _tFace& face : faces) {
+        for (int k = 0; k < 3; k++) {
+            const size_t v = size_t(face.index[k]);
+            if (vertexInside[v] != kOutside) continue;
+            const _tTexVector at = vertexPlace[v];
+            float best = 4.0f;  // a cell's diagonal from a corner inside, with room to spare
+            for (const _tFace& edges : clipper->faces) {
+                if (u32(edges.index[0]) >= count || u32(edges.index[1]) >= count || u32(edges.index[2]) >= count)
+                    continue;
+                for (int e = 0; e < 3; e++) {
+                    const _tVector& a = clipperPoints[size_t(edges.index[e])];
+                    const _tVector& b = clipperPoints[size_t(edges.index[(e + 1) % 3])];
+                    _tTexVector nearest;
+                    const float distance = NearestOnSegment(a, b, at.u, at.v, nearest);
+                    if (distance < best) {
+                        best = distance;
+                        vertexPlace[v] = nearest;
+                    }
+                }
+            }
+            // Held at rest height, and moved once, whichever face reaches it next.
+            vertexInside[v] = kMovedOntoOutline;
+        }
+    }
 }
 
 int c3Dwatersurface::update(float time, float a, float b, float c) {
@@ -248,10 +319,11 @@ int c3Dwatersurface::update(float time, float a, float b, float c) {
         rowWave[k] = 0.5f * amplitude * std::sin(kTwoPi * (waveMultiplyer * at / kWaveLengthY + phaseY));
     }
     for (size_t j = 0; j < side; j++) {
-        const float y = (float(j) - half) * unit;
         for (size_t i = 0; i < side; i++) {
             const size_t v = j * side + i;
-            vertices[v] = {(float(i) - half) * unit, y, vertexInside[v] ? columnWave[i] + rowWave[j] : 0.0f};
+            const _tTexVector& at = vertexPlace[v];
+            vertices[v] = {(at.u - half) * unit, (at.v - half) * unit,
+                           vertexInside[v] == kOnEdge || vertexInside[v] == kInside ? columnWave[i] + rowWave[j] : 0.0f};
         }
     }
     deformed = 1;
@@ -296,6 +368,7 @@ void c3Dwatersurface::copyWaterTo(c3Dwatersurface& to) const {
     to.amplitude = amplitude;
     to.gridFaces = gridFaces;
     to.vertexInside = vertexInside;
+    to.vertexPlace = vertexPlace;
     to.faceInside = faceInside;
     to.columnWave = columnWave;
     to.rowWave = rowWave;
@@ -304,6 +377,7 @@ void c3Dwatersurface::copyWaterTo(c3Dwatersurface& to) const {
     // The copy's clipper is another node: its outline is taken again.
     to.clipped = false;
     to.mappedMultiplyer = mappedMultiplyer;
+    to.mapped = mapped;
 }
 
 std::unique_ptr<c3Dobject> c3Dwatersurface::clone() const {

@@ -56,12 +56,15 @@ public:
 private:
     // Which faces lie inside the clipper's outline, and which vertices, in grid cells.
     void clip();
-    // Texture coordinates for the current texture multiplyer.
+    // Texture coordinates for the current texture multiplyer and places.
     void mapTexture();
+    // Every vertex at its place in the grid.
+    void placeOnGrid();
     void copyWaterTo(c3Dwatersurface& to) const;
 
     std::vector<_tFace> gridFaces;      // every face of the grid; faces holds the kept ones
-    std::vector<u8> vertexInside;       // 0: outside the clipper, held at rest height
+    std::vector<u8> vertexInside;       // against the clipper's outline: outside, on it, inside, moved onto it
+    std::vector<_tTexVector> vertexPlace;  // in grid cells: the grid's, or on the clipper's outline
     std::vector<u8> faceInside;         // per grid face: inside the clipper
     std::vector<float> columnWave;      // per column and per row: the two wave trains
     std::vector<float> rowWave;
@@ -70,4 +73,5 @@ private:
     float clipUnit = 0.0f;
     bool clipped = false;
     float mappedMultiplyer = 0.0f;  // the texture multiplyer texCoords were made for
+    bool mapped = false;
 };

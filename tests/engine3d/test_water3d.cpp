@@ -187,6 +187,40 @@ TEST(WaterSurface, AClipperKeepsTheFacesOverItsOutlineAndFollowsItWhenItMoves) {
     EXPECT_EQ(water->faceCount(), 0);
 }
 
+TEST(WaterSurface, TheCutFollowsASlantedOutlineWithoutLeavingIt) {
+    WaterScene scene;
+    // The wedge x >= -4, y >= -4, x + y <= 0: its slanted side crosses the grid's cells.
+    auto wedge = std::make_unique<c3Dmesh>();
+    wedge->name = "Wedge";
+    wedge->allocate(3, 1);
+    wedge->baseVertices = {{-4, -4, 0}, {4, -4, 0}, {-4, 4, 0}};
+    wedge->vertices = wedge->baseVertices;
+    for (int k = 0; k < 3; k++) wedge->faces[0].index[k] = k;
+    wedge->computeNormals();
+    scene.file.root->appendSibling(std::move(wedge));
+    c3Dwatersurface* water = scene.add("face count 10; unit 1; amplitude 1; extra clipper \"Wedge\"");
+    ASSERT_TRUE(water) << scene.result.message;
+    ASSERT_EQ(scene.file.root->updateTree(3, 0, 0, 0), 1);
+    float area = 0;
+    for (const _tFace& face : water->faces) {
+        const _tVector& a = water->vertices[size_t(face.index[0])];
+        const _tVector& b = water->vertices[size_t(face.index[1])];
+        const _tVector& c = water->vertices[size_t(face.index[2])];
+        area += 0.5f * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        for (const _tVector* v : {&a, &b, &c}) {
+            EXPECT_GE(v->x, -4.0001f);
+            EXPECT_GE(v->y, -4.0001f);
+            EXPECT_LE(v->x + v->y, 0.0001f);
+            // Corners moved off the grid's points onto the outline stay at rest height.
+            if (v->x != std::round(v->x) || v->y != std::round(v->y)) {
+                EXPECT_EQ(v->z, 0.0f);
+            }
+        }
+    }
+    // The cut covers the wedge (area 32) exactly.
+    EXPECT_NEAR(area, 32.0f, 0.001f);
+}
+
 TEST(WaterSurface, ACopyKeepsEverythingAndFollowsItsOwnClipper) {
     WaterScene scene;
     ASSERT_TRUE(scene.add("material \"Sea\"; face count 4; amplitude linear 0.5 to 1; wave multiplyer 3;"
