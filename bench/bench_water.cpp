@@ -2,7 +2,8 @@
 // surface's waves and normals or the ray's bands, lighting, clipping, projection, the
 // transparent queue, rasterization) on a 640x480 16-bit target, at the sizes the authors'
 // guide uses: a surface of 32 x 32 cells (2048 triangles), one of 64 x 64, one of 32 x 32 cut
-// by a clipper, and one or sixteen light rays over a floor. Frames per second as "fps".
+// by a clipper, and one or sixteen light rays over a floor. Frames per second of wall time
+// (the rasterizer draws on two threads) as "fps".
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -189,10 +190,10 @@ void BM_Frames(benchmark::State& state, const char* name, Kind kind, int size) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Frames, water_32, "water_32", Kind::kWater, 32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frames, water_64, "water_64", Kind::kWater, 64)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frames, water_32_clipped, "water_32_clipped", Kind::kClippedWater, 32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frames, lightray_1, "lightray_1", Kind::kRays, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frames, lightray_16, "lightray_16", Kind::kRays, 16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frames, water_32, "water_32", Kind::kWater, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frames, water_64, "water_64", Kind::kWater, 64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frames, water_32_clipped, "water_32_clipped", Kind::kClippedWater, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frames, lightray_1, "lightray_1", Kind::kRays, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frames, lightray_16, "lightray_16", Kind::kRays, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
