@@ -227,6 +227,11 @@ void c3Dwatersurface::clip() {
         clipperPoints[v] = {p.x / unit + half, p.y / unit + half, 0.0f};
     }
 
+    markInside(*clipper);
+    moveOntoOutline(*clipper);
+}
+
+void c3Dwatersurface::markInside(const c3Dmesh& clipper) {
     // A face stays when its centre lies over a face of the clipper; a vertex moves with the
     // waves only when it lies over one itself, so the cut edge stays at rest height.
     const i32 cells = facesPerSide;
@@ -234,7 +239,7 @@ void c3Dwatersurface::clip() {
     std::fill(vertexInside.begin(), vertexInside.end(), kOutside);
     std::fill(faceInside.begin(), faceInside.end(), u8(0));
     const size_t count = clipperPoints.size();
-    for (const _tFace& face : clipper->faces) {
+    for (const _tFace& face : clipper.faces) {
         if (u32(face.index[0]) >= count || u32(face.index[1]) >= count || u32(face.index[2]) >= count) continue;
         const _tVector& p0 = clipperPoints[size_t(face.index[0])];
         const _tVector& p1 = clipperPoints[size_t(face.index[1])];
@@ -266,10 +271,13 @@ void c3Dwatersurface::clip() {
             vertexInside[size_t(corners[1])] == kInside || vertexInside[size_t(corners[2])] == kInside)
             faces.push_back(gridFaces[f]);
     }
+}
 
+void c3Dwatersurface::moveOntoOutline(const c3Dmesh& clipper) {
     // A kept face's corner outside the outline moves onto the nearest point of the outline, so
     // that the cut follows slanted edges instead of the grid's steps. The nearest point of any
     // of the clipper's edges is one of its outline, since the way there crosses the outline.
+    const size_t count = clipperPoints.size();
     placeOnGrid();
     for (const _tFace& face : faces) {
         for (int k = 0; k < 3; k++) {
@@ -277,7 +285,7 @@ void c3Dwatersurface::clip() {
             if (vertexInside[v] != kOutside) continue;
             const _tTexVector at = vertexPlace[v];
             float best = 4.0f;  // a cell's diagonal from a corner inside, with room to spare
-            for (const _tFace& edges : clipper->faces) {
+            for (const _tFace& edges : clipper.faces) {
                 if (u32(edges.index[0]) >= count || u32(edges.index[1]) >= count || u32(edges.index[2]) >= count)
                     continue;
                 for (int e = 0; e < 3; e++) {

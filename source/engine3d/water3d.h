@@ -54,8 +54,12 @@ public:
     float amplitude = 0.25f;
 
 private:
-    // Which faces lie inside the clipper's outline, and which vertices, in grid cells.
+    // Which faces lie inside the clipper's outline, and which vertices, in grid cells, when
+    // the clipper moved since the last time.
     void clip();
+    void markInside(const c3Dmesh& clipper);
+    // The corners of kept faces beyond the outline onto it.
+    void moveOntoOutline(const c3Dmesh& clipper);
     // Texture coordinates for the current texture multiplyer and places.
     void mapTexture();
     // Every vertex at its place in the grid.
