@@ -76,4 +76,31 @@ inline void ExpectGoldenFrame(const fs::path& frame, const std::string& folder, 
             ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << name << ": pixel " << x << "," << y;
 }
 
+// --check finds nothing wrong.
+inline void ExpectCheckPasses(DemoDir& demo) {
+    auto result = demo.Run({"--check"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+// A captured frame and the golden one it must equal.
+struct Shot {
+    int frame;
+    const char* golden;
+};
+
+// Plays the demo headless at fps frames a second, capturing every frame: a clean run of
+// frameCount frames (it ends where the demo ends) whose shots equal the golden frames of
+// tests/data/golden/FOLDER.
+inline void ExpectPlayedWithGoldenFrames(DemoDir& demo, int fps, size_t frameCount, const std::string& folder,
+                                         const std::vector<Shot>& shots) {
+    auto result = demo.Run({"--headless", "--fps", std::to_string(fps), "--capture", "frames"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    size_t frames = 0;
+    for (const auto& entry : fs::directory_iterator(demo.dir.path() / "frames")) frames += entry.path().extension() == ".png";
+    EXPECT_EQ(frames, frameCount) << "the run ends where the demo ends";
+    for (const Shot& shot : shots) ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), folder, shot.golden);
+}
+
 }  // namespace demotest

@@ -18,7 +18,6 @@
 namespace fs = std::filesystem;
 using demotest::Bytes;
 using demotest::DemoDir;
-using demotest::FrameName;
 
 namespace {
 
@@ -27,7 +26,7 @@ const char* const kScript = "scripts\\scene.zs";
 
 // The demo runs 2 seconds; 4 frames a second keep the run short.
 constexpr int kFps = 4;
-constexpr int kFrames = 2 * kFps;
+constexpr size_t kFrames = 2 * kFps;
 
 // The members of the demo's data file, by their names in the archive.
 std::map<std::string, std::string> DemoMembers() {
@@ -40,17 +39,11 @@ std::map<std::string, std::string> DemoMembers() {
     return members;
 }
 
-void ExpectGoldenFrame(const fs::path& frame, const std::string& name) {
-    demotest::ExpectGoldenFrame(frame, "scene3d", name);
-}
-
 }  // namespace
 
 TEST(Scene3DDemo, PassesItsCheck) {
     DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--check"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    demotest::ExpectCheckPasses(demo);
 }
 
 // Frames at fixed times: the whole scene in fog with the flare at the sun (0.25 s), the
@@ -58,18 +51,8 @@ TEST(Scene3DDemo, PassesItsCheck) {
 // half faded to white (1.75 s).
 TEST(Scene3DDemo, PlaysToItsEndWithTheGoldenFrames) {
     DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    size_t frames = 0;
-    for (const auto& entry : fs::directory_iterator(demo.dir.path() / "frames")) frames += entry.path().extension() == ".png";
-    EXPECT_EQ(frames, size_t(kFrames)) << "the run ends where the demo ends";
-
-    const struct {
-        int frame;
-        const char* golden;
-    } shots[] = {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}};
-    for (const auto& shot : shots) ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), shot.golden);
+    demotest::ExpectPlayedWithGoldenFrames(demo, kFps, kFrames, "scene3d",
+                                           {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}});
 }
 
 TEST(Scene3DDemo, BrokenBodiesFailTheCheckAtTheirPlace) {

@@ -15,7 +15,6 @@
 namespace fs = std::filesystem;
 using demotest::Bytes;
 using demotest::DemoDir;
-using demotest::FrameName;
 
 namespace {
 
@@ -24,7 +23,7 @@ const char* const kScene = "3ds\\water.T3D";
 
 // The demo runs 2 seconds; 4 frames a second keep the run short.
 constexpr int kFps = 4;
-constexpr int kFrames = 2 * kFps;
+constexpr size_t kFrames = 2 * kFps;
 
 // An octagon of radius outer about the origin at height z: a fan from the centre, or with an
 // inner radius a ring.
@@ -109,27 +108,13 @@ std::map<std::string, std::string> DemoMembers() {
 
 TEST(WaterDemo, PassesItsCheck) {
     DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--check"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    demotest::ExpectCheckPasses(demo);
 }
 
 // Frames at fixed times: the pool under the beam at 0.25 s and at 0.75 s.
 TEST(WaterDemo, PlaysToItsEndWithTheGoldenFrames) {
     DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    size_t frames = 0;
-    for (const auto& entry : fs::directory_iterator(demo.dir.path() / "frames")) frames += entry.path().extension() == ".png";
-    EXPECT_EQ(frames, size_t(kFrames)) << "the run ends where the demo ends";
-
-    const struct {
-        int frame;
-        const char* golden;
-    } shots[] = {{1, "pool_early"}, {3, "pool_late"}};
-    for (const auto& shot : shots)
-        demotest::ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), "water", shot.golden);
+    demotest::ExpectPlayedWithGoldenFrames(demo, kFps, kFrames, "water", {{1, "pool_early"}, {3, "pool_late"}});
 }
 
 TEST(WaterDemo, BrokenScenesFailTheCheckAtTheirPlace) {
@@ -161,11 +146,10 @@ TEST(WaterDemo, TheGuidesExamplesPassTheCheck) {
     const std::vector<std::string> examples = GuideExamples();
     ASSERT_EQ(examples.size(), 2u);
     for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
         std::map<std::string, std::string> members = DemoMembers();
         members[kScene] = example;
         DemoDir demo(members);
-        auto result = demo.Run({"--check"});
-        EXPECT_EQ(result.status, 0) << example << result.err;
-        EXPECT_EQ(result.err, "") << example;
+        demotest::ExpectCheckPasses(demo);
     }
 }
