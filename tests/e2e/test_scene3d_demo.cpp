@@ -4,20 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
-#include "demotest.h"
-#include "gen/imagewrite.h"
-#include "gen/pictures.h"
-#include "gen/planets.h"
-#include "gen/scene3ds.h"
-#include "testutil.h"
+#include "testdemo.h"
 
 namespace fs = std::filesystem;
-using demotest::Bytes;
-using demotest::DemoDir;
+using testdemo::DemoDir;
 
 namespace {
 
@@ -28,31 +20,19 @@ const char* const kScript = "scripts\\scene.zs";
 constexpr int kFps = 4;
 constexpr size_t kFrames = 2 * kFps;
 
-// The members of the demo's data file, by their names in the archive.
-std::map<std::string, std::string> DemoMembers() {
-    std::map<std::string, std::string> members = demotest::FolderMembers(kSource);
-    members["3ds\\planets.3ds"] = Bytes(gen::Encode3ds(gen::PlanetsScene()));
-    members["textures\\planet.pcx"] = Bytes(gen::EncodePcx24(gen::PlanetTexture(256)));
-    members["textures\\lava.pcx"] = Bytes(gen::EncodePcx24(gen::LavaTexture(256)));
-    members["textures\\chrome.pcx"] = Bytes(gen::EncodePcx24(gen::ChromeTexture(256)));
-    members["textures\\particle.tga"] = Bytes(gen::EncodeTga32(gen::ParticleTexture(64)));
-    return members;
-}
+std::map<std::string, std::string> DemoMembers() { return testdemo::MembersWithPlanets(kSource); }
 
 }  // namespace
 
 TEST(Scene3DDemo, PassesItsCheck) {
-    DemoDir demo(DemoMembers());
-    demotest::ExpectCheckPasses(demo);
+    testdemo::ExpectCleanCheck(DemoMembers());
 }
 
 // Frames at fixed times: the whole scene in fog with the flare at the sun (0.25 s), the
 // planet close up, dented by the moon's magnet under glowing rings (1.5 s), and the same
 // half faded to white (1.75 s).
 TEST(Scene3DDemo, PlaysToItsEndWithTheGoldenFrames) {
-    DemoDir demo(DemoMembers());
-    demotest::ExpectPlayedWithGoldenFrames(demo, kFps, kFrames, "scene3d",
-                                           {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}});
+    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "scene3d", {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}});
 }
 
 TEST(Scene3DDemo, BrokenBodiesFailTheCheckAtTheirPlace) {

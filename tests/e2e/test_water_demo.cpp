@@ -8,13 +8,13 @@
 #include <map>
 #include <string>
 
-#include "demotest.h"
+#include "testdemo.h"
 #include "gen/scene3ds.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
-using demotest::Bytes;
-using demotest::DemoDir;
+using testdemo::Bytes;
+using testdemo::DemoDir;
 
 namespace {
 
@@ -99,22 +99,18 @@ std::vector<std::string> GuideExamples() {
 }
 
 std::map<std::string, std::string> DemoMembers() {
-    std::map<std::string, std::string> members = demotest::FolderMembers(kSource);
+    std::map<std::string, std::string> members = testdemo::MembersOf(kSource);
     members["3ds\\rig.3ds"] = Bytes(gen::Encode3ds(Rig()));
     return members;
 }
 
 }  // namespace
 
-TEST(WaterDemo, PassesItsCheck) {
-    DemoDir demo(DemoMembers());
-    demotest::ExpectCheckPasses(demo);
-}
+TEST(WaterDemo, PassesItsCheck) { testdemo::ExpectCleanCheck(DemoMembers()); }
 
 // Frames at fixed times: the pool under the beam at 0.25 s and at 0.75 s.
 TEST(WaterDemo, PlaysToItsEndWithTheGoldenFrames) {
-    DemoDir demo(DemoMembers());
-    demotest::ExpectPlayedWithGoldenFrames(demo, kFps, kFrames, "water", {{1, "pool_early"}, {3, "pool_late"}});
+    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "water", {{1, "pool_early"}, {3, "pool_late"}});
 }
 
 TEST(WaterDemo, BrokenScenesFailTheCheckAtTheirPlace) {
@@ -149,7 +145,6 @@ TEST(WaterDemo, TheGuidesExamplesPassTheCheck) {
         SCOPED_TRACE(example);
         std::map<std::string, std::string> members = DemoMembers();
         members[kScene] = example;
-        DemoDir demo(members);
-        demotest::ExpectCheckPasses(demo);
+        testdemo::ExpectCleanCheck(members);
     }
 }

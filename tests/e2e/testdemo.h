@@ -1,6 +1,6 @@
-// Test demos packed from a folder of tests/data: their members by archive name, a data file
-// of them in a fresh directory where the viewer runs, and captured frames compared with the
-// golden ones.
+// Small fixed test demos: the files of a folder under tests/data packed into a data file with
+// the generator's scene "planets" and its textures, played by the viewer in a fresh directory,
+// and their captured frames compared with golden ones.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,16 +12,20 @@
 #include <vector>
 
 #include "deriv/derivwriter.h"
+#include "gen/imagewrite.h"
+#include "gen/pictures.h"
+#include "gen/planets.h"
+#include "gen/scene3ds.h"
 #include "testutil.h"
 
-namespace demotest {
+namespace testdemo {
 
 namespace fs = std::filesystem;
 
 inline std::string Bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// Every file below source, by its name in the archive ("3ds\\x.dsc").
-inline std::map<std::string, std::string> FolderMembers(const fs::path& source) {
+// The files below source by their names in the archive.
+inline std::map<std::string, std::string> MembersOf(const fs::path& source) {
     std::map<std::string, std::string> members;
     for (const auto& entry : fs::recursive_directory_iterator(source)) {
         if (!entry.is_regular_file()) continue;
@@ -30,6 +34,17 @@ inline std::map<std::string, std::string> FolderMembers(const fs::path& source) 
             if (c == '/') c = '\\';
         members[name] = testutil::ReadFile(entry.path());
     }
+    return members;
+}
+
+// The files below source with the scene "planets" and the textures it and its flares use.
+inline std::map<std::string, std::string> MembersWithPlanets(const fs::path& source) {
+    std::map<std::string, std::string> members = MembersOf(source);
+    members["3ds\\planets.3ds"] = Bytes(gen::Encode3ds(gen::PlanetsScene()));
+    members["textures\\planet.pcx"] = Bytes(gen::EncodePcx24(gen::PlanetTexture(256)));
+    members["textures\\lava.pcx"] = Bytes(gen::EncodePcx24(gen::LavaTexture(256)));
+    members["textures\\chrome.pcx"] = Bytes(gen::EncodePcx24(gen::ChromeTexture(256)));
+    members["textures\\particle.tga"] = Bytes(gen::EncodeTga32(gen::ParticleTexture(64)));
     return members;
 }
 
@@ -46,6 +61,12 @@ public:
         std::vector<std::string> command{testutil::BuiltProgram("zelt2view")};
         command.insert(command.end(), options.begin(), options.end());
         return testutil::RunProgram(command, dir.path());
+    }
+    // The PNG frames a capture wrote to the folder.
+    size_t FrameCount(const std::string& folder) const {
+        size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path() / folder)) frames += entry.path().extension() == ".png";
+        return frames;
     }
     testutil::TempDir dir;
 };
@@ -76,31 +97,29 @@ inline void ExpectGoldenFrame(const fs::path& frame, const std::string& folder, 
             ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << name << ": pixel " << x << "," << y;
 }
 
-// --check finds nothing wrong.
-inline void ExpectCheckPasses(DemoDir& demo) {
+// The demo passes its check without a word on standard error.
+inline void ExpectCleanCheck(const std::map<std::string, std::string>& members) {
+    DemoDir demo(members);
     auto result = demo.Run({"--check"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
 }
 
-// A captured frame and the golden one it must equal.
 struct Shot {
     int frame;
     const char* golden;
 };
 
-// Plays the demo headless at fps frames a second, capturing every frame: a clean run of
-// frameCount frames (it ends where the demo ends) whose shots equal the golden frames of
-// tests/data/golden/FOLDER.
-inline void ExpectPlayedWithGoldenFrames(DemoDir& demo, int fps, size_t frameCount, const std::string& folder,
-                                         const std::vector<Shot>& shots) {
+// Played headless at fps with every frame captured, the demo ends after frames frames and
+// shows the golden frames of folder.
+inline void ExpectPlaysWithGoldenFrames(const std::map<std::string, std::string>& members, int fps, size_t frames,
+                                        const std::string& folder, const std::vector<Shot>& shots) {
+    DemoDir demo(members);
     auto result = demo.Run({"--headless", "--fps", std::to_string(fps), "--capture", "frames"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    size_t frames = 0;
-    for (const auto& entry : fs::directory_iterator(demo.dir.path() / "frames")) frames += entry.path().extension() == ".png";
-    EXPECT_EQ(frames, frameCount) << "the run ends where the demo ends";
+    EXPECT_EQ(demo.FrameCount("frames"), frames) << "the run ends where the demo ends";
     for (const Shot& shot : shots) ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), folder, shot.golden);
 }
 
-}  // namespace demotest
+}  // namespace testdemo
