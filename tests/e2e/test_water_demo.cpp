@@ -148,3 +148,13 @@ TEST(WaterDemo, TheGuidesExamplesPassTheCheck) {
         testdemo::ExpectCleanCheck(members);
     }
 }
+
+// The bundled demo's water scene, merged into the test scene under the rig's camera.
+TEST(WaterDemo, TheBundledWaterScenePassesTheCheck) {
+    std::map<std::string, std::string> members = testdemo::MembersWithPlanets(kSource);
+    members["3ds\\rig.3ds"] = Bytes(gen::Encode3ds(Rig()));
+    members["3ds\\lagoon.T3D"] = testutil::ReadFile(fs::path(ZELT_SOURCE_DIR) / ".." / "demo" / "3ds" / "water.T3D");
+    members["3ds\\lagoon.dsc"] = "animation t3d \"lagoon\" { }";
+    members[kScene] = "scene 100 { object merge { file \"rig\" suffix none } object merge { file \"lagoon\" } }";
+    testdemo::ExpectCleanCheck(members);
+}
