@@ -221,6 +221,11 @@ void DialogRequests() {
     }
 }
 
+// A start time the demo reaches: from bod to before eod, or before the loop point when it loops.
+bool StartFits(const cZELTdemo& demo, double start) {
+    return start >= double(demo.bod) && start < double(demo.loop ? demo.loopPoint : demo.eod);
+}
+
 // The first turn of demo mode: sound, the demo, its music, and the clock.
 void StartDemoTurn() {
     if (!SoundStart(g_player.sound)) {
@@ -253,8 +258,22 @@ void StartDemoTurn() {
         g_player.quit = true;
         return;
     }
+    const ViewerOptions& o = g_app.options;
+    if (o.start && !StartFits(*g_player.demo, *o.start)) {
+        cZELTdemo& demo = *g_player.demo;
+        std::fprintf(stderr, "zelt2view: --start %g lies outside the demo, which plays from %g to before %g\n%s", *o.start,
+                     double(demo.bod), double(demo.loop ? demo.loopPoint : demo.eod), ViewerUsage());
+        g_player.status = kExitStartupFailed;
+        g_player.quit = true;
+        return;
+    }
     LogWrite("demo->Start()");
     MusicStart(*g_player.demo);
+    if (o.start) {
+        // As a jump at the first frame, with the music where an uninterrupted run has it.
+        g_player.demo->JumpTo(float(*o.start));
+        MusicSeek(*o.start - double(g_player.demo->bod));
+    }
     dd_flips = 0;
     g_player.demoStarted = true;
 }

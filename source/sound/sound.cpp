@@ -1,6 +1,8 @@
 #include "sound/sound.h"
 
+#include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,26 @@ void MusicStart(cZELTdemo& demo) {
     platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(demo.musicVolume), -101);
     demo.Start();
     platform::BASS_MusicPlay(g_music);
+}
+
+void MusicSeek(double seconds) {
+    const u32 rate = platform::AudioOutputRate();
+    if (!g_music || !rate) return;
+    // Rounded, so that a time on a frame of the clock lands on the sample the frame starts.
+    const double frame = std::llround(std::max(seconds, 0.0) * double(rate));
+    platform::BASS_ChannelSetPosition(g_music, u64(frame));
+}
+
+double MusicPosition() {
+    const u32 rate = platform::AudioOutputRate();
+    if (!g_music || !rate) return 0;
+    return double(platform::BASS_ChannelGetPosition(g_music)) / double(rate);
+}
+
+void MusicPause(bool paused) {
+    if (!g_music) return;
+    if (paused) platform::BASS_ChannelPause(g_music);
+    else platform::BASS_ChannelResume(g_music);
 }
 
 void SoundFree() {

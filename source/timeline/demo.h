@@ -71,6 +71,10 @@ public:
     // Fires every handler bound to the virtual-key code, in binding order.
     void KeyPress(int key);
     void Fire(_tHandler* handler);
+    // Demo time becomes `demoTime` now, as a handler's jump does.
+    void JumpTo(float demoTime);
+    // The demo time the clock gives now, before loops apply.
+    float TimeNow() const;
     // After the display was lost: commands, buffer surfaces, collector items.
     int Restore();
 
