@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/authoring.h"
 #include "app/backends.h"
 #include "app/commands.h"
 #include "app/linecapture.h"
@@ -39,6 +40,7 @@ struct Player {
     bool active = true;
     int status = kExitDone;
     std::unique_ptr<cZELTdemo> demo;
+    std::unique_ptr<AuthorSession> author;  // with --author or --watch
 
     BackEnds backEnds;
     size_t nextPress = 0;
@@ -66,6 +68,13 @@ void MessageBox(const char* text) {
         platform::ShowMessageBox(kCaption, text);
 }
 
+// A key goes to the author when it is one of the author's, else to the demo.
+void PressKey(int vk) {
+    if (!g_player.demo) return;
+    if (g_player.author) g_player.author->Press(vk, *g_player.demo);
+    else g_player.demo->KeyPress(vk);
+}
+
 void Restore() {
     DDRestoreAll();
     if (g_player.demo) g_player.demo->Restore();
@@ -85,7 +94,7 @@ void HandleMessage(const platform::WindowMessage& message) {
             if (dd_fullscreen) DDLoseAll();
             break;
         case WindowMessageType::KeyDown:
-            if (g_player.demo) g_player.demo->KeyPress(message.vk);
+            PressKey(message.vk);
             break;
         case WindowMessageType::Close:
             g_player.quit = true;
@@ -274,6 +283,11 @@ void StartDemoTurn() {
         g_player.demo->JumpTo(float(*o.start));
         MusicSeek(*o.start - double(g_player.demo->bod));
     }
+    if (o.author || o.watch) {
+        g_player.author = std::make_unique<AuthorSession>(o.author, double(o.fpsDen) / double(o.fpsNum));
+        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
+            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
+    }
     dd_flips = 0;
     g_player.demoStarted = true;
 }
@@ -286,7 +300,7 @@ void DeliverDueEvents(double now) {
     const ViewerOptions& o = g_app.options;
     while (g_player.nextPress < o.presses.size() && o.presses[g_player.nextPress].time <= now) {
         int vk = KeyCodeByName(o.presses[g_player.nextPress].key);
-        if (g_player.demo && vk > 0) g_player.demo->KeyPress(vk);
+        if (vk > 0) PressKey(vk);
         g_player.nextPress++;
     }
     if (o.loseAt && !g_player.lost && now >= *o.loseAt) {
@@ -311,8 +325,11 @@ void DemoTurn() {
     }
     const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
     if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
+    else if (!g_player.backEnds.window) platform::AudioRenderTo(u64(FrameTime() * SoundRate(g_player.sound)));
     DeliverDueEvents(FrameTime());
-    if (!demo.Work()) {
+    AuthorSession* author = g_player.author.get();
+    if (author) author->BeforeWork(demo);
+    if (!demo.Work(false)) {
         LogWrite("demo->Work() failed!");
         std::fprintf(stderr, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n");
         g_player.status = kExitRunFailed;
@@ -323,6 +340,8 @@ void DemoTurn() {
         g_player.quit = true;
         return;
     }
+    if (author) author->AfterWork(demo, FrameTime());
+    DDFlip();
     long frame = clock ? clock->Frame() : long(dd_flips) - 1;
     CaptureFrame(g_player.backEnds, render::FrameOf(*DDSprimary), frame);
 }
@@ -338,6 +357,7 @@ void Shutdown() {
     StopInputThread();
     g_player.setup.Release();
     g_app.demoCollection.reset();
+    g_player.author.reset();
     g_player.demo.reset();
     DDReleaseAll();
     FreeOpeners();
@@ -381,6 +401,9 @@ int RunPlayer() {
     }
 
     auto wallStart = std::chrono::steady_clock::now();
+    // Headless turns on the wall clock (--author, --watch) keep the pace of --fps.
+    const auto turnPeriod = std::chrono::duration<double>(double(o.fpsDen) / double(o.fpsNum));
+    auto nextTurn = wallStart;
     while (!g_player.quit) {
         platform::WindowMessage message;
         while (!headless && platform::PollWindowMessage(message)) HandleMessage(message);
@@ -411,6 +434,11 @@ int RunPlayer() {
             clock->NextFrame();
             // In a window a fixed-step clock still plays at its own pace.
             if (!headless) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(platform::TickSeconds()));
+        } else if (headless) {
+            nextTurn += std::chrono::duration_cast<std::chrono::steady_clock::duration>(turnPeriod);
+            const auto now = std::chrono::steady_clock::now();
+            if (nextTurn < now) nextTurn = now;  // behind: no burst of turns to catch up
+            std::this_thread::sleep_until(nextTurn);
         } else if (!g_player.active && dd_fullscreen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

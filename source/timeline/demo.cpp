@@ -34,7 +34,7 @@ int cZELTdemo::Start() {
     return 1;
 }
 
-int cZELTdemo::Work() {
+int cZELTdemo::Work(bool present) {
     if (!running) return 0;
     double now = platform::TickSeconds();
     time = float(now - double(startTick));
@@ -53,7 +53,7 @@ int cZELTdemo::Work() {
             return 0;
         }
     }
-    DDFlip();
+    if (present) DDFlip();
     return 1;
 }
 

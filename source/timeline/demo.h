@@ -66,8 +66,9 @@ public:
 
     // Demo time bod lies at the current tick.
     int Start();
-    // One frame; 0 when a sequence failed. After eod (looping off) running is 0.
-    int Work();
+    // One frame, shown at its end unless `present` is false (the caller then draws over it
+    // and flips); 0 when a sequence failed. After eod (looping off) running is 0.
+    int Work(bool present = true);
     // Fires every handler bound to the virtual-key code, in binding order.
     void KeyPress(int key);
     void Fire(_tHandler* handler);

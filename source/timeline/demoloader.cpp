@@ -102,6 +102,7 @@ void StatementReader::Pipeline() {
     std::string name = TakeName();
     demo.pipelines.push_back(std::make_unique<cZELTpipeline>(&demo));
     cZELTpipeline& pipeline = *demo.pipelines.back();
+    pipeline.name = name;
     s.Define(name.c_str(), kSymPipeline, &pipeline);
     for (const char* macro : {"__START__", "__LENGTH__", "__END__", "__LAST_START__", "__LAST_LENGTH__", "__LAST_END__"})
         s.RedefineText(macro, "0");
@@ -133,6 +134,7 @@ void StatementReader::Entry(cZELTpipeline& pipeline, float& lastStart, float& la
     std::unique_ptr<cZELTcommand> command = entry->factory(&demo);
     if (!command || !command->Load(start, length, s)) s.Error(114, "Error on loading command!");
     cZELTcommand* added = command.get();
+    added->keyword = entry->keyword;
     pipeline.Append(std::move(command));
     if (s.Token == kTokIdentifier && !std::strcmp(s.TokenText, "hide")) {
         s.NextToken();

@@ -2,12 +2,15 @@
 // and --watch reloading a running demo when its script changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "deriv/derivwriter.h"
 #include "gen/music.h"
 #include "testutil.h"
+#include "xvfb.h"
 
 namespace fs = std::filesystem;
 using testutil::ReadFile;
@@ -26,6 +29,29 @@ const char* const kRamp =
     "}\n"
     "sequence s { length 4; relative length 4; pipeline p; }\n"
     "main ( ) { sequence s; music \"theme.mod\", 48, 0; eod 4; }\n";
+
+// Forty half-second entries, entry i in its own colour: red (i % 8) x 32, green (i / 8) x 32,
+// blue 128. SPACE jumps to 10 s, KEY_P to 15 s, ESCAPE past the end.
+std::string Entries() {
+    std::string script = "pipeline p {\n";
+    for (int i = 0; i < 40; i++)
+        script += "  entry " + std::to_string(i * 0.5) + " : 0.5 : clear { buffer DDSsecondary; color (" +
+                  std::to_string(i % 8 * 32) + ", " + std::to_string(i / 8 * 32) + ", 128); }\n";
+    return script +
+           "}\n"
+           "sequence s { length 20; relative length 20; pipeline p; }\n"
+           "handler ten ( ) { jump 10; }\n"
+           "handler fifteen ( ) { jump 15; }\n"
+           "handler out ( ) { jump 30; }\n"
+           "main ( ) { sequence s; key SPACE is ten; key KEY_P is fifteen; key ESCAPE is out; eod 20; }\n";
+}
+
+// The entry a pixel of its colour shows, or -1.
+int EntryOf(unsigned r, unsigned g, unsigned b) {
+    // 5- and 6-bit channels come back with their top bits repeated below.
+    if (b < 120 || b > 140 || r % 32 > 8 || g % 32 > 8) return -1;
+    return int(r / 32 + 8 * (g / 32));
+}
 
 class Author : public ::testing::Test {
 protected:
@@ -64,6 +90,32 @@ protected:
         std::vector<u32> frames(wav.size() < 44 ? 0 : (wav.size() - 44) / 4);
         if (!frames.empty()) std::memcpy(frames.data(), wav.data() + 44, frames.size() * 4);
         return frames;
+    }
+
+    int EntryAt(const std::string& capture, int frame) {
+        testutil::RgbImage image;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        if (!testutil::ReadPng(dir.path() / capture / name, image)) return -2;
+        unsigned p = image.Pixel(image.width / 2, image.height / 2);
+        return EntryOf(p >> 16, p >> 8 & 255, p & 255);
+    }
+
+    // Light grey pixels: the overlay's text (drawn at up to half the brightness of its colour),
+    // none of the demo's colours while it shows its first entries.
+    size_t LightPixels(const std::string& capture, int frame) {
+        testutil::RgbImage image;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        if (!testutil::ReadPng(dir.path() / capture / name, image)) return 0;
+        size_t n = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                unsigned p = image.Pixel(x, y);
+                const unsigned r = p >> 16, g = p >> 8 & 255, b = p & 255;
+                n += std::min({r, g, b}) > 90 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
+            }
+        return n;
     }
 
     testutil::TempDir dir;
@@ -110,4 +162,63 @@ TEST_F(Author, StartOutsideTheDemoIsAUsageError) {
     PackDemo(std::string(kRamp).replace(std::string(kRamp).find("eod 4;"), 6, "bod 1; eod 4;"));
     EXPECT_EQ(Play({"--start", "0.5"}).status, 1) << "before bod";
     EXPECT_EQ(Play({"--start", "1", "--frames", "1"}).status, 0) << "at bod";
+}
+
+// Without --author every key is the demo's; with it P pauses (the frame stays while the wall
+// clock runs on) and the demo still gets the other keys, here a jump made while paused.
+TEST_F(Author, AuthorKeysAreTakenFromTheDemoOnlyWithAuthor) {
+    PackDemo(Entries());
+    auto plain = Play({"--capture", "plain", "--frames", "10", "--press", "0.3:KEY_P"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(EntryAt("plain", 2), 0);
+    EXPECT_EQ(EntryAt("plain", 9), 31) << "KEY_P jumped to 15 s";
+
+    // The wall clock paces this run at 10 frames a second.
+    auto author = Play({"--author", "--capture", "author", "--seconds", "2", "--press", "0.3:KEY_P",
+                        "--press", "1:SPACE", "--press", "1.2:TABULATOR"});
+    ASSERT_EQ(author.status, 0) << author.err;
+    const size_t frames = Frames("author");
+    ASSERT_GE(frames, 15u);
+    EXPECT_EQ(EntryAt("author", 0), 0);
+    EXPECT_EQ(EntryAt("author", 5), 0) << "paused in the first entry";
+    EXPECT_EQ(EntryAt("author", int(frames) - 1), 20) << "held at 10 s by SPACE, a second later";
+    // TABULATOR is the author's too: the overlay's light text over the picture.
+    EXPECT_EQ(LightPixels("author", 9), 0u);
+    EXPECT_GT(LightPixels("author", int(frames) - 1), 50u);
+}
+
+// In a window: P pauses, `.` steps one frame (half a second at --fps 2), Right and Left move
+// one second, Page Down and Page Up ten (never past the last frame), Home goes back to the
+// start, P resumes; ESCAPE still reaches the demo, which jumps past its end and then holds
+// its last frame instead of quitting.
+TEST_F(Author, KeysInAWindowPauseStepAndSeek) {
+    if (!HaveXvfbTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    PackDemo(Entries());
+    XvfbRun run = RunUnderXvfb(dir.path(), "800x600", "directlaunch --author --fps 2 --start 5",
+                               "sleep 1; eval $(xdotool getwindowgeometry --shell $wid)\n"
+                               "centre() { pixel $((WIDTH / 2)) $((HEIGHT / 2)); }\n"
+                               "key p; a=$(centre); sleep 1; echo \"$a\" >>marks; echo \"$(centre)\" >>marks\n"
+                               "for k in period Right Next Next Left Prior Home; do key $k; echo \"$(centre)\" >>marks; done\n"
+                               "key p; sleep 1.2; echo \"$(centre)\" >>marks\n"
+                               "key Escape; sleep 0.3; a=$(centre); sleep 1; echo \"$a\" >>marks; echo \"$(centre)\" >>marks\n"
+                               "kill $viewer\n");
+    std::vector<int> entries;
+    std::istringstream marks(run.marks);
+    unsigned r, g, b;
+    char comma;
+    while (marks >> r >> comma >> g >> comma >> b) entries.push_back(EntryOf(r, g, b));
+    ASSERT_EQ(entries.size(), 12u) << run.marks << run.log;
+    const int paused = entries[0];
+    EXPECT_GE(paused, 10) << "--start 5";
+    EXPECT_EQ(entries[1], paused) << "paused";
+    EXPECT_EQ(entries[2], paused + 1) << "one frame";
+    EXPECT_EQ(entries[3], std::min(paused + 3, 39)) << "one second on";
+    EXPECT_EQ(entries[4], std::min(paused + 23, 39)) << "ten seconds on";
+    EXPECT_EQ(entries[5], 39) << "ten seconds on, held before the end";
+    EXPECT_EQ(entries[6], 37) << "one second back";
+    EXPECT_EQ(entries[7], 17) << "ten seconds back";
+    EXPECT_EQ(entries[8], 0) << "Home";
+    EXPECT_GE(entries[9], 2) << "playing again";
+    EXPECT_EQ(entries[10], entries[11]) << "the last frame held";
+    EXPECT_GE(entries[10], 2);
 }
