@@ -10,6 +10,7 @@
 #include "app/appstate.h"
 #include "app/authoring.h"
 #include "app/backends.h"
+#include "app/demowatch.h"
 #include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
@@ -41,6 +42,8 @@ struct Player {
     int status = kExitDone;
     std::unique_ptr<cZELTdemo> demo;
     std::unique_ptr<AuthorSession> author;  // with --author or --watch
+    std::unique_ptr<DemoWatch> watch;       // with --watch
+    std::string script;                     // the demo's script, for reloads
 
     BackEnds backEnds;
     size_t nextPress = 0;
@@ -249,8 +252,15 @@ void StartDemoTurn() {
         std::fprintf(stderr, "zelt2view: the collection has no demo named %s\n", g_app.options.demo.c_str());
     {
         LineCapture capture;  // a failed load's report line goes to standard error as well
+        DiskOpenTrace trace;
         g_player.demo = LoadDemo(entry);
         if (!g_player.demo) capture.Print(IsParseReport);
+        if (g_player.demo && g_app.options.watch) {
+            g_player.watch = std::make_unique<DemoWatch>();
+            if (!g_player.watch->Ok()) std::fputs("zelt2view: the kernel gives no file notifications: --watch does nothing\n", stderr);
+            g_player.watch->Track(trace.Paths());
+            g_player.script = entry->file;
+        }
     }
     if (!g_player.demo) {
         LogWrite("LoadDemo() failed!");
@@ -292,6 +302,41 @@ void StartDemoTurn() {
     g_player.demoStarted = true;
 }
 
+// Reads the script again after an edit and plays on at the same time. A broken edit leaves
+// the running demo as it is and shows why until a good edit.
+void ReloadTurn() {
+    const auto started = std::chrono::steady_clock::now();
+    DemoWatch& watch = *g_player.watch;
+    std::unique_ptr<cZELTdemo> fresh;
+    std::string report;
+    {
+        LineCapture capture;
+        DiskOpenTrace trace;
+        fresh = ReloadDemo(g_player.script.c_str(), *g_player.demo,
+                           [&watch](const _tCollectorItem& item) { return watch.Unchanged(item); });
+        watch.Track(trace.Paths());
+        if (!fresh) report = capture.Last(IsParseReport);
+    }
+    if (fresh && !MusicSwitch(*g_player.demo, *fresh)) {
+        report = "Cannot load music!";
+        fresh.reset();
+    }
+    watch.Reloaded(fresh != nullptr);
+    if (!fresh) {
+        if (report.empty()) report = "LoadDemo() failed! (the logbook of debugmode tells why)";
+        LogWrite("Reload failed: %s", report.c_str());
+        std::fprintf(stderr, "zelt2view: %s\n", report.c_str());
+        g_player.author->SetReport(report);
+        return;
+    }
+    g_player.demo = std::move(fresh);
+    g_player.author->SetReport({});
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    LogWrite("Reloaded %s in %.0f ms", g_player.script.c_str(), ms);
+    std::fprintf(stderr, "zelt2view: reloaded %s at %.2f s in %.0f ms\n", g_player.script.c_str(),
+                 double(g_player.demo->TimeNow()), ms);
+}
+
 // Clock time of the frame about to be worked.
 double FrameTime() { return platform::TickSeconds(); }
 
@@ -318,8 +363,7 @@ u64 AudioFramesAt(long frame) {
 
 // One turn of demo mode with the demo running.
 void DemoTurn() {
-    cZELTdemo& demo = *g_player.demo;
-    if (!demo.running) {
+    if (!g_player.demo->running) {
         g_player.quit = true;
         return;
     }
@@ -327,6 +371,8 @@ void DemoTurn() {
     if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
     else if (!g_player.backEnds.window) platform::AudioRenderTo(u64(FrameTime() * SoundRate(g_player.sound)));
     DeliverDueEvents(FrameTime());
+    if (g_player.watch && g_player.watch->Due(FrameTime())) ReloadTurn();
+    cZELTdemo& demo = *g_player.demo;  // after a reload: the new one
     AuthorSession* author = g_player.author.get();
     if (author) author->BeforeWork(demo);
     if (!demo.Work(false)) {
@@ -357,6 +403,7 @@ void Shutdown() {
     StopInputThread();
     g_player.setup.Release();
     g_app.demoCollection.reset();
+    g_player.watch.reset();
     g_player.author.reset();
     g_player.demo.reset();
     DDReleaseAll();

@@ -7,8 +7,28 @@
 #include "gui/dialog.h"
 
 namespace {
+
 constexpr int kMargin = 4;
+
+// The line broken at spaces into pieces no wider than `width` where it can be.
+std::vector<std::string> Wrap(const _tGUIFont& font, const std::string& text, int width) {
+    std::vector<std::string> pieces{""};
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t next = text.find(' ', at + 1);
+        if (next == std::string::npos) next = text.size();
+        const std::string word = text.substr(at, next - at);
+        if (!pieces.back().empty() && GUITextWidth(&font, pieces.back() + word) > width) {
+            pieces.push_back(word.substr(word[0] == ' ' ? 1 : 0));
+        } else {
+            pieces.back() += word;
+        }
+        at = next;
+    }
+    return pieces;
 }
+
+}  // namespace
 
 TAuthorOverlay::TAuthorOverlay() : root(std::make_unique<TDDLGDialog>("authoroverlay")) {
     panel = root->Add(std::make_unique<TDDLGElementContainer>("authoroverlay_panel"));
@@ -23,8 +43,12 @@ bool TAuthorOverlay::Load(int screenHeight) {
     return ScaleGUIFont(base, std::max(10, screenHeight / 30), font);
 }
 
-void TAuthorOverlay::Draw(_tGUIPicture& target, const std::vector<_tOverlayLine>& lines) {
-    if (!target.Is16() || !font.height || lines.empty()) return;
+void TAuthorOverlay::Draw(_tGUIPicture& target, const std::vector<_tOverlayLine>& textLines) {
+    if (!target.Is16() || !font.height || textLines.empty()) return;
+    std::vector<_tOverlayLine> lines;
+    for (const _tOverlayLine& line : textLines)
+        for (const std::string& piece : Wrap(font, line.text, target.width - 4 * kMargin))
+            lines.push_back({piece, line.r, line.g, line.b});
     root->Open(&target);
     panel->RemoveAll();
     int width = 0;

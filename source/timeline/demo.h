@@ -108,6 +108,11 @@ public:
     int musicLoop = 0;
     _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read
 
+    // While a reload reads the script into this demo: the running demo, whose collector items
+    // are lent instead of loaded again when `lendable` accepts them.
+    cZELTdemo* lender = nullptr;
+    std::function<bool(const _tCollectorItem& item)> lendable;
+
 private:
     // False when a limit cut the chain.
     bool FireAt(_tHandler* handler, int depth, int& fired);

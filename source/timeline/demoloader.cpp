@@ -366,9 +366,29 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
         render::Rect output = DDOutputRect();
         DDSsecondary->Blt(&output, *DDSprimary, &output);
     }
+    return ParseDemoScript(demo, fileName);
+}
+
+bool ParseDemoScript(cZELTdemo& demo, const char* fileName) {
     cScanner scanner;
     auto read = [](cScanner& s, void* user) { StatementReader(s, *static_cast<cZELTdemo*>(user)).Run(); };
     return scanner.ParseFile(fileName, read, &demo);
+}
+
+std::unique_ptr<cZELTdemo> ReloadDemo(const char* fileName, cZELTdemo& running,
+                                      std::function<bool(const _tCollectorItem& item)> unchanged) {
+    auto demo = std::make_unique<cZELTdemo>();
+    demo->lender = &running;
+    demo->lendable = std::move(unchanged);
+    const bool read = ParseDemoScript(*demo, fileName);
+    demo->lender = nullptr;
+    demo->lendable = nullptr;
+    // A failed demo goes with its lent items untouched.
+    if (!read) return nullptr;
+    for (auto& collector : demo->collectors) collector->KeepLentItems();
+    demo->startTick = running.startTick;
+    demo->running = running.running;
+    return demo;
 }
 
 std::unique_ptr<cZELTdemo> LoadDemo(const _tDemoDescriptor* entry) {

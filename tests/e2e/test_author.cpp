@@ -118,6 +118,22 @@ protected:
         return n;
     }
 
+    // Pixels of the report's dim red text on the panel.
+    size_t ReddishPixels(const std::string& capture, int frame) {
+        testutil::RgbImage image;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        if (!testutil::ReadPng(dir.path() / capture / name, image)) return 0;
+        size_t n = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                unsigned p = image.Pixel(x, y);
+                const unsigned r = p >> 16, g = p >> 8 & 255, b = p & 255;
+                n += r > 40 && r < 200 && g > 10 && g < r / 2 + 10 && b > 10 && b < r / 2 + 10;
+            }
+        return n;
+    }
+
     testutil::TempDir dir;
 };
 
@@ -221,4 +237,68 @@ TEST_F(Author, KeysInAWindowPauseStepAndSeek) {
     EXPECT_GE(entries[9], 2) << "playing again";
     EXPECT_EQ(entries[10], entries[11]) << "the last frame held";
     EXPECT_GE(entries[10], 2);
+}
+
+namespace {
+
+// Yellow for a second, then `colour`; a beep at 0.2 s from a loose sample.
+std::string Colours(const std::string& first, const std::string& colour) {
+    return "pipeline p {\n"
+           "  entry 0 : 1 : clear { buffer DDSsecondary; color (" + first + "); }\n"
+           "  entry 1 : 99 : clear { buffer DDSsecondary; color (" + colour + "); }\n"
+           "}\n"
+           "pipeline b { entry 0.2 : 0.1 : sample { file \"beep.wav\"; } }\n"
+           "sequence s { length 100; relative length 100; pipeline p; pipeline b; }\n"
+           "main ( ) { sequence s; eod 100; }\n";
+}
+
+}  // namespace
+
+// A running --watch demo (headless, on the wall clock) follows its edits: a shell's rewrite
+// that breaks the script is reported on standard error and over the picture while the old demo
+// plays on; an editor's save by renaming then brings the new colours at the same demo time
+// (not from the start); the sample, unchanged, is not loaded again until its own file changes.
+TEST_F(Author, WatchReloadsEditsAtTheSameTime) {
+    PackDemo(Colours("255, 255, 0", "255, 0, 0"), true);
+    fs::create_directories(dir.path() / "samples");
+    const std::string beep = std::string("RIFF") + std::string("\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x02\0\0\0\x10\x27", 46);
+    WriteFile(dir.path() / "samples" / "beep.wav", beep);
+    WriteFile(dir.path() / "broken.zs", Colours("0, 255, 0", "0, 0, 255").replace(0, 8, "pipelin"));
+    WriteFile(dir.path() / "good.zs", Colours("0, 255, 0", "0, 0, 255"));
+    WriteFile(dir.path() / "run.sh",
+              "start=$(date +%s.%N)\n"
+              "'" + kViewer + "' --headless --watch --fps 10 --capture cap --seconds 5 --log 2>err.txt & viewer=$!\n"
+              "sleep 1.5; cat broken.zs >one.zs\n"
+              "sleep 1; cp good.zs new.zs; mv new.zs one.zs; edit=$(date +%s.%N)\n"
+              "sleep 1; cp samples/beep.wav beep.tmp; mv beep.tmp samples/beep.wav\n"
+              "wait $viewer; echo $? >status; echo $start >start; echo $edit >edit\n");
+    RunProgram({"bash", "run.sh"}, dir.path());
+    const std::string err = ReadFile(dir.path() / "err.txt");
+    ASSERT_EQ(ReadFile(dir.path() / "status"), "0\n") << err;
+
+    auto colourAt = [&](int frame) {
+        testutil::RgbImage image;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        if (!testutil::ReadPng(dir.path() / "cap" / name, image)) return 0xFFFFFFFFu;
+        return image.Pixel(image.width / 2, image.height / 2);
+    };
+    EXPECT_EQ(colourAt(2), 0xFFFF00u);
+    EXPECT_EQ(colourAt(12), 0xFF0000u);
+    // Broken: reported, and the old demo plays on.
+    EXPECT_NE(err.find("zelt2view: one.zs(1,8) Error 100 occured: Syntax error!\n"), std::string::npos) << err;
+    EXPECT_EQ(colourAt(22), 0xFF0000u);
+    EXPECT_GT(LightPixels("cap", 22) + ReddishPixels("cap", 22), 50u) << "the report over the picture";
+    // Good again: the new colour of the time it is, and the report gone.
+    for (int frame : {32, 36, 40, 48}) EXPECT_EQ(colourAt(frame), 0x0000FFu) << frame;
+    EXPECT_EQ(ReddishPixels("cap", 40), 0u);
+    const size_t reloaded = err.find("zelt2view: reloaded one.zs at ");
+    ASSERT_NE(reloaded, std::string::npos) << err;
+    const double at = std::atof(err.c_str() + reloaded + 30), edit = std::atof(ReadFile(dir.path() / "edit").c_str()) -
+                                                                          std::atof(ReadFile(dir.path() / "start").c_str());
+    EXPECT_GT(at, 2.4);
+    EXPECT_LT(at - edit, 0.5) << "reloaded within half a second of the save";
+    size_t loads = 0;
+    for (size_t p = err.find("Loading sample"); p != std::string::npos; p = err.find("Loading sample", p + 1)) loads++;
+    EXPECT_EQ(loads, 2u) << "once at the start, once when its file changed\n" << err;
 }
