@@ -74,10 +74,29 @@ protected:
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(command, dir.path());
     }
-    std::string Frame(const std::string& capture, int frame) {
+    fs::path FramePath(const std::string& capture, int frame) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        return ReadFile(dir.path() / capture / name);
+        return dir.path() / capture / name;
+    }
+    std::string Frame(const std::string& capture, int frame) { return ReadFile(FramePath(capture, frame)); }
+    // The centre pixel of a frame, 0xFFFFFFFF when there is no such frame.
+    unsigned Centre(const std::string& capture, int frame) {
+        testutil::RgbImage image;
+        if (!testutil::ReadPng(FramePath(capture, frame), image)) return 0xFFFFFFFFu;
+        return image.Pixel(image.width / 2, image.height / 2);
+    }
+    // The pixels of a frame whose channels `match` accepts.
+    size_t CountPixels(const std::string& capture, int frame, bool (*match)(unsigned r, unsigned g, unsigned b)) {
+        testutil::RgbImage image;
+        if (!testutil::ReadPng(FramePath(capture, frame), image)) return 0;
+        size_t n = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                const unsigned p = image.Pixel(x, y);
+                n += match(p >> 16, p >> 8 & 255, p & 255);
+            }
+        return n;
     }
     size_t Frames(const std::string& capture) {
         size_t n = 0;
@@ -93,45 +112,21 @@ protected:
     }
 
     int EntryAt(const std::string& capture, int frame) {
-        testutil::RgbImage image;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        if (!testutil::ReadPng(dir.path() / capture / name, image)) return -2;
-        unsigned p = image.Pixel(image.width / 2, image.height / 2);
+        const unsigned p = Centre(capture, frame);
         return EntryOf(p >> 16, p >> 8 & 255, p & 255);
     }
-
     // Light grey pixels: the overlay's text (drawn at up to half the brightness of its colour),
     // none of the demo's colours while it shows its first entries.
     size_t LightPixels(const std::string& capture, int frame) {
-        testutil::RgbImage image;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        if (!testutil::ReadPng(dir.path() / capture / name, image)) return 0;
-        size_t n = 0;
-        for (int y = 0; y < image.height; y++)
-            for (int x = 0; x < image.width; x++) {
-                unsigned p = image.Pixel(x, y);
-                const unsigned r = p >> 16, g = p >> 8 & 255, b = p & 255;
-                n += std::min({r, g, b}) > 90 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
-            }
-        return n;
+        return CountPixels(capture, frame, [](unsigned r, unsigned g, unsigned b) {
+            return std::min({r, g, b}) > 90 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
+        });
     }
-
     // Pixels of the report's dim red text on the panel.
     size_t ReddishPixels(const std::string& capture, int frame) {
-        testutil::RgbImage image;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        if (!testutil::ReadPng(dir.path() / capture / name, image)) return 0;
-        size_t n = 0;
-        for (int y = 0; y < image.height; y++)
-            for (int x = 0; x < image.width; x++) {
-                unsigned p = image.Pixel(x, y);
-                const unsigned r = p >> 16, g = p >> 8 & 255, b = p & 255;
-                n += r > 40 && r < 200 && g > 10 && g < r / 2 + 10 && b > 10 && b < r / 2 + 10;
-            }
-        return n;
+        return CountPixels(capture, frame, [](unsigned r, unsigned g, unsigned b) {
+            return r > 40 && r < 200 && g > 10 && g < r / 2 + 10 && b > 10 && b < r / 2 + 10;
+        });
     }
 
     testutil::TempDir dir;
@@ -276,13 +271,7 @@ TEST_F(Author, WatchReloadsEditsAtTheSameTime) {
     const std::string err = ReadFile(dir.path() / "err.txt");
     ASSERT_EQ(ReadFile(dir.path() / "status"), "0\n") << err;
 
-    auto colourAt = [&](int frame) {
-        testutil::RgbImage image;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        if (!testutil::ReadPng(dir.path() / "cap" / name, image)) return 0xFFFFFFFFu;
-        return image.Pixel(image.width / 2, image.height / 2);
-    };
+    auto colourAt = [&](int frame) { return Centre("cap", frame); };
     EXPECT_EQ(colourAt(2), 0xFFFF00u);
     EXPECT_EQ(colourAt(12), 0xFF0000u);
     // Broken: reported, and the old demo plays on.
