@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "captures.h"
 #include "deriv/derivwriter.h"
 #include "gen/music.h"
 #include "testutil.h"
@@ -74,11 +75,7 @@ protected:
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(command, dir.path());
     }
-    fs::path FramePath(const std::string& capture, int frame) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        return dir.path() / capture / name;
-    }
+    fs::path FramePath(const std::string& capture, int frame) { return dir.path() / capture / CaptureFrameName(frame); }
     std::string Frame(const std::string& capture, int frame) { return ReadFile(FramePath(capture, frame)); }
     // The centre pixel of a frame, 0xFFFFFFFF when there is no such frame.
     unsigned Centre(const std::string& capture, int frame) {
@@ -98,11 +95,7 @@ protected:
             }
         return n;
     }
-    size_t Frames(const std::string& capture) {
-        size_t n = 0;
-        for (auto& entry : fs::directory_iterator(dir.path() / capture)) n += entry.path().extension() == ".png";
-        return n;
-    }
+    size_t Frames(const std::string& capture) { return CapturedFrames(dir.path() / capture); }
     // The 16-bit stereo sample frames of a WAV the player wrote, as 32-bit words.
     std::vector<u32> Wav(const std::string& name) {
         std::string wav = ReadFile(dir.path() / name);
