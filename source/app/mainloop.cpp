@@ -260,6 +260,8 @@ void StartDemoTurn() {
             if (!g_player.watch->Ok()) std::fputs("zelt2view: the kernel gives no file notifications: --watch does nothing\n", stderr);
             g_player.watch->Track(trace.Paths());
             g_player.script = entry->file;
+            if (trace.Paths().empty())
+                std::fputs("zelt2view: the demo read no loose files (all came from the data file): nothing to watch\n", stderr);
         }
     }
     if (!g_player.demo) {
