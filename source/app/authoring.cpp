@@ -50,6 +50,7 @@ bool AuthorSession::Key(int vk, cZELTdemo& demo) {
 }
 
 void AuthorSession::Pause(bool on, cZELTdemo& demo) {
+    heldAtEnd = false;
     if (on == paused) return;
     paused = on;
     if (on) pausedAt = lastDrawn.value_or(demo.TimeNow());
@@ -64,10 +65,15 @@ void AuthorSession::Seek(cZELTdemo& demo, double demoTime) {
     demo.JumpTo(t);
     if (paused) pausedAt = t;
     MusicSeek(double(t) - first);
+    // Moving away from the last frame held at the end plays on from there.
+    if (heldAtEnd) Pause(false, demo);
 }
 
 void AuthorSession::BeforeWork(cZELTdemo& demo) {
-    if (!paused && !demo.loop && lastDrawn && demo.TimeNow() >= demo.eod) Pause(true, demo);
+    if (!paused && !demo.loop && lastDrawn && demo.TimeNow() >= demo.eod) {
+        Pause(true, demo);
+        heldAtEnd = true;
+    }
     if (paused) demo.JumpTo(pausedAt);
 }
 

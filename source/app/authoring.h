@@ -41,6 +41,7 @@ private:
     const bool keys;
     const double step;
     bool paused = false;
+    bool heldAtEnd = false;  // paused by the end of the demo, not by P
     float pausedAt = 0;
     std::optional<float> lastDrawn;
     bool overlayOn = false;

@@ -194,7 +194,7 @@ TEST_F(Author, AuthorKeysAreTakenFromTheDemoOnlyWithAuthor) {
 // In a window: P pauses, `.` steps one frame (half a second at --fps 2), Right and Left move
 // one second, Page Down and Page Up ten (never past the last frame), Home goes back to the
 // start, P resumes; ESCAPE still reaches the demo, which jumps past its end and then holds
-// its last frame instead of quitting.
+// its last frame instead of quitting, until Home plays it from the start again.
 TEST_F(Author, KeysInAWindowPauseStepAndSeek) {
     if (!HaveXvfbTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
     PackDemo(Entries());
@@ -205,13 +205,14 @@ TEST_F(Author, KeysInAWindowPauseStepAndSeek) {
                                "for k in period Right Next Next Left Prior Home; do key $k; echo \"$(centre)\" >>marks; done\n"
                                "key p; sleep 1.2; echo \"$(centre)\" >>marks\n"
                                "key Escape; sleep 0.3; a=$(centre); sleep 1; echo \"$a\" >>marks; echo \"$(centre)\" >>marks\n"
+                               "key Home; sleep 1; echo \"$(centre)\" >>marks\n"
                                "kill $viewer\n");
     std::vector<int> entries;
     std::istringstream marks(run.marks);
     unsigned r, g, b;
     char comma;
     while (marks >> r >> comma >> g >> comma >> b) entries.push_back(EntryOf(r, g, b));
-    ASSERT_EQ(entries.size(), 12u) << run.marks << run.log;
+    ASSERT_EQ(entries.size(), 13u) << run.marks << run.log;
     const int paused = entries[0];
     EXPECT_GE(paused, 10) << "--start 5";
     EXPECT_EQ(entries[1], paused) << "paused";
@@ -225,6 +226,8 @@ TEST_F(Author, KeysInAWindowPauseStepAndSeek) {
     EXPECT_GE(entries[9], 2) << "playing again";
     EXPECT_EQ(entries[10], entries[11]) << "the last frame held";
     EXPECT_GE(entries[10], 2);
+    EXPECT_GE(entries[12], 1) << "Home plays from the start again";
+    EXPECT_LE(entries[12], 6);
 }
 
 namespace {
