@@ -10,8 +10,8 @@
 #include "app/appstate.h"
 #include "app/authoring.h"
 #include "app/backends.h"
-#include "app/demowatch.h"
 #include "app/commands.h"
+#include "app/demowatch.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
 #include "base/logbook.h"
@@ -46,6 +46,7 @@ struct Player {
     std::string script;                     // the demo's script, for reloads
 
     BackEnds backEnds;
+    double soundStart = 0;  // clock time at which the sound library started
     size_t nextPress = 0;
     bool lost = false;
 
@@ -246,6 +247,7 @@ void StartDemoTurn() {
         g_player.quit = true;
         return;
     }
+    g_player.soundStart = platform::TickSeconds();
     LogWrite("Loading demo...");
     const _tDemoDescriptor* entry = ChosenDemo();
     if (!entry && !g_app.options.demo.empty())
@@ -371,7 +373,8 @@ void DemoTurn() {
     }
     const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
     if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
-    else if (!g_player.backEnds.window) platform::AudioRenderTo(u64(FrameTime() * SoundRate(g_player.sound)));
+    else if (!g_player.backEnds.window)  // headless on the wall clock: the sound keeps up with it
+        platform::AudioRenderTo(u64((FrameTime() - g_player.soundStart) * SoundRate(g_player.sound)));
     DeliverDueEvents(FrameTime());
     if (g_player.watch && g_player.watch->Due(FrameTime())) ReloadTurn();
     cZELTdemo& demo = *g_player.demo;  // after a reload: the new one
