@@ -1,0 +1,34 @@
+// What the procedural shapes of Text3D scenes share: their script words and materials, and
+// their animated values made safe to build geometry from.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "anim/interpolators.h"
+#include "engine3d/vector3d.h"
+
+class c3Dfile;
+class cMaterial;
+class cScanner;
+
+// Coordinates a shape builds are kept within this many units of its origin, so that no track
+// value makes a vertex that the projector cannot take.
+constexpr float kMaxShapeCoordinate = 1.0e6f;
+
+// Passes the second word of a two-word statement, or stops with `"WORD" expected!`.
+void ExpectSecondWord(cScanner& scanner, const char* word);
+// A descriptor of n components over the file's length in frames.
+std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& scanner, const c3Dfile& file, i32 n);
+// `"NAME"`: a material the file already has, or the error naming it.
+cMaterial* ReadShapeMaterial(cScanner& scanner, const c3Dfile& file, std::string& name);
+// Four 3-component descriptors separated by `,`.
+void ReadStretch(cScanner& scanner, const c3Dfile& file, std::unique_ptr<cView3Di_position> (&stretch)[4]);
+
+// The track's first value at the time: fallback without a track, or for a value that is not a
+// finite number.
+float ShapeValue(cView3Di_position* track, float time, float fallback);
+// The same for three components, each on its own.
+_tVector ShapeVector(cView3Di_position* track, float time, const _tVector& fallback);
+// NaN becomes 0, and anything else is held within kMaxShapeCoordinate.
+float ShapeCoordinate(float value);
+_tVector ShapePoint(const _tVector& p);
