@@ -64,7 +64,8 @@ bool c3Dbeziersurface::parseStatement(cScanner& s, cText3Dfile& file) {
 }
 
 void c3Dbeziersurface::endParse(cScanner& s, cText3Dfile& file) {
-    cMaterial* faceMaterial = material.empty() ? file.defaultMaterial : file.findMaterial(material.c_str());
+    cMaterial* faceMaterial = ShapeMaterial(s, file, material);
+    if (!faceMaterial) return;
     if (!tessellate(faceMaterial)) s.Error(-1, "Out of memory on building Bezier surface \"%s\"!", name.c_str());
 }
 

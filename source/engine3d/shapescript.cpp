@@ -17,10 +17,14 @@ std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& s, const c3Dfile& fi
     return ParseInterpolator(s, n, float(file.frameCount));
 }
 
-cMaterial* ReadShapeMaterial(cScanner& s, const c3Dfile& file, std::string& name) {
+void ReadShapeMaterial(cScanner& s, const c3Dfile& file, std::string& name) {
     name = s.ReadString();
-    cMaterial* material = file.findMaterial(name.c_str());
-    if (!material) s.Error(-1, "Material \"%s\" does not exists!", name.c_str());
+    if (!file.findMaterial(name.c_str())) s.Error(-1, "Material \"%s\" does not exists!", name.c_str());
+}
+
+cMaterial* ShapeMaterial(cScanner& s, const c3Dfile& file, const std::string& name) {
+    cMaterial* material = name.empty() ? file.defaultMaterial : file.findMaterial(name.c_str());
+    if (!material) s.Error(-1, "\"material\" expected!");
     return material;
 }
 

@@ -19,8 +19,12 @@ constexpr float kMaxShapeCoordinate = 1.0e6f;
 void ExpectSecondWord(cScanner& scanner, const char* word);
 // A descriptor of n components over the file's length in frames.
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& scanner, const c3Dfile& file, i32 n);
-// `"NAME"`: a material the file already has, or the error naming it.
-cMaterial* ReadShapeMaterial(cScanner& scanner, const c3Dfile& file, std::string& name);
+// `"NAME"`: the name of a material the file already has, or the error naming it.
+void ReadShapeMaterial(cScanner& scanner, const c3Dfile& file, std::string& name);
+// After the object's statements: the material named (as ReadShapeMaterial found it), or the
+// file's default material without a name; a file without one wants the name
+// (`"material" expected!`).
+cMaterial* ShapeMaterial(cScanner& scanner, const c3Dfile& file, const std::string& name);
 // Four 3-component descriptors separated by `,`.
 void ReadStretch(cScanner& scanner, const c3Dfile& file, std::unique_ptr<cView3Di_position> (&stretch)[4]);
 

@@ -74,8 +74,10 @@ bool c3Dspike::parseStatement(cScanner& s, cText3Dfile& file) {
 
 void c3Dspike::endParse(cScanner& s, cText3Dfile& file) {
     cMaterial* faceMaterials[4];
-    for (int i = 0; i < 4; i++)
-        faceMaterials[i] = material[i].empty() ? file.defaultMaterial : file.findMaterial(material[i].c_str());
+    for (int i = 0; i < 4; i++) {
+        faceMaterials[i] = ShapeMaterial(s, file, material[i]);
+        if (!faceMaterials[i]) return;
+    }
     if (!tessellate(faceMaterials)) s.Error(-1, "Out of memory on building spike \"%s\"!", name.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/bezier3d.h"
+#include "engine3d/spike3d.h"
 #include "scenetest.h"
 #include "shapetest.h"
 
@@ -29,6 +30,20 @@ TEST(BezierSurface, StatementErrorsStopTheLoadWithTheirMessages) {
             {"steps 4 wobble", 100, "Syntax error!"},
         },
         Scene);
+}
+
+TEST(BezierSurface, ShapesWithoutAMaterialTakeTheDefaultOneOrWantOne) {
+    auto file = Scene();
+    auto patch = ParseShape<c3Dbeziersurface>(*file, "steps 2");
+    ASSERT_TRUE(patch.ok) << patch.message;
+    EXPECT_EQ(patch.shape->faces[0].material, file->defaultMaterial);
+    auto withoutDefault = [] {
+        auto bare = Scene();
+        bare->defaultMaterial = nullptr;
+        return bare;
+    };
+    ExpectErrors<c3Dbeziersurface>({{"steps 2", -1, "\"material\" expected!"}}, withoutDefault);
+    ExpectErrors<c3Dspike>({{"steps 2", -1, "\"material\" expected!"}}, withoutDefault);
 }
 
 TEST(BezierSurface, EveryStatementIsKeptUnderItsWord) {
