@@ -10,25 +10,11 @@
 #include "engine3d/spike3d.h"
 #include "engine3d/text3d.h"
 #include "engine3d/wobbler3d.h"
-#include "timeline/demo.h"
 #include "scenefiles.h"
 
 namespace {
 
-class ShapeScene : public scenefiles::SceneFilesTest {
-protected:
-    // The scene text as 3ds\test.T3D; null when the load fails.
-    std::unique_ptr<cText3Dfile> Load(const std::string& text) {
-        files["3ds\\test.T3D"] = text;
-        log.clear();
-        auto file = std::make_unique<cText3Dfile>();
-        file->demo = &demo;
-        if (!file->load("3ds\\test.T3D")) return nullptr;
-        return file;
-    }
-
-    cZELTdemo demo;
-};
+using ShapeScene = scenefiles::Text3DTest;
 
 // One frame as a view plays it.
 void Play(const c3Dfile& file, float frame) {
