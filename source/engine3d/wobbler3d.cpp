@@ -68,8 +68,15 @@ void c3Dwobbler::transform(const _tMatrix& viewer) {
     wobble();
 }
 
+bool c3Dwobbler::waving() const {
+    int depth = 0;
+    for (const c3Dobject* node = this; node && depth <= kMaxNodeDepth; node = node->parent, depth++)
+        if (node->hidden) return false;
+    return true;
+}
+
 void c3Dwobbler::wobble() {
-    const bool active = isShownInTree();
+    const bool active = waving();
     if (!active && !wobbling) return;
     const _tVector centre = {worldMatrix.m[0][3], worldMatrix.m[1][3], worldMatrix.m[2][3]};
     const float phase = speed * frame;

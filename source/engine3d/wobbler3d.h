@@ -40,9 +40,12 @@ public:
     void link(c3Dfile* owner) override;
 
     // Moves the meshes' working vertices (marking them deformed) from their base vertices
-    // and gives them the normals of the new shape; a hidden wobbler gives the meshes their own
-    // shape back.
+    // and gives them the normals of the new shape; a wobbler hidden by its hide track (or one
+    // of a node above it) gives the meshes their own shape back.
     void wobble();
+    // Neither its hide track nor one of a node above it hides the wobbler. The show and hide
+    // marks of view3D are about drawing, which a wobbler does not do: they leave it waving.
+    bool waving() const;
     // Adds a mesh to the list.
     void addMesh(c3Dmesh& mesh);
 

@@ -151,6 +151,8 @@ TEST(Wobbler, AHiddenWobblerGivesTheMeshesTheirOwnShapeBack) {
     hide->AddKey(0, 0);
     hide->AddKey(10, 1);
     wobbler->hideTrack = std::move(hide);
+    // The hide subcommand's mark is about drawing: it leaves the waves going.
+    wobbler->extra[0] = 0;
     Play(*file, 5);
     const c3Dmesh& sheet = Sheet(*file);
     ASSERT_EQ(sheet.deformed, 1);
