@@ -1,6 +1,8 @@
 // The procedural shapes in whole Text3D scene files: their errors at their place, wobblers
 // that name meshes defined before them (also merged ones), materials replaced after a shape
 // used them, and copies and merged copies whose wobblers move their own meshes.
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "engine3d/text3d.h"
 #include "engine3d/wobbler3d.h"
 #include "scenefiles.h"
+#include "testutil.h"
 
 namespace {
 
@@ -114,4 +117,22 @@ TEST_F(ShapeScene, WobblersOfMergedAndCopiedScenesMoveTheirOwnMeshes) {
                 EXPECT_EQ(MeshNamed(*other, name)->deformed, other == scene ? 1 : 0) << name;
         for (const char* name : {"Tri.one", "Sheet.one", "Tri.two", "Sheet.two"}) MeshNamed(*scene, name)->deformed = 0;
     }
+}
+
+TEST_F(ShapeScene, TheBundledDemosShapesLoadAndPlay) {
+    const std::string text = testutil::ReadFile(std::filesystem::path(ZELT_SOURCE_DIR) / ".." / "demo" / "3ds" / "shapes.T3D");
+    ASSERT_FALSE(text.empty());
+    auto file = Load(text);
+    ASSERT_TRUE(file) << Log();
+    for (const char* name : {"Sail.left", "Sail.right", "Star", "Pond"}) ASSERT_TRUE(MeshNamed(*file, name)) << name;
+    ASSERT_TRUE(dynamic_cast<c3Dwobbler*>(file->findObject("Ripples")));
+    for (float frame : {0.0f, 75.0f, 200.0f}) {
+        Play(*file, frame);
+        for (const char* name : {"Sail.left", "Sail.right", "Star", "Pond"}) {
+            const c3Dmesh& mesh = *MeshNamed(*file, name);
+            for (const _tVector& v : mesh.deformed ? mesh.vertices : mesh.baseVertices)
+                ASSERT_TRUE(std::isfinite(v.x + v.y + v.z)) << name;
+        }
+    }
+    EXPECT_EQ(MeshNamed(*file, "Pond")->deformed, 1);
 }
