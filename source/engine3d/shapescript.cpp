@@ -4,14 +4,8 @@
 #include <cmath>
 
 #include "engine3d/file3d.h"
-#include "engine3d/materialscript.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
-
-void ExpectSecondWord(cScanner& s, const char* word) {
-    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
-    s.NextToken();
-}
 
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& s, const c3Dfile& file, i32 n) {
     return ParseInterpolator(s, n, float(file.frameCount));

@@ -15,8 +15,6 @@ class cScanner;
 // value makes a vertex that the projector cannot take.
 constexpr float kMaxShapeCoordinate = 1.0e6f;
 
-// Passes the second word of a two-word statement, or stops with `"WORD" expected!`.
-void ExpectSecondWord(cScanner& scanner, const char* word);
 // A descriptor of n components over the file's length in frames.
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& scanner, const c3Dfile& file, i32 n);
 // `"NAME"`: the name of a material the file already has, or the error naming it.
