@@ -10,7 +10,6 @@
 #include "testdemo.h"
 
 namespace fs = std::filesystem;
-using testdemo::DemoDir;
 
 namespace {
 
@@ -38,25 +37,10 @@ TEST(ShapesDemo, PlaysToItsEndWithTheGoldenFrames) {
 }
 
 TEST(ShapesDemo, ABrokenSceneFailsTheCheckAtItsPlace) {
-    const struct {
-        const char* text;         // a piece of the scene ...
-        const char* replacement;  // ... and what it becomes
-        const char* report;
-    } cases[] = {
-        {"steps 16\n      direction", "steps 15\n      direction",
-         "3ds\\shapes.T3D(37,16) Step value must an even positive number!"},
-        {"objects \"Pond\"", "objects \"Lake\"", "3ds\\shapes.T3D(52,9) Object \"Lake\" does not exists!"},
-        {"move control point 4, 4", "move control point 4, 5", "3ds\\shapes.T3D(30,32) y must be in range 1 to 4!"},
-    };
-    for (const auto& c : cases) {
-        std::map<std::string, std::string> members = DemoMembers();
-        std::string& scene = members["3ds\\shapes.T3D"];
-        const size_t at = scene.find(c.text);
-        ASSERT_NE(at, std::string::npos) << c.text;
-        scene.replace(at, std::string(c.text).size(), c.replacement);
-        DemoDir demo(members);
-        auto result = demo.Run({"--check"});
-        EXPECT_EQ(result.status, 2) << c.report;
-        EXPECT_NE(result.err.find(std::string(c.report) + "\n"), std::string::npos) << result.err;
-    }
+    testdemo::ExpectBrokenChecks(
+        DemoMembers(), "3ds\\shapes.T3D",
+        {{"steps 16\n      direction", "steps 15\n      direction",
+          "3ds\\shapes.T3D(37,16) Step value must an even positive number!"},
+         {"objects \"Pond\"", "objects \"Lake\"", "3ds\\shapes.T3D(52,9) Object \"Lake\" does not exists!"},
+         {"move control point 4, 4", "move control point 4, 5", "3ds\\shapes.T3D(30,32) y must be in range 1 to 4!"}});
 }
