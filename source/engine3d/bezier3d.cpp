@@ -66,6 +66,7 @@ bool c3Dbeziersurface::parseStatement(cScanner& s, cText3Dfile& file) {
 void c3Dbeziersurface::endParse(cScanner& s, cText3Dfile& file) {
     cMaterial* faceMaterial = ShapeMaterial(s, file, material);
     if (!faceMaterial) return;
+    TakeShapeVertices(s, file, size_t(steps + 1) * size_t(steps + 1));
     if (!tessellate(faceMaterial)) s.Error(-1, "Out of memory on building Bezier surface \"%s\"!", name.c_str());
 }
 

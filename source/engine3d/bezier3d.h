@@ -13,8 +13,8 @@ class cText3Dfile;
 class c3Dbeziersurface : public c3Dmesh {
 public:
     static constexpr i32 kDefaultSteps = 8;
-    // 257 x 257 vertices at most; more steps are cut to this with a warning.
-    static constexpr i32 kMaxSteps = 256;
+    // 65 x 65 vertices at most; more steps are cut to this with a warning.
+    static constexpr i32 kMaxSteps = 64;
 
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.

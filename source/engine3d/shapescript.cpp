@@ -4,8 +4,16 @@
 #include <cmath>
 
 #include "engine3d/file3d.h"
+#include "engine3d/text3d.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
+
+void TakeShapeVertices(cScanner& s, cText3Dfile& file, size_t count) {
+    if (count > kMaxShapeVertices - file.shapeVertices)
+        s.Error(-1, "Procedural objects need more than %zu vertices!", kMaxShapeVertices);
+    else
+        file.shapeVertices += count;
+}
 
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& s, const c3Dfile& file, i32 n) {
     return ParseInterpolator(s, n, float(file.frameCount));

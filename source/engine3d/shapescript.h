@@ -10,11 +10,19 @@
 class c3Dfile;
 class cMaterial;
 class cScanner;
+class cText3Dfile;
 
 // Coordinates a shape builds are kept within this many units of its origin, so that no track
 // value makes a vertex that the projector cannot take.
 constexpr float kMaxShapeCoordinate = 1.0e6f;
 
+// What the procedural shapes of one scene file may build and wave together, in vertices (a
+// wobbler counts the vertices of the meshes it lists), so that no script makes a load
+// allocate, or a frame work, without bound.
+constexpr size_t kMaxShapeVertices = 131072;
+
+// Takes count vertices of the file's allowance, or stops with the error saying so.
+void TakeShapeVertices(cScanner& scanner, cText3Dfile& file, size_t count);
 // A descriptor of n components over the file's length in frames.
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& scanner, const c3Dfile& file, i32 n);
 // `"NAME"`: the name of a material the file already has, or the error naming it.

@@ -78,6 +78,7 @@ void c3Dspike::endParse(cScanner& s, cText3Dfile& file) {
         faceMaterials[i] = ShapeMaterial(s, file, material[i]);
         if (!faceMaterials[i]) return;
     }
+    TakeShapeVertices(s, file, size_t(steps) * 6);
     if (!tessellate(faceMaterials)) s.Error(-1, "Out of memory on building spike \"%s\"!", name.c_str());
 }
 

@@ -13,8 +13,8 @@ class cText3Dfile;
 class c3Dspike : public c3Dmesh {
 public:
     static constexpr i32 kDefaultSteps = 10;
-    // 512 spikes at most; more steps are cut to this with a warning.
-    static constexpr i32 kMaxSteps = 1024;
+    // 128 spikes at most; more steps are cut to this with a warning.
+    static constexpr i32 kMaxSteps = 256;
     // Which stretch scales which points.
     enum : int { kTips = 0, kNotches = 1, kFrontApex = 2, kBackApex = 3 };
 

@@ -24,6 +24,10 @@ bool c3Dwobbler::parseStatement(cScanner& s, cText3Dfile& file) {
             if (!mesh) s.Error(-1, "Object \"%s\" must be a triangular mesh!", objectName.c_str());
             if (!mesh) return true;
             objects.push_back(objectName);
+            // Waves on a mesh listed twice are the same waves.
+            if (std::any_of(meshes.begin(), meshes.end(), [&](const _tTargetLink& m) { return m.target == mesh; }))
+                continue;
+            TakeShapeVertices(s, file, mesh->baseVertices.size());
             addMesh(*mesh);
         } while (s.Token == kTokComma);
     } else if (IsScriptWord(s, "time") || IsScriptWord(s, "wave")) {

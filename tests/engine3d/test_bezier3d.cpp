@@ -135,9 +135,9 @@ TEST(BezierSurface, AbsurdStepsAreCutWithAWarning) {
     auto parsed = ParseShape<c3Dbeziersurface>(*file, "steps 1000000000");
     ASSERT_TRUE(parsed.ok) << parsed.message;
     EXPECT_EQ(parsed.shape->steps, c3Dbeziersurface::kMaxSteps);
-    EXPECT_EQ(parsed.shape->vertexCount(), 257 * 257);
+    EXPECT_EQ(parsed.shape->vertexCount(), 65 * 65);
     ASSERT_EQ(parsed.log.size(), 1u);
-    EXPECT_EQ(parsed.log[0], "shape.t3d(1,17) Warning: Bezier surface steps 1000000000 cut to 256");
+    EXPECT_EQ(parsed.log[0], "shape.t3d(1,17) Warning: Bezier surface steps 1000000000 cut to 64");
 }
 
 TEST(BezierSurface, DamagedTrackValuesNeverLeaveTheShape) {

@@ -119,6 +119,35 @@ TEST_F(ShapeScene, WobblersOfMergedAndCopiedScenesMoveTheirOwnMeshes) {
     }
 }
 
+TEST_F(ShapeScene, AllShapesOfAFileTogetherHaveAVertexAllowance) {
+    // 31 surfaces of 65 x 65 vertices fit in 131,072 vertices, a 32nd does not; nor does a
+    // wobbler that would wave one of them as well.
+    std::string surfaces;
+    for (int i = 0; i < 31; i++) surfaces += "object beziersurface \"B" + std::to_string(i) + "\" { material \"Paint\" steps 64 }\n";
+    const std::string scene = std::string("scene 10 {\n") + kMaterial + surfaces;
+    EXPECT_TRUE(Load(scene + "object beziersurface \"Last\" { material \"Paint\" steps 1 } }")) << Log();
+    const struct {
+        const char* object;
+        const char* line;
+    } beyond[] = {
+        {"object beziersurface \"Last\" { material \"Paint\" steps 64 } }",
+         "3ds\\test.T3D(34,60) Procedural objects need more than 131072 vertices!"},
+        {"object wobbler \"W\" { objects \"B0\" } }",
+         "3ds\\test.T3D(34,36) Procedural objects need more than 131072 vertices!"},
+    };
+    for (const auto& c : beyond) {
+        EXPECT_FALSE(Load(scene + c.object)) << c.object;
+        EXPECT_TRUE(Logged(c.line)) << Log();
+    }
+    // A mesh listed twice is waved once, and counted once.
+    auto file = Load(std::string("scene 10 {\n") + kMaterial +
+                     "object beziersurface \"B\" { material \"Paint\" steps 64 }\n"
+                     "object wobbler \"W\" { objects \"B\", \"b\", \"B\" } }");
+    ASSERT_TRUE(file) << Log();
+    EXPECT_EQ(file->shapeVertices, 2u * 65 * 65);
+    EXPECT_EQ(dynamic_cast<c3Dwobbler*>(file->findObject("W"))->objects.size(), 3u);
+}
+
 TEST_F(ShapeScene, TheBundledDemosShapesLoadAndPlay) {
     const std::string text = testutil::ReadFile(std::filesystem::path(ZELT_SOURCE_DIR) / ".." / "demo" / "3ds" / "shapes.T3D");
     ASSERT_FALSE(text.empty());

@@ -142,9 +142,9 @@ TEST(Spike, AbsurdStepsAreCutWithAWarning) {
     auto parsed = ParseShape<c3Dspike>(*file, "steps 2000000000");
     ASSERT_TRUE(parsed.ok) << parsed.message;
     EXPECT_EQ(parsed.shape->steps, c3Dspike::kMaxSteps);
-    EXPECT_EQ(parsed.shape->faceCount(), 2048);
+    EXPECT_EQ(parsed.shape->faceCount(), 512);
     ASSERT_EQ(parsed.log.size(), 1u);
-    EXPECT_EQ(parsed.log[0], "shape.t3d(1,17) Warning: Spike steps 2000000000 cut to 1024");
+    EXPECT_EQ(parsed.log[0], "shape.t3d(1,17) Warning: Spike steps 2000000000 cut to 256");
 }
 
 TEST(Spike, DamagedTrackValuesNeverLeaveTheShape) {
