@@ -24,9 +24,9 @@
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "render/display.h"
-#include "script/scanner.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
+#include "view3dbench.h"
 
 namespace {
 
@@ -156,20 +156,7 @@ public:
         if (!ok) return;
         demo.AddCollector(std::make_unique<ShapeScenes>(shape));
         view = std::make_unique<cZELTview3D>(&demo);
-        int loaded = 0;
-        struct Parse {
-            cZELTview3D* view;
-            int* loaded;
-        } parse{view.get(), &loaded};
-        cScanner scanner;
-        scanner.ParseFile(
-            "body.zs",
-            [](cScanner& s, void* data) {
-                auto* p = static_cast<Parse*>(data);
-                *p->loaded = p->view->Load(0, 1, s);
-            },
-            &parse);
-        ok = loaded == 1;
+        ok = view3dbench::LoadBody(*view, "body.zs");
         scene = GetDemoAnimation(&demo, "shapes");
     }
     ~Stage() {

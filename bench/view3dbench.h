@@ -1,0 +1,26 @@
+// What the benchmarks of view3D share: a view3D body read from a file as a script reads it.
+#pragma once
+#include "engine3d/view3d.h"
+#include "script/scanner.h"
+
+namespace view3dbench {
+
+// The body (the text after `{`) in the file, loaded into view over a command of 1 second;
+// true when it loaded.
+inline bool LoadBody(cZELTview3D& view, const char* fileName) {
+    struct Parse {
+        cZELTview3D* view;
+        int loaded;
+    } parse{&view, 0};
+    cScanner scanner;
+    scanner.ParseFile(
+        fileName,
+        [](cScanner& s, void* data) {
+            auto* p = static_cast<Parse*>(data);
+            p->loaded = p->view->Load(0, 1, s);
+        },
+        &parse);
+    return parse.loaded == 1;
+}
+
+}  // namespace view3dbench
