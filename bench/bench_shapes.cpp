@@ -148,11 +148,7 @@ public:
             if (std::string(name) != "body.zs") return nullptr;
             return std::make_unique<TMemFile>(reinterpret_cast<u8*>(body.data()), i32(body.size()), true);
         });
-        ok = ZELTinit() && ZELT2extendedInit();
-        dd_requestedScreenWidth = kWidth;
-        dd_requestedScreenHeight = kHeight;
-        dd_fullscreen = false;
-        ok = ok && InitDD();
+        ok = view3dbench::StartDisplay(kWidth, kHeight);
         if (!ok) return;
         demo.AddCollector(std::make_unique<ShapeScenes>(shape));
         view = std::make_unique<cZELTview3D>(&demo);

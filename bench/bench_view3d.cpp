@@ -298,11 +298,7 @@ public:
         ClearOpeners();
         const std::string prefix = Folder().string() + "/";
         RegisterOpener([prefix](const char* name, int) { return OpenDiskFile(prefix.c_str(), name); });
-        ok = ZELTinit() && ZELT2extendedInit();
-        dd_requestedScreenWidth = kWidth;
-        dd_requestedScreenHeight = kHeight;
-        dd_fullscreen = false;
-        ok = ok && InitDD();
+        ok = view3dbench::StartDisplay(kWidth, kHeight);
         if (!ok) return;
         // The display's device has two threads; the run's own device draws into the same
         // target with the thread count asked for.
