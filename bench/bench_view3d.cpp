@@ -41,6 +41,7 @@
 
 #include "lib3dsbench.h"
 #include "osmesabench.h"
+#include "view3dbench.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "engine3d/view3d.h"
@@ -48,7 +49,6 @@
 #include "molt/moltddrw.h"
 #include "platform/capture.h"
 #include "render/display.h"
-#include "script/scanner.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
 
@@ -298,11 +298,7 @@ public:
         ClearOpeners();
         const std::string prefix = Folder().string() + "/";
         RegisterOpener([prefix](const char* name, int) { return OpenDiskFile(prefix.c_str(), name); });
-        ok = ZELTinit() && ZELT2extendedInit();
-        dd_requestedScreenWidth = kWidth;
-        dd_requestedScreenHeight = kHeight;
-        dd_fullscreen = false;
-        ok = ok && InitDD();
+        ok = view3dbench::StartDisplay(kWidth, kHeight);
         if (!ok) return;
         // The display's device has two threads; the run's own device draws into the same
         // target with the thread count asked for.
@@ -316,18 +312,7 @@ public:
                                  (v.fog ? " fog (0.3, 0.35, 0.45) ranged 0.9, 1;" : "") + " draw all; }";
         std::ofstream(Folder() / "body.zs") << body;
         view = std::make_unique<cZELTview3D>(&demo);
-        struct Parse {
-            cZELTview3D* view;
-            int loaded;
-        } parse{view.get(), 0};
-        cScanner scanner;
-        scanner.ParseFile(
-            "body.zs", [](cScanner& s, void* data) {
-                auto* p = static_cast<Parse*>(data);
-                p->loaded = p->view->Load(0, 1, s);
-            },
-            &parse);
-        ok = parse.loaded == 1;
+        ok = view3dbench::LoadBody(*view, "body.zs");
     }
     ~Stage() {
         view.reset();

@@ -1,11 +1,13 @@
 // Helpers shared by the drawing tests: a device that records every call instead of drawing,
 // and a scope that makes a device the one the drawing code uses.
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine3d/projector3d.h"
 #include "molt/moltddrw.h"
 #include "render/render3d.h"
 
@@ -127,5 +129,23 @@ private:
     bool wBuffer_;
     bool hardware_;
 };
+
+// A projector for meshes placed in camera space: 320 pixels per unit at depth 1, 45 degrees
+// to each side, near plane 1, far plane 100.
+inline void CameraSpaceProjection(c3Dprojector& projector) {
+    projector.nearPlane = 1;
+    projector.farPlane = 100;
+    projector.projection = {};
+    projector.projection.m[0][0] = 320;
+    projector.projection.m[1][1] = -320;
+    projector.projection.m[2][2] = 100 / 99.0f;
+    projector.projection.m[2][3] = -100 / 99.0f;
+    projector.projection.m[3][2] = 1;
+    const float s = std::sqrt(0.5f);
+    projector.sidePlanes[0] = {s, 0, s};
+    projector.sidePlanes[1] = {-s, 0, s};
+    projector.sidePlanes[2] = {0, s, s};
+    projector.sidePlanes[3] = {0, -s, s};
+}
 
 }  // namespace drawtest

@@ -62,20 +62,7 @@ class MeshDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStateCache();
-        // The view is camera space; 320 pixels per unit at depth 1, 45 degrees to each side.
-        projector.nearPlane = 1;
-        projector.farPlane = 100;
-        projector.projection = {};
-        projector.projection.m[0][0] = 320;
-        projector.projection.m[1][1] = -320;
-        projector.projection.m[2][2] = 100 / 99.0f;
-        projector.projection.m[2][3] = -100 / 99.0f;
-        projector.projection.m[3][2] = 1;
-        const float s = std::sqrt(0.5f);
-        projector.sidePlanes[0] = {s, 0, s};
-        projector.sidePlanes[1] = {-s, 0, s};
-        projector.sidePlanes[2] = {0, s, s};
-        projector.sidePlanes[3] = {0, -s, s};
+        drawtest::CameraSpaceProjection(projector);
     }
 
     RecordingDevice device;
