@@ -8,6 +8,7 @@
 #include "engine3d/file3d.h"
 
 class cScanner;
+class cZELTdemo;
 
 class cText3Dfile : public c3Dfile {
 public:
@@ -38,6 +39,8 @@ public:
     void parseSceneBody();
 
     cScanner* scanner = nullptr;  // only during a load
+    // Whose `3DS` collector serves merged scenes; without a demo a merge cannot load.
+    cZELTdemo* demo = nullptr;
 
 private:
     // `"name" { statements }` for node: `object` and `parameter`, then whatever typeStatement
