@@ -6,6 +6,7 @@
 #include "base/logbook.h"
 #include "engine3d/file3ds.h"
 #include "engine3d/materialscript.h"
+#include "engine3d/text3d.h"
 #include "molt/lookup.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
@@ -16,8 +17,13 @@ namespace {
 
 constexpr const char* kScenePrefix = "3ds\\";
 
+struct _tDescription {
+    std::unique_ptr<c3Dfile> scene;
+    cZELTdemo* demo;
+};
+
 void ParseDescription(cScanner& s, void* userData) {
-    auto& scene = *static_cast<std::unique_ptr<c3Dfile>*>(userData);
+    auto& description = *static_cast<_tDescription*>(userData);
     if (!IsScriptWord(s, "animation")) s.Error(100, "Syntax error!");
     s.NextToken();
     const bool is3ds = IsScriptWord(s, "a3ds");
@@ -26,11 +32,14 @@ void ParseDescription(cScanner& s, void* userData) {
     const std::string name = s.ReadString();
     char path[512];
     std::snprintf(path, sizeof path, is3ds ? "%s%s.3DS" : "%s%s.T3D", kScenePrefix, name.c_str());
-    if (!is3ds) {
-        LogWrite("Could not load %s (Text3D scenes are not supported yet)", path);
-        return;
+    std::unique_ptr<c3Dfile> file;
+    if (is3ds) {
+        file = std::make_unique<c3DSfile>();
+    } else {
+        auto text = std::make_unique<cText3Dfile>();
+        text->demo = description.demo;
+        file = std::move(text);
     }
-    auto file = std::make_unique<c3DSfile>();
     if (!file->load(path)) {
         LogWrite("Could not load %s", path);
         return;
@@ -54,8 +63,10 @@ void ParseDescription(cScanner& s, void* userData) {
         }
     }
     s.NextToken();
+    // Nodes that point at replaced materials find the replacements by serial.
+    if (file->root) file->root->linkTree(file.get());
     file->setShadingFlags();
-    scene = std::move(file);
+    description.scene = std::move(file);
 }
 
 // Resolves the map through the texture collector; false after the message when it cannot.
@@ -67,14 +78,14 @@ bool ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, 
 
 }  // namespace
 
-std::unique_ptr<c3Dfile> ReadAnimationDescription(const char* path) {
-    std::unique_ptr<c3Dfile> scene;
+std::unique_ptr<c3Dfile> ReadAnimationDescription(const char* path, cZELTdemo* demo) {
+    _tDescription description{nullptr, demo};
     cScanner scanner;
-    if (!scanner.ParseFile(path, ParseDescription, &scene)) {
+    if (!scanner.ParseFile(path, ParseDescription, &description)) {
         LogWrite("Error on parsing animation description file \"%s\"!", path);
         return nullptr;
     }
-    return scene;
+    return std::move(description.scene);
 }
 
 std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
@@ -83,7 +94,7 @@ std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
     std::snprintf(path, sizeof path, "%s%s.dsc", kScenePrefix, name);
     std::unique_ptr<c3Dfile> scene;
     if (OpenStream(path, 0)) {
-        scene = ReadAnimationDescription(path);
+        scene = ReadAnimationDescription(path, demo);
         if (!scene) return nullptr;
     } else {
         std::snprintf(path, sizeof path, "%s%s.3DS", kScenePrefix, name);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/strutil.h"
 #include "engine3d/animation3d.h"
 #include "timeline/demo.h"
 
@@ -24,4 +25,16 @@ c3Dfile* GetDemoAnimation(cZELTdemo* demo, const char* name) {
     if (!scenes) return nullptr;
     _tCollectorItem* item = scenes->Get(name);
     return item ? item->As<c3Dfile>() : nullptr;
+}
+
+bool IsDemoAnimationLoading(const cZELTdemo* demo, const char* name) {
+    const cZELTdatacollector* scenes = demo && name ? demo->FindCollector("3DS") : nullptr;
+    if (!scenes) return false;
+    for (const auto& item : scenes->Items())
+        if (!item->object && StrIEq(item->key, name)) return true;
+    return false;
+}
+
+void ReleaseDemoAnimation(cZELTdemo* demo, const c3Dfile* scene) {
+    if (cZELTdatacollector* scenes = demo ? demo->FindCollector("3DS") : nullptr) scenes->ReleaseObject(scene);
 }

@@ -16,3 +16,8 @@ public:
 // The named animation through the demo's `3DS` collector (created and added when the demo has
 // none); null when it cannot be had.
 c3Dfile* GetDemoAnimation(cZELTdemo* demo, const char* name);
+// Whether the named animation is being loaded right now: asking for it again from inside its
+// own load would go round for ever.
+bool IsDemoAnimationLoading(const cZELTdemo* demo, const char* name);
+// One reference less to the scene of the demo's `3DS` collector.
+void ReleaseDemoAnimation(cZELTdemo* demo, const c3Dfile* scene);

@@ -3,8 +3,10 @@
 #include <functional>
 #include <new>
 
+#include "base/logbook.h"
 #include "base/strutil.h"
 #include "engine3d/mesh3d.h"
+#include "engine3d/serial.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ bool c3Dfile::putMaterial(std::unique_ptr<cMaterial> material) {
                     if (face.material == old.get()) face.material = material.get();
         });
         if (defaultMaterial == old.get()) defaultMaterial = material.get();
+        material->serial = old->serial;
         old = std::move(material);
         return true;
     }
@@ -92,7 +95,11 @@ cMaterial* c3Dfile::findMaterialBySerial(i32 materialSerial) const {
     return nullptr;
 }
 
-int c3Dfile::copyInto(c3Dfile& destination) const {
+int c3Dfile::copyInto(c3Dfile& destination) const { return copyTree(destination, false); }
+
+int c3Dfile::copyRenumbered(c3Dfile& destination) const { return copyTree(destination, true); }
+
+int c3Dfile::copyTree(c3Dfile& destination, bool renumber) const {
     if (&destination == this) return 1;
     destination.clear();
     std::unordered_map<i32, c3Dobject*> objects;
@@ -115,6 +122,12 @@ int c3Dfile::copyInto(c3Dfile& destination) const {
     } catch (const std::bad_alloc&) {
         destination.clear();
         return 0;
+    }
+    // The maps keep the old serials as keys: the link below still finds each copy by the
+    // serial its source pointed at, and the copies take the new ones.
+    if (renumber) {
+        destination.forEachNode([](c3Dobject& node) { node.serial = TakeSerial(); });
+        for (const auto& material : destination.materials) material->serial = TakeSerial();
     }
     destination.objectsBySerial = &objects;
     destination.materialsBySerial = &materialsOfCopy;
@@ -152,4 +165,16 @@ void c3Dfile::setShadingFlags() {
             if (auto* mesh = dynamic_cast<c3Dmesh*>(&node)) mesh->setShadingFlags();
         return false;
     });
+}
+
+void c3Dfile::traceTree() const {
+    std::vector<std::pair<const c3Dobject*, int>> pending;
+    if (root) pending.push_back({root.get(), 2});
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        LogWrite("%*s%s", depth, "", node->name.c_str());
+        if (node->next) pending.push_back({node->next.get(), depth});
+        if (node->child) pending.push_back({node->child.get(), depth + 2});
+    }
 }

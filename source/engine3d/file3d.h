@@ -31,14 +31,21 @@ public:
     // default material, cameras and lights (found by serial), and links the copied tree.
     virtual int copyInto(c3Dfile& destination) const;
     virtual std::unique_ptr<c3Dfile> clone() const;
+    // copyInto, but every copied node and material takes a new serial, so that one file can
+    // hold several copies of a scene and still find each copy's own nodes by serial.
+    int copyRenumbered(c3Dfile& destination) const;
 
     // Every mesh's flat, smooth and environment-mapped flags from its faces' materials.
     void setShadingFlags();
     // Every node of the tree, in the order of findObject.
     void forEachNode(const std::function<void(c3Dobject&)>& visit) const;
     // Puts material in place of the one of the same name (ASCII case-insensitive), pointing
-    // that one's faces at it, or appends it. True when it replaced one.
+    // that one's faces at it, or appends it. True when it replaced one. The replacement takes
+    // the serial of the one it replaces, so nodes that link to materials by serial follow it.
     bool putMaterial(std::unique_ptr<cMaterial> material);
+    // The tree to the logbook, one name a line: roots indented by 2, children 2 deeper, a child
+    // subtree before the next sibling.
+    void traceTree() const;
 
     std::string name;
     i32 reserved = 0;
@@ -50,6 +57,8 @@ public:
     i32 frameCount = 0;
 
 private:
+    int copyTree(c3Dfile& destination, bool renumber) const;
+
     // While copyInto links a copied tree: every node and material by serial, so that a scene
     // with many cameras, spot lights or materials copies in linear time.
     const std::unordered_map<i32, c3Dobject*>* objectsBySerial = nullptr;

@@ -952,15 +952,3 @@ void c3DSfile::seekTargets() {
     }
 }
 
-void c3DSfile::traceTree() const {
-    // Roots at depth 2, children 2 deeper; a child subtree before the next sibling.
-    std::vector<std::pair<const c3Dobject*, int>> pending;
-    if (root) pending.push_back({root.get(), 2});
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        LogWrite("%*s%s", depth, "", node->name.c_str());
-        if (node->next) pending.push_back({node->next.get(), depth});
-        if (node->child) pending.push_back({node->child.get(), depth + 2});
-    }
-}

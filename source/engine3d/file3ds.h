@@ -45,7 +45,6 @@ private:
     int copyEditorMesh(c3DSmesh& node, const _t3DSLmesh& mesh);
     int placeEditorMeshes();
     void seekTargets();
-    void traceTree() const;
     // Takes bytes from what this file may make the loader allocate; 0 (with a log line)
     // when that is used up.
     int spend(size_t bytes, const std::string& what);

@@ -74,7 +74,8 @@ void _tTargetLink::set(c3Dobject* node) {
 }
 
 void _tTargetLink::relink(const c3Dfile* owner) {
-    if (target && owner) target = owner->findObjectBySerial(targetSerial);
+    // The found copy may carry a new serial (a renumbered copy): remember that one.
+    if (target && owner) set(owner->findObjectBySerial(targetSerial));
 }
 
 c3DStemp::c3DStemp() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine3d/file3d.h"
 
@@ -37,6 +38,8 @@ public:
     std::unique_ptr<c3Dobject> parseObject();
     // The statements of the scene up to its closing brace.
     void parseSceneBody();
+    // The whole file: `scene` frames `{` statements `}`, then the object tree to the logbook.
+    void parseFile();
 
     cScanner* scanner = nullptr;  // only during a load
     // Whose `3DS` collector serves merged scenes; without a demo a merge cannot load.
@@ -46,6 +49,13 @@ private:
     // `"name" { statements }` for node: `object` and `parameter`, then whatever typeStatement
     // takes (it returns false for a word that is not its own); anything else is a syntax error.
     void parseObjectBody(c3Dobject& node, const std::function<bool(cScanner&)>& typeStatement);
+    // Stops a subtree that would nest deeper than the tree walks go when it hangs below parent
+    // (null: at the top level).
+    void checkDepth(const c3Dobject* parent, const c3Dobject& subtree);
+    // The scene a merge names, from the demo's collector, copied with new serials.
+    std::unique_ptr<c3Dfile> copyMergedScene(const std::string& sceneName);
+
+    int nesting = 0;  // object definitions inside object definitions
     // A node of a type with its own statements (parseStatement, then endParse after the body).
     template <typename Node>
     std::unique_ptr<c3Dobject> parseScripted() {

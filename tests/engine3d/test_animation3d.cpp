@@ -21,39 +21,23 @@
 #include "textures/texture.h"
 #include "timeline/demo.h"
 #include "chunks.h"
+#include "scenefiles.h"
 
 namespace {
 
-class Animation3D : public ::testing::Test {
+class Animation3D : public scenefiles::SceneFilesTest {
 protected:
-    void SetUp() override {
-        // Report lines end in a line break of their own.
-        SetLogObserver([this](std::string_view line) {
-            if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-            log.emplace_back(line);
-        });
-        files["3ds\\small.3DS"] = chunks::SmallFile();
-    }
-    void TearDown() override {
-        SetLogObserver({});
-        DDReleaseAll();
-    }
     std::unique_ptr<c3Dfile> Description(const std::string& text) {
         files["3ds\\test.dsc"] = text;
         log.clear();
         return ReadAnimationDescription("3ds\\test.dsc");
     }
-    bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
     // The lines after the scene's trace.
     std::string Log() const {
         std::string all;
         for (size_t i = log.size() > 4 ? log.size() - 4 : 0; i < log.size(); i++) all += log[i] + "|";
         return all;
     }
-
-    picturetest::MemoryFiles memory;
-    std::map<std::string, std::string>& files = memory.files;
-    std::vector<std::string> log;
 };
 
 cMaterial* FaceMaterial(c3Dfile& scene) {
@@ -194,7 +178,7 @@ TEST_F(Animation3D, DamagedDescriptionsFailWithAPositionedReport) {
          "3ds\\test.dsc(1,56) Error 2 occured: , expected, but found }!"},
         {"animation a3ds \"small\" { material \"x\" {", "3ds\\test.dsc(1,40) Error 101 occured: Syntax error!"},
         {"animation a3ds \"missing\" { }", "Could not load 3ds\\missing.3DS"},
-        {"animation t3d \"small\" { }", "Could not load 3ds\\small.T3D (Text3D scenes are not supported yet)"},
+        {"animation t3d \"small\" { }", "Could not load 3ds\\small.T3D"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Description(c.text)) << c.text;
