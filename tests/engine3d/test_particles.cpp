@@ -22,6 +22,9 @@
 #include "scenetest.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
+#include "timeline/collector.h"
+#include "timeline/demo.h"
+#include "scenefiles.h"
 
 using namespace render;
 using drawtest::DeviceScope;
@@ -260,6 +263,97 @@ TEST_F(ParticleParse, TheSameSeedGivesTheSameParticles) {
         EXPECT_EQ(a->particles[i].size, b->particles[i].size);
         EXPECT_EQ(a->particles[i].direction.x, b->particles[i].direction.x);
         EXPECT_EQ(a->particles[i].colour[1], b->particles[i].colour[1]);
+    }
+}
+
+// Whole scene files with particle systems, loaded with a demo whose texture collector serves
+// their textures.
+class ParticleScene : public scenefiles::SceneFilesTest {
+protected:
+    void SetUp() override {
+        SceneFilesTest::SetUp();
+        dd_fullscreen = false;
+        dd_requestedScreenWidth = 320;
+        dd_requestedScreenHeight = 240;
+        ASSERT_TRUE(InitDD());  // textures are made for the display's device
+        files["textures\\flake.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
+    }
+    std::unique_ptr<cText3Dfile> Load(const std::string& text) {
+        files["3ds\\sparks.T3D"] = text;
+        log.clear();
+        auto file = std::make_unique<cText3Dfile>();
+        file->demo = &demo;
+        if (!file->load("3ds\\sparks.T3D")) return nullptr;
+        return file;
+    }
+
+    cZELTdemo demo;
+};
+
+TEST_F(ParticleScene, EachTypeLoadsPlacedAndTexturedAndCopies) {
+    auto file = Load(
+        "scene 100 {\n"
+        "  object particle_weather_snow \"Snow\" {\n"
+        "    particle count 20; file \"flake\"; time multiplyer 0.5\n"
+        "    parameter { scale (10, 10, 5) }\n"
+        "  }\n"
+        "  object particle_splash \"Splash\" { particle count 5; starting time 10 }\n"
+        "  attach to \"Snow\" : particle_firework \"Rockets\" {\n"
+        "    creator ScatteredSB; particle count 8; file \"absent\"\n"
+        "    explosion { starting time 5; flying time 2; velocity (0, 0, 1) }\n"
+        "  }\n"
+        "}\n");
+    ASSERT_TRUE(file) << Log();
+    auto* snow = dynamic_cast<c3Dp_weather_snow*>(file->findObject("Snow"));
+    auto* splash = dynamic_cast<c3Dp_splash*>(file->findObject("Splash"));
+    auto* rockets = dynamic_cast<c3Dp_firework*>(file->findObject("Rockets"));
+    ASSERT_TRUE(snow && splash && rockets);
+    EXPECT_EQ(rockets->parent, snow);
+    EXPECT_EQ(snow->particleCount, 20);
+    EXPECT_EQ(snow->speed, 0.5f);
+    EXPECT_EQ(rockets->creator, kCreatorScatteredSB);
+    EXPECT_EQ(rockets->explosionCount, 1);
+    EXPECT_EQ(splash->startTime, 10.0f);
+    // The texture is the collector's item; one that cannot be loaded leaves the particles
+    // untextured after the collector's line.
+    _tCollectorItem* flake = demo.FindCollector("texture")->Get("flake");
+    ASSERT_TRUE(flake) << Log();
+    EXPECT_EQ(snow->texture, flake->As<_tTexture>());
+    EXPECT_EQ(rockets->texture, nullptr);
+    EXPECT_TRUE(Logged("Could not load texture!")) << Log();
+
+    // The snow box is placed by the node's tracks like any node.
+    ASSERT_EQ(file->root->updateTree(8, 0, 0, 0), 1);
+    EXPECT_EQ(snow->worldMatrix.m[2][2], 5.0f);
+    EXPECT_EQ(rockets->activeCount, 8);  // burst a frame ago
+    std::unique_ptr<c3Dfile> copy = file->clone();
+    ASSERT_TRUE(copy);
+    auto* snowCopy = dynamic_cast<c3Dp_weather_snow*>(copy->findObject("Snow"));
+    ASSERT_TRUE(snowCopy);
+    EXPECT_NE(snowCopy, snow);
+    EXPECT_EQ(snowCopy->texture, snow->texture);
+    copy->root->updateTree(9, 0, 0, 0);
+    for (size_t i = 0; i < 20; i++) {
+        EXPECT_EQ(snowCopy->particles[i].direction.z, snow->particles[i].direction.z);
+        EXPECT_NE(snowCopy->particles[i].position.z, snow->particles[i].position.z);
+    }
+}
+
+TEST_F(ParticleScene, BrokenParticleStatementsStopTheLoadAtTheirPlace) {
+    struct Case {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"scene 10 { object particle_splash \"s\" { particle count 0 } }",
+         "3ds\\sparks.T3D(1,59) Particle count must be 1 or greater!"},
+        {"scene 10 { object particle_weather_snow \"s\" { gravity 1 } }",
+         "3ds\\sparks.T3D(1,54) Error 100 occured: Syntax error!"},
+        {"scene 10 { object particle_firework \"f\" { creator { } } }",
+         "3ds\\sparks.T3D(1,52) Creator expected (default, Scattered or ScatteredSB)!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Load(c.text)) << c.text;
+        EXPECT_TRUE(Logged(c.line)) << Log();
     }
 }
 
