@@ -1,0 +1,56 @@
+// The particle test demo: the scene script of tests/data/particles puts a firework, a splash
+// and snow over the generator's scene "planets". It passes its check, plays headless to its
+// end and shows the golden frames; a broken particle statement fails the check at its place.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "testdemo.h"
+
+namespace fs = std::filesystem;
+using testdemo::DemoDir;
+
+namespace {
+
+const fs::path kSource = fs::path(ZELT_TEST_DATA) / "particles";
+
+// The demo runs 2 seconds; 4 frames a second keep the run short.
+constexpr int kFps = 4;
+constexpr size_t kFrames = 2 * kFps;
+
+std::map<std::string, std::string> DemoMembers() { return testdemo::MembersWithPlanets(kSource); }
+
+}  // namespace
+
+TEST(ParticleDemo, PassesItsCheck) {
+    testdemo::ExpectCleanCheck(DemoMembers());
+}
+
+// The first rocket bursting over the knot while the fountain rises (0.5 s), and the second
+// rocket's burst with the fountain falling back (1.5 s); the snow falls throughout.
+TEST(ParticleDemo, PlaysToItsEndWithTheGoldenFrames) {
+    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "particles", {{2, "burst"}, {6, "second_burst"}});
+}
+
+TEST(ParticleDemo, ABrokenParticleStatementFailsTheCheckAtItsPlace) {
+    const struct {
+        const char* text;         // a piece of the scene ...
+        const char* replacement;  // ... and what it becomes
+        const char* report;
+    } cases[] = {
+        {"particle count 400", "particle count 0", "3ds\\sparks.T3D(9,13) Particle count must be 1 or greater!"},
+        {"fade factor 0.3", "fade 0.3", "3ds\\sparks.T3D(24,0) \"factor\" expected!"},
+        {"creator ScatteredSB", "creator Spread", "3ds\\sparks.T3D(8,0) Creator expected (default, Scattered or ScatteredSB)!"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> members = DemoMembers();
+        std::string& scene = members["3ds\\sparks.T3D"];
+        const size_t at = scene.find(c.text);
+        ASSERT_NE(at, std::string::npos) << c.text;
+        scene.replace(at, std::string(c.text).size(), c.replacement);
+        DemoDir demo(members);
+        auto result = demo.Run({"--check"});
+        EXPECT_EQ(result.status, 2) << c.report;
+        EXPECT_NE(result.err.find(std::string(c.report) + "\n"), std::string::npos) << result.err;
+    }
+}
