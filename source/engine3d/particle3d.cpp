@@ -188,6 +188,9 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         cornerX[i] = p00 * std::sin(angle) * 0.5f;
         cornerY[i] = p11 * std::cos(angle) * 0.5f;
     }
+    // Fog as on meshes: by depth. (The specular alpha is the device's fog factor, so copying
+    // the particle's alpha there would fog faint particles near the camera.)
+    const bool fog = projector->drawer && projector->drawer->fogEnabled;
     const i32 room = i32(batch.size()) - 3;
     const i32 first = std::max(firstIndex, 0);
     const i32 last = std::min(lastIndex, i32(particles.size()) - 1);
@@ -213,15 +216,18 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
             ok = false;
             break;
         }
-        const u32 colour = ByteOf(q.alpha * tint[0]) << 24 | ByteOf(q.colour[0] * tint[1]) << 16 |
-                           ByteOf(q.colour[1] * tint[2]) << 8 | ByteOf(q.colour[2] * tint[3]);
+        const u32 rgb = ByteOf(q.colour[0] * tint[1]) << 16 | ByteOf(q.colour[1] * tint[2]) << 8 |
+                        ByteOf(q.colour[2] * tint[3]);
+        const u32 colour = ByteOf(q.alpha * tint[0]) << 24 | rgb;
+        const u32 specular = fog ? projector->fogFactor(sz) << 24 | rgb : colour;
         TLVertex* out = &batch[size_t(batchCount)];
         for (int k = 0; k < 3; k++) {
             out[k].sx = sx + centreX + cornerX[k] * scale;
             out[k].sy = sy + centreY + cornerY[k] * scale;
             out[k].sz = sz;
             out[k].rhw = rhw;
-            out[k].diffuse = out[k].specular = colour;
+            out[k].diffuse = colour;
+            out[k].specular = specular;
         }
         batchCount += 3;
     }

@@ -30,7 +30,8 @@ public:
 
     c3Dparticle_system();
     // Every living particle between firstIndex and lastIndex whose centre projects into the
-    // viewport, as one triangle facing the camera; 0 when a device call fails.
+    // viewport, as one triangle facing the camera, fogged by its depth when the drawer's fog
+    // is on; 0 when a device call fails.
     int draw(c3Dprojector* projector) override;
     // Grows or shrinks the particle array (new records zeroed); all of them become active.
     virtual void setCount(i32 n);

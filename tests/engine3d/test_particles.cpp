@@ -914,6 +914,20 @@ TEST_F(ParticleDraw, TintScalesAlphaAndColour) {
     EXPECT_EQ(Vertices().at(0).diffuse, 0x64140AFFu);
 }
 
+TEST_F(ParticleDraw, FogGoesByDepthNotByAlpha) {
+    // Depth 0.48 near, 0.91 far: in front of the fog and beyond it.
+    Add(0, 0, 1.9f).alpha = 40;
+    Add(0, 0, 10).alpha = 40;
+    drawer.fogEnabled = 1, drawer.fogStart = 0.5f, drawer.fogEnd = 0.7f;
+    ASSERT_EQ(snow.draw(&projector), 1);
+    const std::vector<TLVertex> vertices = Vertices();
+    ASSERT_EQ(vertices.size(), 6u);
+    EXPECT_EQ(vertices[0].diffuse, 0x280A141Eu);
+    EXPECT_EQ(vertices[0].specular, 0xFF0A141Eu);
+    EXPECT_EQ(vertices[3].diffuse, 0x280A141Eu);
+    EXPECT_EQ(vertices[3].specular, 0x000A141Eu);
+}
+
 TEST_F(ParticleDraw, AFailingDeviceCallFailsTheDraw) {
     Add(0, 0, 10);
     for (int state : {20, 14}) {
