@@ -46,6 +46,22 @@ TEST(ParticleDemo, TheGuidesExamplePassesTheCheck) {
     testdemo::ExpectCleanCheck(members);
 }
 
+// The bundled demo's particle scene, merged with the planets in place of the test scene,
+// passes the check and plays.
+TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
+    const fs::path bundled = fs::path(ZELT_SOURCE_DIR) / ".." / "demo" / "3ds";
+    std::map<std::string, std::string> members = DemoMembers();
+    members["3ds\\particles.T3D"] = testutil::ReadFile(bundled / "particles.T3D");
+    members["3ds\\particles.dsc"] = testutil::ReadFile(bundled / "particles.dsc");
+    members["3ds\\sparks.T3D"] =
+        "scene 200 { object merge { file \"planets\" suffix none } object merge { file \"particles\" suffix none } }";
+    testdemo::ExpectCleanCheck(members);
+    DemoDir demo(members);
+    auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(demo.FrameCount("frames"), kFrames);
+}
+
 TEST(ParticleDemo, ABrokenParticleStatementFailsTheCheckAtItsPlace) {
     const struct {
         const char* text;         // a piece of the scene ...
