@@ -148,11 +148,11 @@ bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
     return false;
 }
 
-bool c3Dparticle_system::flush() {
+bool c3Dparticle_system::flush(Device3D& device) {
     if (batchCount == 0) return true;
     const u32 count = u32(batchCount);
     batchCount = 0;
-    return D3Ddevice->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, batch.data(), count,
+    return device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, batch.data(), count,
                                     kDrawWait | kDrawNoExtents) == D3D_OK;
 }
 
@@ -212,7 +212,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         if (!(sz >= 0.0f && sz < 1.0f)) continue;
         const float scale = q.size * rhw;
         if (!std::isfinite(scale)) continue;
-        if (batchCount > room && !flush()) {
+        if (batchCount > room && !flush(*device)) {
             ok = false;
             break;
         }
@@ -231,7 +231,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         }
         batchCount += 3;
     }
-    ok = ok && flush();
+    ok = ok && flush(*device);
     batchCount = 0;
     return device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1) == D3D_OK && ok;
 }
@@ -395,12 +395,13 @@ int c3Dp_firework::update(float time, float a, float b, float c) {
     // The explosion under way: the last one started by now.
     const auto next = std::upper_bound(explosions.begin(), explosions.end(), time,
                                        [](float t, const _tExplosion& e) { return t < e.startTime; });
-    const float t = next == explosions.begin() ? -1.0f : (time - (next - 1)->startTime) * timeMultiplier;
-    if (next != explosions.begin() && t >= 0) {
+    if (next != explosions.begin()) {
         const _tExplosion& e = *(next - 1);
-        if (t < e.flyingTime) {
+        const float t = (time - e.startTime) * timeMultiplier;
+        if (t >= 0 && t < e.flyingTime) {
             // The rocket: a few particles together, dimmed.
-            const i32 n = particleCount < 64 ? particleCount : std::max(64, particleCount / 64);
+            const i32 count = i32(particles.size());
+            const i32 n = count < 64 ? count : std::max(64, count / 64);
             const _tVector at = e.velocity * t;
             for (i32 i = 0; i < n; i++) {
                 _tParticle& p = particles[size_t(i)];
@@ -408,7 +409,7 @@ int c3Dp_firework::update(float time, float a, float b, float c) {
                 p.alpha = 63;
             }
             activeCount = n;
-        } else {
+        } else if (t >= e.flyingTime) {
             const float burst = t - e.flyingTime;
             const float alpha = 255.0f * std::exp(-burst * burst * e.fadeFactor);
             if (alpha >= 1) {
@@ -419,7 +420,7 @@ int c3Dp_firework::update(float time, float a, float b, float c) {
                     p.position.z += p.timeOffset - fall;
                     p.alpha = alpha;
                 }
-                activeCount = particleCount;
+                activeCount = i32(particles.size());
             }
         }
     }
@@ -519,7 +520,7 @@ void c3Dp_weather_snow::emit() {
         p.direction.z = Random01() * 2 - 1;
         p.timeOffset = 0;
     }
-    activeCount = particleCount;
+    activeCount = i32(particles.size());
 }
 
 int c3Dp_weather_snow::update(float time, float a, float b, float c) {

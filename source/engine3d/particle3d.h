@@ -63,7 +63,8 @@ protected:
     bool parseShared(cScanner& scanner, cText3Dfile& file);
 
 private:
-    bool flush();
+    // One triangle-list draw of the batch, emptied.
+    bool flush(render::Device3D& device);
 };
 
 class c3Dp_splash : public c3Dparticle_system {
