@@ -191,7 +191,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
     // Fog as on meshes: by depth. (The specular alpha is the device's fog factor, so copying
     // the particle's alpha there would fog faint particles near the camera.)
     const bool fog = projector->drawer && projector->drawer->fogEnabled;
-    const i32 room = i32(batch.size()) - 3;
+    const i32 room = std::min(batchCapacity, i32(batch.size())) - 3;
     const i32 first = std::max(firstIndex, 0);
     const i32 last = std::min(lastIndex, i32(particles.size()) - 1);
     for (i32 i = first; ok && i <= last; i++) {

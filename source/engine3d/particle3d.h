@@ -41,7 +41,7 @@ public:
     i32 activeCount = 0;
     i32 firstIndex = 0;  // the range drawn
     i32 lastIndex = -1;
-    i32 batchCapacity = kBatchCapacity;
+    i32 batchCapacity = kBatchCapacity;  // vertices per draw call, at most the batch's size
     i32 batchCount = 0;
     std::vector<render::TLVertex> batch;
     std::vector<_tParticle> particles;

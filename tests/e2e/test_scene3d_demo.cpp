@@ -4,119 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
-#include "deriv/derivwriter.h"
-#include "gen/imagewrite.h"
-#include "gen/pictures.h"
-#include "gen/planets.h"
-#include "gen/scene3ds.h"
-#include "testutil.h"
+#include "testdemo.h"
 
 namespace fs = std::filesystem;
-using testutil::RunProgram;
+using testdemo::DemoDir;
 
 namespace {
 
-const std::string kViewer = testutil::BuiltProgram("zelt2view");
 const fs::path kSource = fs::path(ZELT_TEST_DATA) / "scene3d";
 const char* const kScript = "scripts\\scene.zs";
 
 // The demo runs 2 seconds; 4 frames a second keep the run short.
 constexpr int kFps = 4;
-constexpr int kFrames = 2 * kFps;
+constexpr size_t kFrames = 2 * kFps;
 
-std::string Bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// The members of the demo's data file, by their names in the archive.
-std::map<std::string, std::string> DemoMembers() {
-    std::map<std::string, std::string> members;
-    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = entry.path().lexically_relative(kSource).generic_string();
-        for (char& c : name)
-            if (c == '/') c = '\\';
-        members[name] = testutil::ReadFile(entry.path());
-    }
-    members["3ds\\planets.3ds"] = Bytes(gen::Encode3ds(gen::PlanetsScene()));
-    members["textures\\planet.pcx"] = Bytes(gen::EncodePcx24(gen::PlanetTexture(256)));
-    members["textures\\lava.pcx"] = Bytes(gen::EncodePcx24(gen::LavaTexture(256)));
-    members["textures\\chrome.pcx"] = Bytes(gen::EncodePcx24(gen::ChromeTexture(256)));
-    members["textures\\particle.tga"] = Bytes(gen::EncodeTga32(gen::ParticleTexture(64)));
-    return members;
-}
-
-// The data file of these members in a fresh directory.
-class DemoDir {
-public:
-    explicit DemoDir(const std::map<std::string, std::string>& members) {
-        DerivWriter writer;
-        for (const auto& [name, bytes] : members) writer.Add(name, std::vector<u8>(bytes.begin(), bytes.end()), 0);
-        std::vector<u8> archive = writer.Finish();
-        testutil::WriteFile(dir.path() / "demo.dat", std::string(archive.begin(), archive.end()));
-    }
-    testutil::RunResult Run(const std::vector<std::string>& options) {
-        std::vector<std::string> command{kViewer};
-        command.insert(command.end(), options.begin(), options.end());
-        return RunProgram(command, dir.path());
-    }
-    testutil::TempDir dir;
-};
-
-std::string FrameName(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-    return name;
-}
-
-// Compares a captured frame with tests/data/golden/scene3d/NAME.png; with ZELT_UPDATE_GOLDEN=1
-// in the environment stores it instead (look at it before checking it in).
-void ExpectGoldenFrame(const fs::path& frame, const std::string& name) {
-    const fs::path golden = fs::path(ZELT_TEST_DATA) / "golden" / "scene3d" / (name + ".png");
-    const char* update = std::getenv("ZELT_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(golden.parent_path());
-        fs::copy_file(frame, golden, fs::copy_options::overwrite_existing);
-        return;
-    }
-    testutil::RgbImage want, got;
-    ASSERT_TRUE(testutil::ReadPng(golden, want)) << golden;
-    ASSERT_TRUE(testutil::ReadPng(frame, got)) << frame;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    for (int y = 0; y < want.height; y++)
-        for (int x = 0; x < want.width; x++)
-            ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << name << ": pixel " << x << "," << y;
-}
+std::map<std::string, std::string> DemoMembers() { return testdemo::MembersWithPlanets(kSource); }
 
 }  // namespace
 
 TEST(Scene3DDemo, PassesItsCheck) {
-    DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--check"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    testdemo::ExpectCleanCheck(DemoMembers());
 }
 
 // Frames at fixed times: the whole scene in fog with the flare at the sun (0.25 s), the
 // planet close up, dented by the moon's magnet under glowing rings (1.5 s), and the same
 // half faded to white (1.75 s).
 TEST(Scene3DDemo, PlaysToItsEndWithTheGoldenFrames) {
-    DemoDir demo(DemoMembers());
-    auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    size_t frames = 0;
-    for (const auto& entry : fs::directory_iterator(demo.dir.path() / "frames")) frames += entry.path().extension() == ".png";
-    EXPECT_EQ(frames, size_t(kFrames)) << "the run ends where the demo ends";
-
-    const struct {
-        int frame;
-        const char* golden;
-    } shots[] = {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}};
-    for (const auto& shot : shots) ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), shot.golden);
+    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "scene3d", {{1, "fog_flare"}, {6, "magnet_rings"}, {7, "fade"}});
 }
 
 TEST(Scene3DDemo, BrokenBodiesFailTheCheckAtTheirPlace) {
