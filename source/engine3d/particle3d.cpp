@@ -153,7 +153,7 @@ bool c3Dparticle_system::flush(Device3D& device) {
     const u32 count = u32(batchCount);
     batchCount = 0;
     return device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, batch.data(), count,
-                                    kDrawWait | kDrawNoExtents) == D3D_OK;
+                                kDrawWait | kDrawNoExtents) == D3D_OK;
 }
 
 int c3Dparticle_system::draw(c3Dprojector* projector) {
@@ -188,6 +188,9 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         cornerX[i] = p00 * std::sin(angle) * 0.5f;
         cornerY[i] = p11 * std::cos(angle) * 0.5f;
     }
+    // How far corners lie from the centre per unit of scale, at most: a corner that would
+    // land beyond the float range leaves its particle out.
+    const float reach = std::fabs(p00) + std::fabs(p11);
     // Fog as on meshes: by depth. (The specular alpha is the device's fog factor, so copying
     // the particle's alpha there would fog faint particles near the camera.)
     const bool fog = projector->drawer && projector->drawer->fogEnabled;
@@ -211,7 +214,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         const float sz = (z * p22 + p23) * rhw;
         if (!(sz >= 0.0f && sz < 1.0f)) continue;
         const float scale = q.size * rhw;
-        if (!std::isfinite(scale)) continue;
+        if (!std::isfinite(scale * reach)) continue;
         if (batchCount > room && !flush(*device)) {
             ok = false;
             break;
