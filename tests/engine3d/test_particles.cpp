@@ -837,7 +837,7 @@ TEST_F(ParticleDraw, NothingNonFiniteReachesTheDevice) {
     Add(0, 0, 10).alpha = kNaN;
     Add(1, 0, 10).colour[1] = -kNaN;
     Add(2, 0, 10, -3);
-    Add(0, 0, 10, 1e37f);  // corners beyond the float range
+    Add(0, 0, 10, 1e38f);  // corners beyond the float range
     ASSERT_EQ(snow.draw(&projector), 1);
     const std::vector<TLVertex> vertices = Vertices();
     ASSERT_EQ(vertices.size(), 9u);
