@@ -1,9 +1,10 @@
-// The ZELT2 sample demo: one show in eight parts, one pattern of the theme each; the last
-// one is the 3D part of scene3d.zs.
+// The ZELT2 sample demo: one show in nine parts, one pattern of the theme each; the last two
+// are the 3D part of scene3d.zs and the Text3D part of text3d.zs.
 // A pipeline plays one entry at a time, so every layer of a part has its own pipeline;
 // the sequence runs the pipelines in the order it lists them, back layers first.
 #include scripts\common.zs
 #include scripts\scene3d.zs
+#include scripts\text3d.zs
 
 buffer back;    // the picture the crossfade dissolves into
 buffer trail;   // the motion blur's memory
@@ -33,6 +34,7 @@ pipeline base {
                                        position interpolate linear { 0 : (0, 0), relative 1 : (-160, -120) }; }
     entry __LAST_END__ : P : slideshow { file "plasma"; file "checker"; }
     entry __LAST_END__ : P : picture { buffer DDSsecondary; file "stars"; }  // behind the 3D part
+    entry __LAST_END__ : P : picture { buffer DDSsecondary; file "stars"; }  // and the Text3D part
 }
 
 // Things drawn over the base.
@@ -64,11 +66,11 @@ pipeline trails {
 // Out of the dark at the start, back into it at the end; the music fades with it.
 pipeline fades {
     FADE_IN(0)
-    FADE_OUT(8 * P)
+    FADE_OUT(9 * P)
 }
 
 pipeline loudness {
-    entry 7 * P : P : music_volume { volume softy 64 to 0; }
+    entry 8 * P : P : music_volume { volume softy 64 to 0; }
 }
 
 // A hit on the big part changes.
@@ -77,14 +79,16 @@ pipeline hits {
     entry 2 * P : 0.1 : sample { file "hit.wav"; volume 40; }
     entry 4 * P : 0.1 : sample { file "hit.wav"; volume 40; }
     entry 7 * P : 0.1 : sample { file "hit.wav"; volume 40; }
+    entry 8 * P : 0.1 : sample { file "hit.wav"; volume 40; }
 }
 
 sequence show {
-    length 8 * P;
-    relative length 8 * P;
+    length 9 * P;
+    relative length 9 * P;
     pipeline prepare;
     pipeline base;
     pipeline space;
+    pipeline text3d;
     pipeline middle;
     pipeline top;
     pipeline trails;
@@ -96,7 +100,8 @@ sequence show {
 // SPACE skips ahead part by part: each skip hands the key on to the next one. The first
 // press also switches off the skips that are not due yet (handlers start enabled), so the
 // bindings below run in this order: setup, then the skips from the last to the first.
-handler part8 ( ) { jump 7 * P; disable part8; }
+handler part9 ( ) { jump 8 * P; disable part9; }
+handler part8 ( ) { jump 7 * P; disable part8; enable part9; }
 handler part7 ( ) { jump 6 * P; disable part7; enable part8; }
 handler part6 ( ) { jump 5 * P; disable part6; enable part7; }
 handler part5 ( ) { jump 4 * P; disable part5; enable part6; }
@@ -104,15 +109,16 @@ handler part4 ( ) { jump 3 * P; disable part4; enable part5; }
 handler part3 ( ) { jump 2 * P; disable part3; enable part4; }
 handler part2 ( ) { jump P; disable part2; enable part3; }
 handler setup ( ) { disable part3; disable part4; disable part5; disable part6; disable part7; disable part8;
-                    disable setup; }
-handler looping ( ) { loop 8 * P to 0; }
+                    disable part9; disable setup; }
+handler looping ( ) { loop 9 * P to 0; }
 handler once ( ) { loop disabled; }
-handler quit ( ) { loop disabled; jump 8 * P; }
+handler quit ( ) { loop disabled; jump 9 * P; }
 
 main ( ) {
     sequence show;
     music "music\\theme.mod", 64, 0;
     key SPACE is setup;
+    key SPACE is part9;
     key SPACE is part8;
     key SPACE is part7;
     key SPACE is part6;
@@ -123,5 +129,5 @@ main ( ) {
     key F1 is looping;
     key F2 is once;
     key ESCAPE is quit;
-    eod 8 * P;
+    eod 9 * P;
 }

@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 
 inline std::string Bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The files below source by their names in the archive, with the scene "planets" and the
-// textures it and its flares use.
-inline std::map<std::string, std::string> MembersWithPlanets(const fs::path& source) {
+// The files below source by their names in the archive.
+inline std::map<std::string, std::string> MembersOf(const fs::path& source) {
     std::map<std::string, std::string> members;
     for (const auto& entry : fs::recursive_directory_iterator(source)) {
         if (!entry.is_regular_file()) continue;
@@ -35,6 +34,12 @@ inline std::map<std::string, std::string> MembersWithPlanets(const fs::path& sou
             if (c == '/') c = '\\';
         members[name] = testutil::ReadFile(entry.path());
     }
+    return members;
+}
+
+// The files below source with the scene "planets" and the textures it and its flares use.
+inline std::map<std::string, std::string> MembersWithPlanets(const fs::path& source) {
+    std::map<std::string, std::string> members = MembersOf(source);
     members["3ds\\planets.3ds"] = Bytes(gen::Encode3ds(gen::PlanetsScene()));
     members["textures\\planet.pcx"] = Bytes(gen::EncodePcx24(gen::PlanetTexture(256)));
     members["textures\\lava.pcx"] = Bytes(gen::EncodePcx24(gen::LavaTexture(256)));

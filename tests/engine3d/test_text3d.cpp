@@ -273,6 +273,19 @@ TEST_F(Text3D, ScenesThatMergeThemselvesFailInsteadOfLoopingForEver) {
     EXPECT_TRUE(Logged("3ds\\bb.T3D(1,61) Scene \"a\" merges itself!")) << Log();
     EXPECT_TRUE(Logged("3ds\\a.T3D(1,36) Could not load scene \"b\"!")) << Log();
     EXPECT_EQ(demo.FindCollector("3DS")->Count(), 0);
+
+    // Distinct scenes merging each other: sixteen levels load, the seventeenth does not.
+    for (int i = 0; i <= 17; i++) {
+        const std::string name = "s" + std::to_string(i), next = "s" + std::to_string(i + 1);
+        files["3ds\\" + name + ".dsc"] = "animation t3d \"" + name + "\" { }";
+        files["3ds\\" + name + ".T3D"] = i == 17 ? "scene 1 { object temporary \"leaf\" { } }"
+                                                  : "scene 1 { object merge { file \"" + next + "\" } }";
+    }
+    log.clear();
+    EXPECT_FALSE(GetDemoAnimation(&demo, "s1"));
+    EXPECT_TRUE(Logged("Could not load 3ds\\s17.T3D: scenes are merged more than 16 levels deep!")) << Log();
+    EXPECT_EQ(demo.FindCollector("3DS")->Count(), 0);
+    EXPECT_TRUE(GetDemoAnimation(&demo, "s2")) << Log();
 }
 
 TEST_F(Text3D, NestingDeeperThanTheTreeWalksGoIsAnError) {

@@ -339,7 +339,7 @@ TEST(BuiltData, ThemeIsAMinuteOfAudibleMusic) {
     openmpt_free_string(message);
     double seconds = openmpt_module_get_duration_seconds(mod);
     EXPECT_NEAR(seconds, gen::kThemeSeconds, 0.05);
-    EXPECT_NEAR(seconds, 60.0, 5.0);
+    EXPECT_NEAR(seconds, 65.0, 5.0);
 
     // Loudness second by second: audible from the first second to the last, never clipping.
     const int rate = 11025;
@@ -358,7 +358,8 @@ TEST(BuiltData, ThemeIsAMinuteOfAudibleMusic) {
     }
     openmpt_module_destroy(mod);
     ASSERT_GE(rms.size(), 60u);
-    for (size_t s = 0; s + 1 < rms.size(); ++s) EXPECT_GT(rms[s], 0.01) << "second " << s;
+    // The last chord fades out over the ending's last 14 rows (1.68 s).
+    for (size_t s = 0; double(s + 1) < gen::kThemeSeconds - 1.68; ++s) EXPECT_GT(rms[s], 0.01) << "second " << s;
     EXPECT_GT(*std::max_element(rms.begin(), rms.end()), 0.1);
     EXPECT_LT(peak, 1.0);
 }

@@ -314,6 +314,28 @@ ModPattern Break() {
     return c.pattern;
 }
 
+// The second melody once more over a half-time backbeat, before the ending: the show's
+// last space flight.
+ModPattern Reprise() {
+    Composer c;
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& chord = kProgression[bar];
+        c.Bassline(bar, chord);
+        c.Arpeggio(bar, chord, 2, 24);
+        c.Melody(bar, kMelodyB[bar]);
+        if (bar == 3) {
+            c.Fill(bar);
+            continue;
+        }
+        for (int i = 0; i < 16; i += 2) {
+            const int kind = i % 8 == 0 ? kKick : i % 8 == 4 ? kSnare : kHat;
+            c.Put(kDrums, bar * 16 + i, kind, C3, kind == kHat ? 28 : kind == kSnare ? 50 : 64);
+        }
+    }
+    c.Put(kDrums, 0, kCrash, C3, 40);
+    return c.pattern;
+}
+
 ModPattern Ending() {
     Composer c;
     const Chord chords[4] = {kAm, kF, kG, kAm};
@@ -350,8 +372,8 @@ std::vector<uint8_t> ThemeModule() {
     std::vector<ModSample> samples = {
         Bass(), Pluck(), Lead(), Pad(), Kick(), Snare(), Hat(0.06, 0.02, "hihat", 40), Hat(1.2, 0.35, "crash", 40)};
     std::vector<ModPattern> patterns = {Intro(), Build(), Main(kMelodyA, false), Main(kMelodyB, true),
-                                        Break(), Ending()};
-    return EncodeMod("ZELT2 sample theme", samples, patterns, {0, 1, 2, 3, 4, 2, 3, 5});
+                                        Break(), Ending(), Reprise()};
+    return EncodeMod("ZELT2 sample theme", samples, patterns, {0, 1, 2, 3, 4, 2, 3, 6, 5});
 }
 
 std::vector<uint8_t> HitSample() {

@@ -5,8 +5,8 @@
 
 namespace gen {
 
-// Length of the theme in seconds (8 patterns at 125 BPM, speed 6).
-constexpr double kThemeSeconds = 8 * 64 * 6 * 0.02;
+// Length of the theme in seconds (9 patterns at 125 BPM, speed 6).
+constexpr double kThemeSeconds = 9 * 64 * 6 * 0.02;
 
 // The theme as a four-channel ProTracker module.
 std::vector<uint8_t> ThemeModule();
