@@ -54,7 +54,7 @@ TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
     members["3ds\\particles.T3D"] = testutil::ReadFile(bundled / "particles.T3D");
     members["3ds\\particles.dsc"] = testutil::ReadFile(bundled / "particles.dsc");
     members["3ds\\sparks.T3D"] =
-        "scene 200 { object merge { file \"planets\" suffix none } object merge { file \"particles\" suffix none } }";
+        "scene 200 { object merge { file \"particles\" suffix none } object merge { file \"planets\" suffix none } }";
     testdemo::ExpectCleanCheck(members);
     DemoDir demo(members);
     auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
@@ -68,9 +68,9 @@ TEST(ParticleDemo, ABrokenParticleStatementFailsTheCheckAtItsPlace) {
         const char* replacement;  // ... and what it becomes
         const char* report;
     } cases[] = {
-        {"particle count 400", "particle count 0", "3ds\\sparks.T3D(9,13) Particle count must be 1 or greater!"},
-        {"fade factor 0.3", "fade 0.3", "3ds\\sparks.T3D(24,0) \"factor\" expected!"},
-        {"creator ScatteredSB", "creator Spread", "3ds\\sparks.T3D(8,0) Creator expected (default, Scattered or ScatteredSB)!"},
+        {"particle count 400", "particle count 0", "3ds\\sparks.T3D(8,13) Particle count must be 1 or greater!"},
+        {"fade factor 0.3", "fade 0.3", "3ds\\sparks.T3D(23,0) \"factor\" expected!"},
+        {"creator ScatteredSB", "creator Spread", "3ds\\sparks.T3D(7,0) Creator expected (default, Scattered or ScatteredSB)!"},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> members = DemoMembers();
