@@ -1,10 +1,12 @@
 #include "engine3d/particle3d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
 
+#include "base/logbook.h"
 #include "base/random.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/materialscript.h"
@@ -47,6 +49,10 @@ float ReadTimeMultiplier(cScanner& s) {
     return s.ReadFloat();
 }
 
+// Particle records held by every particle system of the process, against kMaxLiveParticles:
+// many systems (or many copies of one) cannot take memory without end.
+std::atomic<std::int64_t> liveParticles{0};
+
 float RandomBetween(float low, float high) { return low + Random01() * (high - low); }
 
 void RandomColour(const float (&base)[3], const float (&range)[3], float (&colour)[3]) {
@@ -85,21 +91,33 @@ c3Dparticle_system::c3Dparticle_system() : batch(size_t(kBatchCapacity)) {
     }
 }
 
-void c3Dparticle_system::setCount(i32 n) {
-    const i32 count = std::max(n, 0);
+c3Dparticle_system::~c3Dparticle_system() { liveParticles -= std::int64_t(particles.size()); }
+
+std::int64_t c3Dparticle_system::LiveParticles() { return liveParticles; }
+
+bool c3Dparticle_system::setCount(i32 n) {
+    const std::int64_t count = std::max(n, 0), held = std::int64_t(particles.size());
+    if (liveParticles + count - held > kMaxLiveParticles) return false;
     particles.resize(size_t(count), _tParticle{});
-    particleCount = activeCount = count;
+    liveParticles += count - held;
+    particleCount = activeCount = i32(count);
     firstIndex = 0;
-    lastIndex = count - 1;
+    lastIndex = i32(count) - 1;
+    return true;
 }
 
 void c3Dparticle_system::copyParticlesTo(c3Dparticle_system& to) const {
     copyTo(to);
-    to.activeCount = activeCount;
-    to.firstIndex = firstIndex;
-    to.lastIndex = lastIndex;
-    to.particles = particles;
-    to.particleCount = particleCount;
+    // A copy beyond the budget shows no particles rather than failing the whole copy.
+    if (to.setCount(i32(particles.size()))) {
+        to.particles = particles;
+        to.activeCount = activeCount;
+        to.firstIndex = firstIndex;
+        to.lastIndex = lastIndex;
+        to.particleCount = particleCount;
+    } else {
+        LogWrite("Too many particles: the copy of \"%s\" shows none", name.c_str());
+    }
     for (int i = 0; i < 4; i++) to.tint[i] = tint[i];
     to.blendMode = blendMode;
     to.texture = texture;
@@ -118,7 +136,7 @@ bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
         const i32 n = s.ReadInt();
         if (n < 1) s.Error(-1, "Particle count must be 1 or greater!");
         if (n > kMaxParticles) s.Error(-1, "Particle count must be %d or less!", kMaxParticles);
-        setCount(n);
+        if (!setCount(n)) s.Error(-1, "Too many particles in all (at most %d)!", kMaxLiveParticles);
         return true;
     }
     if (IsScriptWord(s, "size")) {

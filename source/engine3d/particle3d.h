@@ -27,14 +27,21 @@ public:
     static constexpr i32 kBatchCapacity = 1500;
     // More would only cost memory and time: a scene asking for more is refused.
     static constexpr i32 kMaxParticles = 200000;
+    // The particles of all systems together (128 MB of records).
+    static constexpr i32 kMaxLiveParticles = 2000000;
 
     c3Dparticle_system();
+    ~c3Dparticle_system() override;
+    // The particle records all systems hold now.
+    static std::int64_t LiveParticles();
     // Every living particle between firstIndex and lastIndex whose centre projects into the
     // viewport, as one triangle facing the camera, fogged by its depth when the drawer's fog
     // is on; 0 when a device call fails.
     int draw(c3Dprojector* projector) override;
     // Grows or shrinks the particle array (new records zeroed); all of them become active.
-    virtual void setCount(i32 n);
+    // False, changing nothing, when all systems together would hold more than
+    // kMaxLiveParticles.
+    virtual bool setCount(i32 n);
     // Fills every record with its random start values.
     virtual void emit() = 0;
 

@@ -240,6 +240,30 @@ TEST_F(ParticleParse, AFireworkOfTooManyExplosionsIsRefused) {
     EXPECT_EQ(firework->explosionCount, c3Dp_firework::kMaxExplosions);
 }
 
+TEST_F(ParticleParse, AllSystemsTogetherStayWithinTheirBudget) {
+    const std::int64_t before = c3Dparticle_system::LiveParticles();
+    {
+        c3Dp_weather_snow big;
+        big.name = "Big";
+        ASSERT_TRUE(big.setCount(i32(c3Dparticle_system::kMaxLiveParticles - before)));
+        c3Dp_splash small;
+        EXPECT_FALSE(small.setCount(1));
+        EXPECT_TRUE(small.particles.empty());
+        EXPECT_FALSE(Parse<c3Dp_splash>("particle count 5"));
+        EXPECT_EQ(log.back(), "body.t3d(1,17) Too many particles in all (at most 2000000)!");
+        // A copy beyond the budget shows nothing, and says so.
+        log.clear();
+        std::unique_ptr<c3Dobject> copy = big.clone();
+        EXPECT_TRUE(static_cast<c3Dparticle_system&>(*copy).particles.empty());
+        EXPECT_EQ(static_cast<c3Dparticle_system&>(*copy).activeCount, 0);
+        EXPECT_EQ(Log(), "Too many particles: the copy of \"Big\" shows none|");
+        // What a system gives back is there for the others.
+        EXPECT_TRUE(big.setCount(10));
+        EXPECT_TRUE(small.setCount(1000));
+    }
+    EXPECT_EQ(c3Dparticle_system::LiveParticles(), before);
+}
+
 TEST_F(ParticleParse, ParticlesStartFromTheFinalValuesWhateverTheirOrder) {
     auto early = Parse<c3Dp_splash>("particle count 20; size 2 to 2; color (1 random 0), (2 random 0), (3 random 0)");
     auto late = Parse<c3Dp_splash>("size 2 to 2; color (1 random 0), (2 random 0), (3 random 0); particle count 20");
