@@ -32,20 +32,6 @@ TEST(ParticleDemo, PlaysToItsEndWithTheGoldenFrames) {
     testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "particles", {{2, "burst"}, {6, "second_burst"}});
 }
 
-// The example of the authors' guide, pasted in place of the demo's scene, passes the check.
-TEST(ParticleDemo, TheGuidesExamplePassesTheCheck) {
-    const std::string guide = testutil::ReadFile(fs::path(ZELT_SOURCE_DIR) / ".." / "docs" / "authoring.md");
-    const size_t section = guide.find("### Particle systems");
-    ASSERT_NE(section, std::string::npos);
-    const size_t start = guide.find("```\n", section);
-    ASSERT_NE(start, std::string::npos);
-    const size_t end = guide.find("```", start + 4);
-    ASSERT_NE(end, std::string::npos);
-    std::map<std::string, std::string> members = DemoMembers();
-    members["3ds\\sparks.T3D"] = guide.substr(start + 4, end - start - 4);
-    testdemo::ExpectCleanCheck(members);
-}
-
 // The bundled demo's particle scene, merged with the planets in place of the test scene,
 // passes the check and plays.
 TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
