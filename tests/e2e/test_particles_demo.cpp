@@ -49,24 +49,9 @@ TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
 }
 
 TEST(ParticleDemo, ABrokenParticleStatementFailsTheCheckAtItsPlace) {
-    const struct {
-        const char* text;         // a piece of the scene ...
-        const char* replacement;  // ... and what it becomes
-        const char* report;
-    } cases[] = {
+    testdemo::ExpectBrokenChecks(DemoMembers(), "3ds\\sparks.T3D", {
         {"particle count 400", "particle count 0", "3ds\\sparks.T3D(8,13) Particle count must be 1 or greater!"},
         {"fade factor 0.3", "fade 0.3", "3ds\\sparks.T3D(23,0) \"factor\" expected!"},
         {"creator ScatteredSB", "creator Spread", "3ds\\sparks.T3D(7,0) Creator expected (default, Scattered or ScatteredSB)!"},
-    };
-    for (const auto& c : cases) {
-        std::map<std::string, std::string> members = DemoMembers();
-        std::string& scene = members["3ds\\sparks.T3D"];
-        const size_t at = scene.find(c.text);
-        ASSERT_NE(at, std::string::npos) << c.text;
-        scene.replace(at, std::string(c.text).size(), c.replacement);
-        DemoDir demo(members);
-        auto result = demo.Run({"--check"});
-        EXPECT_EQ(result.status, 2) << c.report;
-        EXPECT_NE(result.err.find(std::string(c.report) + "\n"), std::string::npos) << result.err;
-    }
+    });
 }

@@ -122,4 +122,28 @@ inline void ExpectPlaysWithGoldenFrames(const std::map<std::string, std::string>
     for (const Shot& shot : shots) ExpectGoldenFrame(demo.dir.path() / "frames" / FrameName(shot.frame), folder, shot.golden);
 }
 
+// A piece of a member's text, what it becomes, and the positioned report line the check then
+// prints.
+struct Breakage {
+    const char* text;
+    const char* replacement;
+    const char* report;
+};
+
+// With each piece of member replaced in turn, the demo fails its check with the report line.
+inline void ExpectBrokenChecks(const std::map<std::string, std::string>& members, const std::string& member,
+                               const std::vector<Breakage>& cases) {
+    for (const Breakage& c : cases) {
+        std::map<std::string, std::string> broken = members;
+        std::string& text = broken[member];
+        const size_t at = text.find(c.text);
+        ASSERT_NE(at, std::string::npos) << c.text;
+        text.replace(at, std::string(c.text).size(), c.replacement);
+        DemoDir demo(broken);
+        auto result = demo.Run({"--check"});
+        EXPECT_EQ(result.status, 2) << c.report;
+        EXPECT_NE(result.err.find(std::string(c.report) + "\n"), std::string::npos) << result.err;
+    }
+}
+
 }  // namespace testdemo
