@@ -46,8 +46,9 @@ bool OpenBackEnds(const ViewerOptions& o, bool headless, bool fullscreen, const 
         b->captures.clear();
         return false;
     }
-    // Captures follow the fixed-step clock too, so their frames and sound stay in step.
-    if (headless || o.fpsGiven || !b->captures.empty() || !o.wavFile.empty()) {
+    // Captures follow the fixed-step clock too, so their frames and sound stay in step; an
+    // author's run follows the wall clock whatever it shows or records.
+    if (!o.author && !o.watch && (headless || o.fpsGiven || !b->captures.empty() || !o.wavFile.empty())) {
         b->fixedClock = std::make_unique<platform::FixedStepTicks>(o.fpsNum, o.fpsDen);
         platform::SetTickSource(b->fixedClock.get());
     }

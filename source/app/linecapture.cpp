@@ -13,6 +13,12 @@ LineCapture::LineCapture() {
 
 LineCapture::~LineCapture() { SetLogObserver(nullptr); }
 
+std::string LineCapture::Last(bool (*keep)(std::string_view line)) const {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (!it->empty() && keep(*it)) return *it;
+    return {};
+}
+
 void LineCapture::Print(bool (*keep)(std::string_view line)) {
     // With --log every line is on standard error already.
     if (!LogEcho())

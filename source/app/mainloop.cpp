@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/authoring.h"
 #include "app/backends.h"
 #include "app/commands.h"
+#include "app/demowatch.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
 #include "base/logbook.h"
@@ -39,8 +41,12 @@ struct Player {
     bool active = true;
     int status = kExitDone;
     std::unique_ptr<cZELTdemo> demo;
+    std::unique_ptr<AuthorSession> author;  // with --author or --watch
+    std::unique_ptr<DemoWatch> watch;       // with --watch
+    std::string script;                     // the demo's script, for reloads
 
     BackEnds backEnds;
+    double soundStart = 0;  // clock time at which the sound library started
     size_t nextPress = 0;
     bool lost = false;
 
@@ -66,6 +72,13 @@ void MessageBox(const char* text) {
         platform::ShowMessageBox(kCaption, text);
 }
 
+// A key goes to the author when it is one of the author's, else to the demo.
+void PressKey(int vk) {
+    if (!g_player.demo) return;
+    if (g_player.author) g_player.author->Press(vk, *g_player.demo);
+    else g_player.demo->KeyPress(vk);
+}
+
 void Restore() {
     DDRestoreAll();
     if (g_player.demo) g_player.demo->Restore();
@@ -85,7 +98,7 @@ void HandleMessage(const platform::WindowMessage& message) {
             if (dd_fullscreen) DDLoseAll();
             break;
         case WindowMessageType::KeyDown:
-            if (g_player.demo) g_player.demo->KeyPress(message.vk);
+            PressKey(message.vk);
             break;
         case WindowMessageType::Close:
             g_player.quit = true;
@@ -221,6 +234,11 @@ void DialogRequests() {
     }
 }
 
+// A start time the demo reaches: from bod to before eod, or before the loop point when it loops.
+bool StartFits(const cZELTdemo& demo, double start) {
+    return start >= double(demo.bod) && start < double(demo.loop ? demo.loopPoint : demo.eod);
+}
+
 // The first turn of demo mode: sound, the demo, its music, and the clock.
 void StartDemoTurn() {
     if (!SoundStart(g_player.sound)) {
@@ -229,14 +247,24 @@ void StartDemoTurn() {
         g_player.quit = true;
         return;
     }
+    g_player.soundStart = platform::TickSeconds();
     LogWrite("Loading demo...");
     const _tDemoDescriptor* entry = ChosenDemo();
     if (!entry && !g_app.options.demo.empty())
         std::fprintf(stderr, "zelt2view: the collection has no demo named %s\n", g_app.options.demo.c_str());
     {
         LineCapture capture;  // a failed load's report line goes to standard error as well
+        DiskOpenTrace trace;
         g_player.demo = LoadDemo(entry);
         if (!g_player.demo) capture.Print(IsParseReport);
+        if (g_player.demo && g_app.options.watch) {
+            g_player.watch = std::make_unique<DemoWatch>();
+            if (!g_player.watch->Ok()) std::fputs("zelt2view: the kernel gives no file notifications: --watch does nothing\n", stderr);
+            g_player.watch->Track(trace.Paths());
+            g_player.script = entry->file;
+            if (trace.Paths().empty())
+                std::fputs("zelt2view: the demo read no loose files (all came from the data file): nothing to watch\n", stderr);
+        }
     }
     if (!g_player.demo) {
         LogWrite("LoadDemo() failed!");
@@ -253,10 +281,64 @@ void StartDemoTurn() {
         g_player.quit = true;
         return;
     }
+    const ViewerOptions& o = g_app.options;
+    if (o.start && !StartFits(*g_player.demo, *o.start)) {
+        cZELTdemo& demo = *g_player.demo;
+        std::fprintf(stderr, "zelt2view: --start %g lies outside the demo, which plays from %g to before %g\n%s", *o.start,
+                     double(demo.bod), double(demo.loop ? demo.loopPoint : demo.eod), ViewerUsage());
+        g_player.status = kExitStartupFailed;
+        g_player.quit = true;
+        return;
+    }
     LogWrite("demo->Start()");
     MusicStart(*g_player.demo);
+    if (o.start) {
+        // As a jump at the first frame, with the music where an uninterrupted run has it.
+        g_player.demo->JumpTo(float(*o.start));
+        MusicSeek(*o.start - double(g_player.demo->bod));
+    }
+    if (o.author || o.watch) {
+        g_player.author = std::make_unique<AuthorSession>(o.author, double(o.fpsDen) / double(o.fpsNum));
+        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
+            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
+    }
     dd_flips = 0;
     g_player.demoStarted = true;
+}
+
+// Reads the script again after an edit and plays on at the same time. A broken edit leaves
+// the running demo as it is and shows why until a good edit.
+void ReloadTurn() {
+    const auto started = std::chrono::steady_clock::now();
+    DemoWatch& watch = *g_player.watch;
+    std::unique_ptr<cZELTdemo> fresh;
+    std::string report;
+    {
+        LineCapture capture;
+        DiskOpenTrace trace;
+        fresh = ReloadDemo(g_player.script.c_str(), *g_player.demo,
+                           [&watch](const _tCollectorItem& item) { return watch.Unchanged(item); });
+        watch.Track(trace.Paths());
+        if (!fresh) report = capture.Last(IsParseReport);
+    }
+    if (fresh && !MusicSwitch(*g_player.demo, *fresh)) {
+        report = "Cannot load music!";
+        fresh.reset();
+    }
+    watch.Reloaded(fresh != nullptr);
+    if (!fresh) {
+        if (report.empty()) report = "LoadDemo() failed! (the logbook of debugmode tells why)";
+        LogWrite("Reload failed: %s", report.c_str());
+        std::fprintf(stderr, "zelt2view: %s\n", report.c_str());
+        g_player.author->SetReport(report);
+        return;
+    }
+    g_player.demo = std::move(fresh);
+    g_player.author->SetReport({});
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    LogWrite("Reloaded %s in %.0f ms", g_player.script.c_str(), ms);
+    std::fprintf(stderr, "zelt2view: reloaded %s at %.2f s in %.0f ms\n", g_player.script.c_str(),
+                 double(g_player.demo->TimeNow()), ms);
 }
 
 // Clock time of the frame about to be worked.
@@ -267,7 +349,7 @@ void DeliverDueEvents(double now) {
     const ViewerOptions& o = g_app.options;
     while (g_player.nextPress < o.presses.size() && o.presses[g_player.nextPress].time <= now) {
         int vk = KeyCodeByName(o.presses[g_player.nextPress].key);
-        if (g_player.demo && vk > 0) g_player.demo->KeyPress(vk);
+        if (vk > 0) PressKey(vk);
         g_player.nextPress++;
     }
     if (o.loseAt && !g_player.lost && now >= *o.loseAt) {
@@ -285,15 +367,20 @@ u64 AudioFramesAt(long frame) {
 
 // One turn of demo mode with the demo running.
 void DemoTurn() {
-    cZELTdemo& demo = *g_player.demo;
-    if (!demo.running) {
+    if (!g_player.demo->running) {
         g_player.quit = true;
         return;
     }
     const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
     if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
+    else if (!g_player.backEnds.window)  // headless on the wall clock: the sound keeps up with it
+        platform::AudioRenderTo(u64((FrameTime() - g_player.soundStart) * SoundRate(g_player.sound)));
     DeliverDueEvents(FrameTime());
-    if (!demo.Work()) {
+    if (g_player.watch && g_player.watch->Due(FrameTime())) ReloadTurn();
+    cZELTdemo& demo = *g_player.demo;  // after a reload: the new one
+    AuthorSession* author = g_player.author.get();
+    if (author) author->BeforeWork(demo);
+    if (!demo.Work(false)) {
         LogWrite("demo->Work() failed!");
         std::fprintf(stderr, "zelt2view: the demo failed while running (the logbook of debugmode tells why)\n");
         g_player.status = kExitRunFailed;
@@ -304,6 +391,8 @@ void DemoTurn() {
         g_player.quit = true;
         return;
     }
+    if (author) author->AfterWork(demo, FrameTime());
+    DDFlip();
     long frame = clock ? clock->Frame() : long(dd_flips) - 1;
     CaptureFrame(g_player.backEnds, render::FrameOf(*DDSprimary), frame);
 }
@@ -319,6 +408,8 @@ void Shutdown() {
     StopInputThread();
     g_player.setup.Release();
     g_app.demoCollection.reset();
+    g_player.watch.reset();
+    g_player.author.reset();
     g_player.demo.reset();
     DDReleaseAll();
     FreeOpeners();
@@ -362,6 +453,9 @@ int RunPlayer() {
     }
 
     auto wallStart = std::chrono::steady_clock::now();
+    // Headless turns on the wall clock (--author, --watch) keep the pace of --fps.
+    const auto turnPeriod = std::chrono::duration<double>(double(o.fpsDen) / double(o.fpsNum));
+    auto nextTurn = wallStart;
     while (!g_player.quit) {
         platform::WindowMessage message;
         while (!headless && platform::PollWindowMessage(message)) HandleMessage(message);
@@ -392,6 +486,11 @@ int RunPlayer() {
             clock->NextFrame();
             // In a window a fixed-step clock still plays at its own pace.
             if (!headless) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(platform::TickSeconds()));
+        } else if (headless) {
+            nextTurn += std::chrono::duration_cast<std::chrono::steady_clock::duration>(turnPeriod);
+            const auto now = std::chrono::steady_clock::now();
+            if (nextTurn < now) nextTurn = now;  // behind: no burst of turns to catch up
+            std::this_thread::sleep_until(nextTurn);
         } else if (!g_player.active && dd_fullscreen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

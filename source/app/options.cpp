@@ -8,13 +8,16 @@
 
 namespace {
 
-bool ParseDouble(const std::string& text, double& value) {
+// Any finite number, negative ones included.
+bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value) && value >= 0;
+    return errno == 0 && *end == '\0' && std::isfinite(value);
 }
+
+bool ParseDouble(const std::string& text, double& value) { return ParseNumber(text, value) && value >= 0; }
 
 bool ParsePositive(const std::string& text, long& value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -61,10 +64,12 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
         if (arg == "--log") { o.log = true; continue; }
         if (arg == "--help") { o.help = true; continue; }
         if (arg == "--version") { o.version = true; continue; }
+        if (arg == "--author") { o.author = true; continue; }
+        if (arg == "--watch") { o.watch = true; continue; }
 
         static const char* const withValue[] = {"--fps", "--capture", "--video", "--wav", "--seconds",
                                                 "--frames", "--press", "--lose-at", "--datafile",
-                                                "--demo", "--scale"};
+                                                "--demo", "--scale", "--start"};
         bool known = false;
         for (const char* name : withValue) known = known || arg == name;
         if (!known) {
@@ -102,6 +107,10 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
             double t;
             ok = ParseDouble(value, t);
             o.loseAt = t;
+        } else if (arg == "--start") {
+            double t;
+            ok = ParseNumber(value, t);
+            o.start = t;
         } else if (arg == "--datafile") {
             o.datafile = value;
         } else if (arg == "--demo") {
@@ -142,6 +151,11 @@ const char* ViewerUsage() {
            "  --frames N         stop after N frames\n"
            "  --press T:KEY      press KEY once at clock time T (may be repeated)\n"
            "  --lose-at T        lose and restore the display surfaces at clock time T\n"
+           "  --start T          begin at demo time T (bod <= T < eod), the music at the same place\n"
+           "  --author           author keys: P pause/resume, . one frame while paused, Left/Right\n"
+           "                     one second, Page Up/Down ten seconds, Home restart, Tab overlay\n"
+           "                     (these keys no longer reach the demo; every other key does)\n"
+           "  --watch            reload the demo when its loose files change, at the same time\n"
            "  --check            load the collection and every demo, report errors, exit 0 or 2\n"
            "  --datafile NAME    use NAME as the data file instead of searching\n"
            "  --demo NAME        play the demo NAME instead of the default\n"

@@ -23,6 +23,9 @@ struct ViewerOptions {
     std::optional<long> frames;
     std::vector<KeyPress> presses;
     std::optional<double> loseAt;
+    std::optional<double> start;  // demo time of the first frame
+    bool author = false;          // the author's keys and overlay
+    bool watch = false;           // reload the demo when its loose files change
     bool check = false;
     std::string datafile;
     std::string demo;

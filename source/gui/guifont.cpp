@@ -11,6 +11,12 @@ constexpr int kPcxHeaderSize = 128;
 constexpr u8 kSeparator = 255;
 constexpr int kMaxScaledHeight = 1024;
 
+// The dialog font's characters, in the order of its picture (Latin-1 bytes).
+const char kGUICharset[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC4\xD6\xDC"
+    "abcdefghijklmnopqrstuvwxyz\xE4\xF6\xFC\xDF"
+    "1234567890,;.:-_#'+*~\xB4`?=()[]{}/\\&%$\xA7\"!^\xB0<>| @";
+
 // Only 8-bit, single-plane, run-length coded ZSoft pictures are fonts.
 bool IsFontPicture(const char* fileName) {
     u8 header[kPcxHeaderSize];
@@ -55,6 +61,10 @@ bool LoadGUIFont(const char* fileName, std::string_view charset, _tGUIFont& font
     }
     font.height = height;
     return true;
+}
+
+bool LoadDialogFont(_tGUIFont& font) {
+    return LoadGUIFont("fonts\\arial.pcx", kGUICharset, font) && font.height >= 2;
 }
 
 bool ScaleGUIFont(const _tGUIFont& source, int newHeight, _tGUIFont& scaled) {

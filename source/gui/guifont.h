@@ -31,6 +31,9 @@ struct _tGUIFont {
 // (the separator row itself carries none). False, with the font empty, when the file is
 // missing or not such a picture.
 bool LoadGUIFont(const char* fileName, std::string_view charset, _tGUIFont& font);
+// The dialog's own font, fonts\arial.pcx; false, as LoadGUIFont, or when its glyphs are
+// lower than 2 pixels.
+bool LoadDialogFont(_tGUIFont& font);
 // A copy of source at another glyph height: each glyph is box-filtered (every destination
 // pixel is the area-weighted average of the source pixels it covers) and its width scaled in
 // proportion. False for a height out of 1..1024 or an empty source.

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The GUI font's characters, in the order of its picture (Latin-1 bytes).
-const char kGUICharset[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC4\xD6\xDC"
-    "abcdefghijklmnopqrstuvwxyz\xE4\xF6\xFC\xDF"
-    "1234567890,;.:-_#'+*~\xB4`?=()[]{}/\\&%$\xA7\"!^\xB0<>| @";
-
 const char kProgramName[] = "Orvo ZELT2 viewer for Win32 and DirectX 6.1";
 
 constexpr int kScanEscape = 0x01;
@@ -208,7 +202,7 @@ void TSetupDialog::ScreenSizeFor(int k, int modeWidth, int modeHeight, int* widt
 bool TSetupDialog::LoadResources() {
     if (!ReadPicturePCX("pictures\\menuback.pcx", menuBack))
         return ErrorReturn(__LINE__, "pictures\\menuback.pcx could not be loaded!");
-    if (!LoadGUIFont("fonts\\arial.pcx", kGUICharset, baseFont) || baseFont.height < 2)
+    if (!LoadDialogFont(baseFont))
         return ErrorReturn(__LINE__, "fonts\\arial.pcx could not be loaded!");
     for (size_t i = 0; i < kPointerSizes.size(); i++) {
         char name[32];

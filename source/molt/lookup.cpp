@@ -9,6 +9,15 @@
 
 namespace {
 std::vector<Opener> g_openers;
+std::vector<DiskOpenTrace*> g_traces;  // the live traces, innermost last
+}
+
+DiskOpenTrace::DiskOpenTrace() { g_traces.push_back(this); }
+
+DiskOpenTrace::~DiskOpenTrace() { std::erase(g_traces, this); }
+
+void DiskOpenTrace::Note(const std::string& path) {
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
 }
 
 void RegisterOpener(Opener opener) {
@@ -67,7 +76,13 @@ std::string ResolveDiskPath(const std::string& name) {
 std::unique_ptr<TStream> OpenDiskFile(const char* prefix, const char* name) {
     std::string full = std::string(prefix ? prefix : "") + name;
     auto file = std::make_unique<TFile>();
-    file->SetName(ResolveDiskPath(full).c_str());
+    const std::string path = ResolveDiskPath(full);
+    file->SetName(path.c_str());
     if (!file->Open(kOpenRead)) return nullptr;
+    if (!g_traces.empty()) {
+        std::error_code ec;
+        const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+        for (DiskOpenTrace* trace : g_traces) trace->Note(absolute);
+    }
     return file;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "molt/stream.h"
 
@@ -23,3 +25,20 @@ std::unique_ptr<TStream> OpenDiskFile(const char* prefix, const char* name);
 
 // The disk path a Windows-style name resolves to (see OpenDiskFile).
 std::string ResolveDiskPath(const std::string& name);
+
+// Notes, while it lives, every file the disk openers open (archives' members are not files of
+// their own): its absolute path, once. Traces nest; each one notes what was opened in its
+// lifetime. Main thread only.
+class DiskOpenTrace {
+public:
+    DiskOpenTrace();
+    ~DiskOpenTrace();
+    DiskOpenTrace(const DiskOpenTrace&) = delete;
+    DiskOpenTrace& operator=(const DiskOpenTrace&) = delete;
+
+    const std::vector<std::string>& Paths() const { return paths; }
+    void Note(const std::string& path);
+
+private:
+    std::vector<std::string> paths;
+};

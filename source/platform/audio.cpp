@@ -118,6 +118,31 @@ bool BASS_ChannelSetAttributes(HCHANNEL handle, int, int volume, int pan) {
     return s.mixer && s.mixer->SetMusicAttributes(handle, volume, pan);
 }
 
+bool BASS_ChannelPause(HCHANNEL handle) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->PauseMusic(handle, true);
+}
+
+bool BASS_ChannelResume(HCHANNEL handle) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->PauseMusic(handle, false);
+}
+
+u64 BASS_ChannelGetPosition(HCHANNEL handle) {
+    AudioState& s = State();
+    return s.mixer ? s.mixer->MusicPosition(handle) : 0;
+}
+
+bool BASS_ChannelSetPosition(HCHANNEL handle, u64 frames) {
+    AudioState& s = State();
+    return s.mixer && s.mixer->SetMusicPosition(handle, frames);
+}
+
+u32 AudioOutputRate() {
+    AudioState& s = State();
+    return s.mixer ? u32(s.mixer->rate()) : 0;
+}
+
 HSAMPLE BASS_SampleLoad(bool mem, const void* file, u32 offset, u32 length, u32 max, u32) {
     AudioState& s = State();
     const u8* bytes = MemoryRange(mem, file, offset, length);

@@ -81,6 +81,21 @@ bool BASS_MusicFree(HMUSIC handle);
 // of range are clamped. False on a bad handle.
 bool BASS_ChannelSetAttributes(HCHANNEL handle, int freq, int volume, int pan);
 
+// Holds a music where it is (BASS_ChannelPause) and lets it go on from there
+// (BASS_ChannelResume). False on a bad handle.
+bool BASS_ChannelPause(HCHANNEL handle);
+bool BASS_ChannelResume(HCHANNEL handle);
+
+// A music's position, counted in sample frames at the output rate from its start (the original
+// counted bytes of its output format). Setting it plays the music from there exactly as if it
+// had played that far, a song played once staying silent past its end. 0 and false on a bad
+// handle.
+u64 BASS_ChannelGetPosition(HCHANNEL handle);
+bool BASS_ChannelSetPosition(HCHANNEL handle, u64 frames);
+
+// The output rate in Hz, 0 before BASS_Init.
+u32 AudioOutputRate();
+
 // Loads a sample (WAV, AIFF, FLAC, OGG and the other formats of libsndfile) from memory; the
 // bytes are copied. mem and length as for BASS_MusicLoad. max: simultaneous playbacks
 // (1 to 64; a play beyond that restarts the playback that started longest ago, so with 1 a new

@@ -41,7 +41,45 @@ bool AudioMixer::PlayMusic(u32 music) {
     if (it == music_.end()) return false;
     it->second.module->Restart();
     it->second.playing = true;
+    it->second.paused = false;
+    it->second.position = 0;
     return true;
+}
+
+bool AudioMixer::PauseMusic(u32 music, bool paused) {
+    std::lock_guard lock(mutex_);
+    auto it = music_.find(music);
+    if (it == music_.end()) return false;
+    it->second.paused = paused;
+    return true;
+}
+
+bool AudioMixer::SetMusicPosition(u32 music, u64 frame) {
+    std::lock_guard lock(mutex_);
+    auto it = music_.find(music);
+    if (it == music_.end()) return false;
+    Music& m = it->second;
+    if (frame < m.position || !m.playing) {
+        m.module->Restart();
+        m.position = 0;
+        m.playing = true;
+    }
+    while (m.position < frame) {
+        const size_t want = size_t(std::min<u64>(frame - m.position, kBlock));
+        const size_t got = m.module->Render(rate_, want, musicBlock_.data());
+        m.position += got;
+        if (got < want) {  // past the end of a song played once
+            m.playing = false;
+            break;
+        }
+    }
+    return true;
+}
+
+u64 AudioMixer::MusicPosition(u32 music) {
+    std::lock_guard lock(mutex_);
+    auto it = music_.find(music);
+    return it == music_.end() ? 0 : it->second.position;
 }
 
 bool AudioMixer::FreeMusic(u32 music) {
@@ -148,7 +186,7 @@ void AudioMixer::MixLocked(float* out, size_t frames) {
     std::memset(out, 0, frames * 2 * sizeof(float));
     if (muted_) return;
     for (auto& [handle, music] : music_)
-        if (music.playing) MixMusic(music, out, frames);
+        if (music.playing && !music.paused) MixMusic(music, out, frames);
     for (auto& [handle, sample] : samples_)
         for (Playback& p : sample.playbacks)
             if (p.active) MixPlayback(*sample.data, p, out, frames);
@@ -160,6 +198,7 @@ void AudioMixer::MixMusic(Music& music, float* out, size_t frames) {
     for (size_t done = 0; done < frames;) {
         size_t want = std::min(frames - done, kBlock);
         size_t got = music.module->Render(rate_, want, musicBlock_.data());
+        music.position += got;
         for (size_t i = 0; i < got; ++i) {
             out[2 * (done + i)] += musicBlock_[2 * i] * gainLeft;
             out[2 * (done + i) + 1] += musicBlock_[2 * i + 1] * gainRight;

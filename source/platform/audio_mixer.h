@@ -27,6 +27,13 @@ public:
     bool FreeMusic(u32 music);
     // volume 0..100 (-1 keeps), pan -100..100 (-101 keeps); clamped.
     bool SetMusicAttributes(u32 music, int volume, int pan);
+    // Holds a music where it is, or lets it go on.
+    bool PauseMusic(u32 music, bool paused);
+    // Puts a music `frame` frames past its start, as if it had played there: the frames on
+    // the way are rendered and dropped, so what follows sounds exactly as it would have.
+    bool SetMusicPosition(u32 music, u64 frame);
+    // Frames of the music played since its start; 0 for a bad handle.
+    u64 MusicPosition(u32 music);
 
     // maxPlaybacks: simultaneous playbacks, clamped to 1..64.
     u32 AddSample(std::unique_ptr<AudioSample> sample, u32 maxPlaybacks);
@@ -51,6 +58,8 @@ private:
         int volume = 100;
         int pan = 0;
         bool playing = false;
+        bool paused = false;
+        u64 position = 0;  // frames rendered since the start
     };
     struct Playback {
         bool active = false;

@@ -43,6 +43,10 @@ void CloseWindow();
 // A message box over the window, when there is one.
 void ShowMessageBox(const char* caption, const char* text);
 
+// The period key, outside the script key table: the window still reports it (as Windows'
+// VK_OEM_PERIOD), for the player's own use.
+constexpr int kVkPeriod = 0xBE;
+
 // The Windows virtual-key codes an SDL key code gives, in the order they reach the window
 // procedure; none when the key has no code.
 std::vector<int> VirtualKeysFromSdl(int sdlKeycode);

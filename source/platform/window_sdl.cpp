@@ -299,6 +299,7 @@ bool PollWindowMessage(WindowMessage& message) {
                     break;
                 }
                 std::vector<int> codes = VirtualKeysFromSdl(key);
+                if (key == SDLK_PERIOD) codes = {kVkPeriod};
                 if (codes.empty()) break;
                 g_pendingKeys.assign(codes.begin() + 1, codes.end());
                 message = {WindowMessageType::KeyDown, codes.front()};

@@ -1,6 +1,8 @@
 #include "sound/sound.h"
 
+#include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,48 @@ void MusicStart(cZELTdemo& demo) {
     platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(demo.musicVolume), -101);
     demo.Start();
     platform::BASS_MusicPlay(g_music);
+}
+
+bool MusicSwitch(const cZELTdemo& running, const cZELTdemo& fresh) {
+    if (running.musicFile == fresh.musicFile && running.musicLoop == fresh.musicLoop) {
+        if (g_music && running.musicVolume != fresh.musicVolume)
+            platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(fresh.musicVolume), -101);
+        return true;
+    }
+    const double at = g_music ? MusicPosition() : double(running.TimeNow() - running.bod);
+    const platform::HMUSIC old = g_music;
+    g_music = 0;
+    if (fresh.musicFile && !MusicLoad(fresh)) {
+        g_music = old;
+        return false;
+    }
+    if (old) platform::BASS_MusicFree(old);
+    if (g_music) {
+        platform::BASS_ChannelSetAttributes(g_music, -1, LibraryVolume(fresh.musicVolume), -101);
+        platform::BASS_MusicPlay(g_music);
+        MusicSeek(at);
+    }
+    return true;
+}
+
+void MusicSeek(double seconds) {
+    const u32 rate = platform::AudioOutputRate();
+    if (!g_music || !rate) return;
+    // Rounded, so that a time on a frame of the clock lands on the sample the frame starts.
+    const long long frame = std::llround(std::max(seconds, 0.0) * double(rate));
+    platform::BASS_ChannelSetPosition(g_music, u64(frame));
+}
+
+double MusicPosition() {
+    const u32 rate = platform::AudioOutputRate();
+    if (!g_music || !rate) return 0;
+    return double(platform::BASS_ChannelGetPosition(g_music)) / double(rate);
+}
+
+void MusicPause(bool paused) {
+    if (!g_music) return;
+    if (paused) platform::BASS_ChannelPause(g_music);
+    else platform::BASS_ChannelResume(g_music);
 }
 
 void SoundFree() {

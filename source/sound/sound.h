@@ -27,6 +27,17 @@ unsigned SoundRate(const SoundSettings& settings);
 bool MusicLoad(const cZELTdemo& demo);
 // Starts the demo's clock and, right after it, its music.
 void MusicStart(cZELTdemo& demo);
+// After a reload: when the fresh demo names other music (or loops it otherwise), that music
+// replaces the running one at the same position; a new volume applies at once. False, with
+// the running music kept, when the new music cannot be had.
+bool MusicSwitch(const cZELTdemo& running, const cZELTdemo& fresh);
+// Puts the music `seconds` past its start, exactly where playing that far would have it
+// (nothing without music).
+void MusicSeek(double seconds);
+// Seconds of the music played since its start; 0 without music.
+double MusicPosition();
+// Holds the music where it is, or lets it go on.
+void MusicPause(bool paused);
 // Frees the music and the library.
 void SoundFree();
 

@@ -1,12 +1,43 @@
 #include "timeline/collector.h"
 
 #include "base/strutil.h"
+#include "molt/lookup.h"
+#include "timeline/demo.h"
 
 cZELTdatacollector::~cZELTdatacollector() { FreeAllItems(); }
 
 void cZELTdatacollector::FreeAllItems() {
-    for (auto& item : items) FreeItem(*item);
+    for (auto& item : items) Dispose(*item);
     items.clear();
+}
+
+void cZELTdatacollector::Dispose(_tCollectorItem& item) {
+    if (item.lender) static_cast<void>(item.object.release());
+    else FreeItem(item);
+}
+
+_tCollectorItem* cZELTdatacollector::Find(const char* key) const {
+    if (!key) return nullptr;
+    for (const auto& item : items)
+        if (StrIEq(item->key, key)) return item.get();
+    return nullptr;
+}
+
+_tCollectorItem* cZELTdatacollector::Lendable(const char* key) const {
+    if (!demo || !demo->lender) return nullptr;
+    const cZELTdatacollector* running = demo->lender->FindCollector(name.c_str());
+    _tCollectorItem* item = running ? running->Find(key) : nullptr;
+    if (!item || !item->object || item->lender || (demo->lendable && !demo->lendable(*item))) return nullptr;
+    return item;
+}
+
+void cZELTdatacollector::KeepLentItems() {
+    for (auto& item : items) {
+        if (!item->lender) continue;
+        static_cast<void>(item->object.release());
+        item->object = std::move(item->lender->object);
+        item->lender = nullptr;
+    }
 }
 
 void cZELTdatacollector::FreeItem(_tCollectorItem& item) { item.object.reset(); }
@@ -17,18 +48,27 @@ int cZELTdatacollector::RestoreItem(_tCollectorItem&) { return 1; }
 
 _tCollectorItem* cZELTdatacollector::Get(const char* key) {
     if (!key) return nullptr;
-    for (auto& item : items) {
-        if (StrIEq(item->key, key)) {
-            item->references++;
-            return item.get();
-        }
+    if (_tCollectorItem* item = Find(key)) {
+        item->references++;
+        return item;
     }
     auto fresh = std::make_unique<_tCollectorItem>();
     fresh->key = key;
     fresh->references = 1;
     _tCollectorItem* item = fresh.get();
     items.push_back(std::move(fresh));
-    if (!LoadItem(*item)) {
+    if (_tCollectorItem* lent = Lendable(key)) {
+        // The running demo's object, unchanged on disk: shared, not loaded again.
+        item->key = lent->key;
+        item->object = CollectorObject(lent->object.get(), _tObjectDeleter{});
+        item->files = lent->files;
+        item->lender = lent;
+        return item;
+    }
+    DiskOpenTrace trace;
+    const int loaded = LoadItem(*item);
+    item->files = trace.Paths();
+    if (!loaded) {
         Release(item);
         return nullptr;
     }
@@ -40,7 +80,7 @@ int cZELTdatacollector::ReleaseAt(size_t index) {
     if (--item.references > 0) return 1;
     std::unique_ptr<_tCollectorItem> gone = std::move(items[index]);
     items.erase(items.begin() + long(index));
-    FreeItem(*gone);
+    Dispose(*gone);
     return 1;
 }
 

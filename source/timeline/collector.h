@@ -26,6 +26,10 @@ struct _tCollectorItem {
     std::string key;
     CollectorObject object;  // set by LoadItem
     int references = 0;
+    std::vector<std::string> files;  // the loose files read to load it (absolute paths)
+    // Set while the item is lent by the running demo's item during a reload: the object is
+    // that item's, and it is not freed here.
+    _tCollectorItem* lender = nullptr;
 
     template <class T>
     T* As() const {
@@ -57,6 +61,10 @@ public:
     int ReleaseObject(const void* object);
     // RestoreItem for every item in order; 0 at the first failure.
     int RestoreAll();
+    // The item of the key (any letter case), or null; nothing is counted or loaded.
+    _tCollectorItem* Find(const char* key) const;
+    // The lent items become this collector's own: their lenders give up their objects.
+    void KeepLentItems();
 
     int Count() const { return int(items.size()); }
     const std::vector<std::unique_ptr<_tCollectorItem>>& Items() const { return items; }
@@ -71,6 +79,10 @@ protected:
 
 private:
     int ReleaseAt(size_t index);
+    // FreeItem for an item of its own; a lent item only lets go of the object.
+    void Dispose(_tCollectorItem& item);
+    // The running demo's item for the key when its demo is being reloaded and may lend it.
+    _tCollectorItem* Lendable(const char* key) const;
 
     std::vector<std::unique_ptr<_tCollectorItem>> items;  // in order of first request
 };

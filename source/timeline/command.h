@@ -31,6 +31,7 @@ public:
     virtual int Restore() { return 1; }
 
     cZELTdemo* demo = nullptr;
+    const char* keyword = "";  // the registry's, set by the loader
     float start = 0;
     float end = 0;
     float length = 0;

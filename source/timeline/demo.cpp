@@ -34,7 +34,7 @@ int cZELTdemo::Start() {
     return 1;
 }
 
-int cZELTdemo::Work() {
+int cZELTdemo::Work(bool present) {
     if (!running) return 0;
     double now = platform::TickSeconds();
     time = float(now - double(startTick));
@@ -53,7 +53,7 @@ int cZELTdemo::Work() {
             return 0;
         }
     }
-    DDFlip();
+    if (present) DDFlip();
     return 1;
 }
 
@@ -70,6 +70,10 @@ void cZELTdemo::Fire(_tHandler* handler) {
                  kMaxTriggeredHandlers);
 }
 
+void cZELTdemo::JumpTo(float demoTime) { startTick = TickFloor(platform::TickSeconds() - double(demoTime)); }
+
+float cZELTdemo::TimeNow() const { return float(platform::TickSeconds() - double(startTick)); }
+
 bool cZELTdemo::FireAt(_tHandler* handler, int depth, int& fired) {
     if (!handler || !handler->enabled) return true;
     if (depth >= kMaxTriggerDepth || fired >= kMaxTriggeredHandlers) return false;
@@ -79,7 +83,7 @@ bool cZELTdemo::FireAt(_tHandler* handler, int depth, int& fired) {
         loopTarget = handler->loopTarget;
         loopPoint = handler->loopPoint;
     }
-    if (handler->jumpGiven) startTick = TickFloor(platform::TickSeconds() - double(handler->jumpTime));
+    if (handler->jumpGiven) JumpTo(handler->jumpTime);
     for (_tHandler* other : handler->enableList) other->enabled = 1;
     for (_tHandler* other : handler->disableList) other->enabled = 0;
     for (_tHandler* other : handler->triggerList)

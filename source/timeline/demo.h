@@ -66,11 +66,16 @@ public:
 
     // Demo time bod lies at the current tick.
     int Start();
-    // One frame; 0 when a sequence failed. After eod (looping off) running is 0.
-    int Work();
+    // One frame, shown at its end unless `present` is false (the caller then draws over it
+    // and flips); 0 when a sequence failed. After eod (looping off) running is 0.
+    int Work(bool present = true);
     // Fires every handler bound to the virtual-key code, in binding order.
     void KeyPress(int key);
     void Fire(_tHandler* handler);
+    // Demo time becomes `demoTime` now, as a handler's jump does.
+    void JumpTo(float demoTime);
+    // The demo time the clock gives now, before loops apply.
+    float TimeNow() const;
     // After the display was lost: commands, buffer surfaces, collector items.
     int Restore();
 
@@ -102,6 +107,11 @@ public:
     int musicVolume = 64;  // 0 to 64
     int musicLoop = 0;
     _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read
+
+    // While a reload reads the script into this demo: the running demo, whose collector items
+    // are lent instead of loaded again when `lendable` accepts them.
+    cZELTdemo* lender = nullptr;
+    std::function<bool(const _tCollectorItem& item)> lendable;
 
 private:
     // False when a limit cut the chain.

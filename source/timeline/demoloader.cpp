@@ -102,6 +102,7 @@ void StatementReader::Pipeline() {
     std::string name = TakeName();
     demo.pipelines.push_back(std::make_unique<cZELTpipeline>(&demo));
     cZELTpipeline& pipeline = *demo.pipelines.back();
+    pipeline.name = name;
     s.Define(name.c_str(), kSymPipeline, &pipeline);
     for (const char* macro : {"__START__", "__LENGTH__", "__END__", "__LAST_START__", "__LAST_LENGTH__", "__LAST_END__"})
         s.RedefineText(macro, "0");
@@ -133,6 +134,7 @@ void StatementReader::Entry(cZELTpipeline& pipeline, float& lastStart, float& la
     std::unique_ptr<cZELTcommand> command = entry->factory(&demo);
     if (!command || !command->Load(start, length, s)) s.Error(114, "Error on loading command!");
     cZELTcommand* added = command.get();
+    added->keyword = entry->keyword;
     pipeline.Append(std::move(command));
     if (s.Token == kTokIdentifier && !std::strcmp(s.TokenText, "hide")) {
         s.NextToken();
@@ -364,9 +366,29 @@ bool ReadDemoScript(cZELTdemo& demo, const char* fileName) {
         render::Rect output = DDOutputRect();
         DDSsecondary->Blt(&output, *DDSprimary, &output);
     }
+    return ParseDemoScript(demo, fileName);
+}
+
+bool ParseDemoScript(cZELTdemo& demo, const char* fileName) {
     cScanner scanner;
     auto read = [](cScanner& s, void* user) { StatementReader(s, *static_cast<cZELTdemo*>(user)).Run(); };
     return scanner.ParseFile(fileName, read, &demo);
+}
+
+std::unique_ptr<cZELTdemo> ReloadDemo(const char* fileName, cZELTdemo& running,
+                                      std::function<bool(const _tCollectorItem& item)> unchanged) {
+    auto demo = std::make_unique<cZELTdemo>();
+    demo->lender = &running;
+    demo->lendable = std::move(unchanged);
+    const bool read = ParseDemoScript(*demo, fileName);
+    demo->lender = nullptr;
+    demo->lendable = nullptr;
+    // A failed demo goes with its lent items untouched.
+    if (!read) return nullptr;
+    for (auto& collector : demo->collectors) collector->KeepLentItems();
+    demo->startTick = running.startTick;
+    demo->running = running.running;
+    return demo;
 }
 
 std::unique_ptr<cZELTdemo> LoadDemo(const _tDemoDescriptor* entry) {

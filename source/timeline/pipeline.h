@@ -2,6 +2,7 @@
 // current command and does the work.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "timeline/command.h"
@@ -23,6 +24,7 @@ public:
     void Append(std::unique_ptr<cZELTcommand> command) { commands.push_back(std::move(command)); }
 
     cZELTdemo* demo;
+    std::string name;  // as the script names it
     std::vector<std::unique_ptr<cZELTcommand>> commands;
     int current = -1;
     // -1 right after a command was entered, then 1 (no condition) or the condition's value.

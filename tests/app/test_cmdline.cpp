@@ -68,12 +68,23 @@ TEST(ViewerOptions, ValuesAreNeverBareWords) {
     EXPECT_TRUE(o.scaleFit);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.arguments.size(), 14u);
+    EXPECT_FALSE(o.start);
+    EXPECT_FALSE(o.author);
+    EXPECT_FALSE(o.watch);
+
+    // A start before the demo's bod is the player's to refuse, once it knows the demo.
+    ViewerOptions a;
+    ASSERT_TRUE(Parse({"--watch", "--start", "-2.5", "--author"}, a, error)) << error;
+    EXPECT_DOUBLE_EQ(*a.start, -2.5);
+    EXPECT_TRUE(a.author);
+    EXPECT_TRUE(a.watch);
 }
 
 TEST(ViewerOptions, BadCommandLines) {
     for (const Args& args : {Args{"--bogus"}, Args{"--fps"}, Args{"--fps", "0"}, Args{"--fps", "x"},
                              Args{"--fps", "30/0"}, Args{"--frames", "-1"}, Args{"--seconds", "nan"},
-                             Args{"--press", "space"}, Args{"--press", "1:"}, Args{"--press", "1:ESC"}, Args{"--scale", "0"}}) {
+                             Args{"--press", "space"}, Args{"--press", "1:"}, Args{"--press", "1:ESC"}, Args{"--scale", "0"},
+                             Args{"--start"}, Args{"--start", "x"}, Args{"--start", "inf"}, Args{"--author=1"}}) {
         ViewerOptions o;
         std::string error;
         EXPECT_FALSE(Parse(args, o, error)) << args[0];

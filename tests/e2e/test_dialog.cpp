@@ -9,6 +9,7 @@
 #include "gen/imagewrite.h"
 #include "gen/pictures.h"
 #include "testutil.h"
+#include "xvfb.h"
 
 namespace fs = std::filesystem;
 using testutil::HaveProgram;
@@ -37,48 +38,14 @@ void WriteDemos(const fs::path& file) {
     WriteFile(file, std::string(bytes.begin(), bytes.end()));
 }
 
-struct DialogRun {
-    std::string log;     // the viewer's standard error (with --log, the logbook)
-    std::string status;  // its exit status
-    std::string marks;   // what the steps wrote
-};
+using DialogRun = XvfbRun;
 
-// Starts Xvfb with the screen size and the viewer with its arguments, waits for the dialog,
-// runs the shell steps and waits for the viewer to end. The steps may use: key KEYS (to the
-// window), click X Y (window pixels), pixel X Y (of a window screenshot, "r,g,b", a channel
-// above 98 % full as 255: a 5- or 6-bit channel may come back as 254), waitpixel X Y
-// COLOUR (waits up to ten seconds), and $wid.
+// The viewer over the two demos under Xvfb, the steps run once the dialog is up.
 DialogRun RunDialog(const std::string& screen, const std::string& arguments, const std::string& steps,
                     const fs::path& shots = {}) {
     testutil::TempDir dir;
     WriteDemos(dir.path() / "c.dat");
-    std::string script =
-        "set -u\n"
-        "Xvfb -displayfd 3 -noreset -screen 0 " + screen + "x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
-        "trap 'kill $xvfb 2>/dev/null' EXIT\n"
-        "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
-        "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
-        "'" + testutil::BuiltProgram("zelt2view") + "' windowed --log " + arguments + " >viewer.log 2>&1 & viewer=$!\n"
-        "for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
-        "[ -n \"$wid\" ] || { kill $viewer; echo 'no window' >>viewer.log; }\n"
-        "loaded() { for i in $(seq 100); do [ $(grep -c 'GUI interface loaded' viewer.log) -ge $1 ] && break; sleep 0.1; done; sleep 0.5; }\n"
-        "key() { timeout 10 xdotool windowfocus --sync \"$wid\" key --delay 60 \"$@\"; sleep 0.3; }\n"
-        "click() { xdotool mousemove --window \"$wid\" $1 $2; sleep 0.2; xdotool click 1; sleep 0.3; }\n"
-        "pixel() { import -window \"$wid\" shot.png; convert shot.png -format \"%[fx:p{$1,$2}.r>0.98?255:int(255*p{$1,$2}.r+0.5)],%[fx:p{$1,$2}.g>0.98?255:int(255*p{$1,$2}.g+0.5)],%[fx:p{$1,$2}.b>0.98?255:int(255*p{$1,$2}.b+0.5)]\" info:; }\n"
-        "waitpixel() { for i in $(seq 50); do [ \"$(pixel $1 $2)\" = \"$3\" ] && return 0; sleep 0.2; done; return 1; }\n"
-        "save() { import -window \"$wid\" \"$1\"; }\n"
-        "loaded 1\n" +
-        steps +
-        "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n"
-        "kill $viewer 2>/dev/null; wait $viewer; echo $? >status\n";
-    WriteFile(dir.path() / "run.sh", script);
-    testutil::RunProgram({"bash", "run.sh"}, dir.path());
-    if (!shots.empty())
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            if (entry.path().extension() == ".png" && entry.path().filename() != "shot.png")
-                fs::copy_file(entry.path(), shots / entry.path().filename(), fs::copy_options::overwrite_existing);
-    return {ReadFile(dir.path() / "viewer.log"), ReadFile(dir.path() / "status"),
-            fs::exists(dir.path() / "marks") ? ReadFile(dir.path() / "marks") : ""};
+    return RunUnderXvfb(dir.path(), screen, arguments, "loaded 1\n" + steps, shots);
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -87,11 +54,7 @@ std::string Repeat(const std::string& text, int times) {
     return out;
 }
 
-bool HaveTools() {
-    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
-        if (!HaveProgram(tool)) return false;
-    return true;
-}
+bool HaveTools() { return HaveXvfbTools(); }
 
 }  // namespace
 

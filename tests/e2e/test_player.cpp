@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "captures.h"
 #include "deriv/derivwriter.h"
 #include "testutil.h"
 #include "textures/picturefiles.h"
@@ -78,21 +79,13 @@ protected:
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(command, dir.path());
     }
-    static std::string FrameName(int frame) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-        return name;
-    }
+    static std::string FrameName(int frame) { return CaptureFrameName(frame); }
     unsigned FramePixel(const std::string& capture, int frame) {
         testutil::RgbImage image;
         if (!testutil::ReadPng(dir.path() / capture / FrameName(frame), image)) return 0xFFFFFFFF;
         return image.Pixel(80, 60);
     }
-    size_t Frames(const std::string& capture) {
-        size_t n = 0;
-        for (auto& entry : fs::directory_iterator(dir.path() / capture)) n += entry.path().extension() == ".png";
-        return n;
-    }
+    size_t Frames(const std::string& capture) { return CapturedFrames(dir.path() / capture); }
     // The 16-bit stereo samples of a WAV the player wrote (left channel).
     std::vector<int> WavLeft(const std::string& name) {
         std::string wav = ReadFile(dir.path() / name);

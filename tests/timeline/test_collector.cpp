@@ -124,3 +124,44 @@ TEST(Collector, DemoFindsAddsAndRefusesCollectors) {
 }
 
 }  // namespace
+
+// A reload's new demo borrows the running demo's items that may be lent instead of loading
+// them; on success they become its own (freed once, with it), on failure the running demo
+// keeps them untouched.
+TEST(Collector, AReloadBorrowsUnchangedItems) {
+    std::vector<std::string> freeItems;
+    for (const bool success : {true, false}) {
+        freeItems.clear();
+        cZELTdemo running;
+        running.AddCollector(std::make_unique<Counting>());
+        auto* old = static_cast<Counting*>(running.FindCollector("counting"));
+        old->freeLog = &freeItems;
+        const void* kept = old->Get("kept")->object.get();
+        old->Get("edited");
+        {
+            auto fresh = std::make_unique<cZELTdemo>();
+            fresh->lender = &running;
+            fresh->lendable = [](const _tCollectorItem& item) { return item.key != "edited"; };
+            fresh->AddCollector(std::make_unique<Counting>());
+            auto* next = static_cast<Counting*>(fresh->FindCollector("counting"));
+            next->freeLog = &freeItems;
+            EXPECT_EQ(next->Get("KEPT")->object.get(), kept) << "the running demo's object";
+            next->Get("edited");
+            next->Get("new");
+            EXPECT_THAT(next->loads, ElementsAre("edited", "new")) << "the lent one is not read again";
+            fresh->lender = nullptr;
+            if (success) {
+                next->KeepLentItems();
+                fresh.reset();
+                EXPECT_THAT(freeItems, ElementsAre("kept", "edited", "new"));
+                EXPECT_EQ(old->Find("kept")->object, nullptr) << "given up";
+                EXPECT_THAT(old->freed, ElementsAre("object of kept")) << "once";
+            } else {
+                fresh.reset();
+                EXPECT_THAT(freeItems, ElementsAre("edited", "new")) << "the borrowed object stays the lender's";
+                EXPECT_EQ(old->Find("kept")->object.get(), kept);
+                EXPECT_TRUE(old->freed.empty());
+            }
+        }
+    }
+}
