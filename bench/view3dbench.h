@@ -9,14 +9,17 @@
 
 namespace view3dbench {
 
-// The player's commands and its display at the size, without a window; false when either
-// cannot be had.
-inline bool StartDisplay(int width, int height) {
-    if (!ZELTinit() || !ZELT2extendedInit()) return false;
+// The player's display at the size, without a window; false when it cannot be had.
+inline bool OpenDisplay(int width, int height) {
     dd_requestedScreenWidth = width;
     dd_requestedScreenHeight = height;
     dd_fullscreen = false;
     return InitDD();
+}
+
+// The player's commands and its display; false when either cannot be had.
+inline bool StartDisplay(int width, int height) {
+    return ZELTinit() && ZELT2extendedInit() && OpenDisplay(width, height);
 }
 
 // The body (the text after `{`) in the file, loaded into view over a command of 1 second;
