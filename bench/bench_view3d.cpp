@@ -10,18 +10,11 @@
 // goes through the transparent queue) and with fog. Back faces are culled before they reach
 // either rasterizer.
 //
-// Replay differences: GL gets the projected vertices with w = 1/rhw (perspective-correct
-// texturing like ours) and the texture filter our device was given, fog as a per-vertex fog
-// coordinate with linear fog (the same factor),
-// a 16-bit depth buffer tested less-or-equal; pixel centres are matched by a half-pixel
-// shift. llvmpipe reads LP_NUM_THREADS once per process: run once with LP_NUM_THREADS=1 and
-// once with LP_NUM_THREADS=2 and compare with ours at 1 and 2 threads.
-#define GL_GLEXT_PROTOTYPES 1
+// The replay is replaybench.h's. llvmpipe reads LP_NUM_THREADS once per process: run once
+// with LP_NUM_THREADS=1 and once with LP_NUM_THREADS=2 and compare with ours at 1 and 2
+// threads.
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <GL/osmesa.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
 #include <lib3ds/light.h>
@@ -40,15 +33,14 @@
 #include <vector>
 
 #include "lib3dsbench.h"
-#include "osmesabench.h"
+#include "replaybench.h"
+#include "view3dbench.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "engine3d/view3d.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
-#include "platform/capture.h"
 #include "render/display.h"
-#include "script/scanner.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
 
@@ -197,96 +189,6 @@ void WriteTexture() {
     std::ofstream(Folder() / "textures" / "CHECK.PCX", std::ios::binary) << pcx;
 }
 
-// With ZELT_BENCH_DUMP=DIR set, the last frame of each run is written there as a PNG so the
-// two renderers' pictures can be compared. GL's rows run bottom up.
-void Dump(const std::string& name, const u16* pixels, bool bottomUp) {
-    const char* dir = std::getenv("ZELT_BENCH_DUMP");
-    if (!dir) return;
-    std::vector<u16> rows(pixels, pixels + kWidth * kHeight);
-    if (bottomUp)
-        for (int y = 0; y < kHeight; y++) std::memcpy(&rows[size_t(y) * kWidth], pixels + (kHeight - 1 - y) * kWidth, kWidth * 2);
-    platform::FrameView frame;
-    frame.memory = reinterpret_cast<const u8*>(rows.data());
-    frame.width = kWidth, frame.height = kHeight, frame.pitch = kWidth * 2;
-    std::string path = std::string(dir) + "/" + name + ".png";
-    for (char& c : path)
-        if (c == '=') c = '_';
-    platform::WritePng(frame, path);
-}
-
-// One draw call as the device received it, with the states the replay needs.
-struct Batch {
-    std::vector<TLVertex> triangles;  // a triangle list
-    const Surface* texture = nullptr;
-    bool blend = false, additive = false, zWrite = true, fog = false, linear = false;
-    u32 fogColour = 0;
-};
-
-// Forwards everything to the software device and, while recording, keeps the draw calls.
-class RecordingDevice final : public Device3D {
-public:
-    explicit RecordingDevice(Device3D& to) : device(to) {}
-    HRESULT SetRenderTarget(Surface* target, Surface* zBuffer) override { return device.SetRenderTarget(target, zBuffer); }
-    HRESULT SetViewport(const Viewport& viewport) override { return device.SetViewport(viewport); }
-    const Viewport& GetViewport() const override { return device.GetViewport(); }
-    HRESULT SetRenderState(RenderState state, u32 value) override { return device.SetRenderState(state, value); }
-    HRESULT GetRenderState(RenderState state, u32* value) const override { return device.GetRenderState(state, value); }
-    HRESULT SetTexture(const Surface* surface) override {
-        texture = surface;
-        return device.SetTexture(surface);
-    }
-    void SetWFar(float wFar) override { device.SetWFar(wFar); }
-    HRESULT BeginScene() override { return device.BeginScene(); }
-    HRESULT EndScene() override { return device.EndScene(); }
-    HRESULT DrawPrimitive(PrimitiveType type, u32 format, const void* vertices, u32 count, u32 flags) override {
-        if (recording && type == D3DPT_TRIANGLEFAN && count >= 3) Record(static_cast<const TLVertex*>(vertices), count);
-        return device.DrawPrimitive(type, format, vertices, count, flags);
-    }
-    HRESULT DrawIndexedPrimitive(PrimitiveType type, u32 format, const void* vertices, u32 vertexCount,
-                                 const u16* indices, u32 indexCount, u32 flags) override {
-        return device.DrawIndexedPrimitive(type, format, vertices, vertexCount, indices, indexCount, flags);
-    }
-    HRESULT Clear2(u32 count, const Rect* rects, u32 flags, u32 colour, float z, u32 stencil) override {
-        return device.Clear2(count, rects, flags, colour, z, stencil);
-    }
-
-    bool recording = false;
-    std::vector<Batch> batches;
-
-private:
-    u32 State(RenderState state) const {
-        u32 value = 0;
-        device.GetRenderState(state, &value);
-        return value;
-    }
-    void Record(const TLVertex* fan, u32 count) {
-        Batch batch;
-        batch.texture = texture;
-        batch.blend = State(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
-        batch.additive = State(D3DRENDERSTATE_DESTBLEND) == D3DBLEND_ONE;
-        batch.zWrite = State(D3DRENDERSTATE_ZWRITEENABLE) != 0;
-        batch.fog = State(D3DRENDERSTATE_FOGENABLE) != 0;
-        batch.fogColour = State(D3DRENDERSTATE_FOGCOLOR);
-        batch.linear = State(D3DRENDERSTATE_TEXTUREMAG) == D3DFILTER_LINEAR;
-        if (!batches.empty()) {
-            const Batch& last = batches.back();
-            if (last.texture == batch.texture && last.blend == batch.blend && last.additive == batch.additive &&
-                last.zWrite == batch.zWrite && last.fog == batch.fog && last.fogColour == batch.fogColour &&
-                last.linear == batch.linear)
-                batch = std::move(batches.back()), batches.pop_back();
-        }
-        for (u32 i = 2; i < count; i++) {
-            batch.triangles.push_back(fan[0]);
-            batch.triangles.push_back(fan[i - 1]);
-            batch.triangles.push_back(fan[i]);
-        }
-        batches.push_back(std::move(batch));
-    }
-
-    Device3D& device;
-    const Surface* texture = nullptr;
-};
-
 // The player's display at 640x480, the scene files served from the scratch folder, and a
 // view3D command showing the variant's scene.
 class Stage {
@@ -298,43 +200,16 @@ public:
         ClearOpeners();
         const std::string prefix = Folder().string() + "/";
         RegisterOpener([prefix](const char* name, int) { return OpenDiskFile(prefix.c_str(), name); });
-        ok = ZELTinit() && ZELT2extendedInit();
-        dd_requestedScreenWidth = kWidth;
-        dd_requestedScreenHeight = kHeight;
-        dd_fullscreen = false;
-        ok = ok && InitDD();
+        ok = ZELTinit() && ZELT2extendedInit() && screen.Open(kWidth, kHeight, threads);
         if (!ok) return;
-        // The display's device has two threads; the run's own device draws into the same
-        // target with the thread count asked for.
-        display = D3Ddevice;
-        device = CreateSoftwareDevice3D(threads);
-        zBuffer = Surface::Create(kWidth, kHeight, SurfaceFormat::Z16);
-        device->SetRenderTarget(DDSsecondary, zBuffer.get());
-        recorder = std::make_unique<RecordingDevice>(*device);
-        D3Ddevice = recorder.get();
         const std::string body = std::string("use \"") + v.name + "\"; frames linear 0 to 100; camera \"Camera\";" +
                                  (v.fog ? " fog (0.3, 0.35, 0.45) ranged 0.9, 1;" : "") + " draw all; }";
         std::ofstream(Folder() / "body.zs") << body;
         view = std::make_unique<cZELTview3D>(&demo);
-        struct Parse {
-            cZELTview3D* view;
-            int loaded;
-        } parse{view.get(), 0};
-        cScanner scanner;
-        scanner.ParseFile(
-            "body.zs", [](cScanner& s, void* data) {
-                auto* p = static_cast<Parse*>(data);
-                p->loaded = p->view->Load(0, 1, s);
-            },
-            &parse);
-        ok = parse.loaded == 1;
+        ok = view3dbench::LoadBody(*view, "body.zs");
     }
     ~Stage() {
         view.reset();
-        D3Ddevice = display;
-        recorder.reset();
-        device.reset();
-        DDReleaseAll();
         FreeCommandRegistries();
         ClearOpeners();
         SetLogObserver({});
@@ -344,19 +219,11 @@ public:
         D3Ddevice->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
         return view->Work(rel, rel, 0) == 1;
     }
-    void Dump(const std::string& name) const {
-        if (DDSsecondary->Pitch() == kWidth * 2)
-            ::Dump(name, reinterpret_cast<const u16*>(DDSsecondary->Memory()), false);
-    }
-
     bool ok = false;
-    std::unique_ptr<RecordingDevice> recorder;
+    replaybench::Screen screen;
 
 private:
     cZELTdemo demo;
-    Device3D* display = nullptr;
-    std::unique_ptr<Device3D> device;
-    std::unique_ptr<Surface> zBuffer;
     std::unique_ptr<cZELTview3D> view;
 };
 
@@ -373,124 +240,23 @@ void BM_Ours(benchmark::State& state, const Variant* v, int threads) {
         rel = rel >= 1.0f ? 0.0f : rel + 0.01f;
     }
     // The frame llvmpipe replays, recorded to count what it draws.
-    stage.recorder->recording = true;
+    stage.screen.recorder->recording = true;
     stage.Frame(0.5f);
-    size_t triangles = 0;
-    for (const Batch& b : stage.recorder->batches) triangles += b.triangles.size() / 3;
-    stage.Dump(std::string(v->name) + "-ours-" + std::to_string(threads));
+    replaybench::DumpScreen(std::string(v->name) + "-ours-" + std::to_string(threads), kWidth, kHeight);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["drawn_triangles"] = double(triangles);
+    state.counters["drawn_triangles"] = double(stage.screen.recorder->Triangles());
 }
 
-struct GlVertex {
-    float x, y, z, w;
-    u8 r, g, b, a;
-    float s, t;
-    float fog;
-};
-
 void BM_Llvmpipe(benchmark::State& state, const Variant* v) {
-    std::vector<Batch> batches;
-    std::vector<u16> texels(256 * 256);
-    {
-        // The frame at the middle of the flight, as our device received it, and the texture.
-        Stage stage(*v, 1);
-        if (!stage.ok) {
-            state.SkipWithError("the scene or the view3D body did not load");
-            return;
-        }
-        stage.recorder->recording = true;
-        stage.Frame(0.5f);
-        batches = std::move(stage.recorder->batches);
-        for (const Batch& b : batches) {
-            if (!b.texture) continue;
-            void* bits;
-            int pitch;
-            auto* surface = const_cast<Surface*>(b.texture);
-            if (surface->Width() != 256 || surface->Height() != 256 || surface->Lock(nullptr, &bits, &pitch) != DD_OK)
-                continue;
-            for (int y = 0; y < 256; y++) std::memcpy(&texels[size_t(y) * 256], static_cast<u8*>(bits) + y * pitch, 512);
-            surface->Unlock();
-            break;
-        }
-    }
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
-    std::vector<u16> buffer(kWidth * kHeight);
-    if (!context || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
-        if (context) OSMesaDestroyContext(context);
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
-    std::vector<std::vector<GlVertex>> vertices;
+    // The frame at the middle of the flight, as our device received it, and its texture.
     size_t triangles = 0;
-    for (const Batch& b : batches) {
-        std::vector<GlVertex>& list = vertices.emplace_back();
-        for (const TLVertex& t : b.triangles) {
-            const float w = 1.0f / t.rhw;
-            list.push_back({t.sx * w, t.sy * w, t.sz * w, w, u8(t.diffuse >> 16), u8(t.diffuse >> 8), u8(t.diffuse),
-                            u8(t.diffuse >> 24), t.tu, t.tv, 1.0f - float(t.specular >> 24) / 255.0f});
-        }
-        triangles += b.triangles.size() / 3;
-    }
-    GLuint texture;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    osmesabench::ScreenSpace(kWidth, kHeight);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogf(GL_FOG_START, 0.0f);
-    glFogf(GL_FOG_END, 1.0f);
-    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_FOG_COORDINATE_ARRAY);
-    glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
-    // One untimed frame: llvmpipe compiles its shaders for the states on first use.
-    const auto frame = [&] {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (size_t i = 0; i < batches.size(); i++) {
-            const Batch& b = batches[i];
-            const std::vector<GlVertex>& list = vertices[i];
-            if (b.texture) glEnable(GL_TEXTURE_2D); else glDisable(GL_TEXTURE_2D);
-            const GLint filter = b.linear ? GL_LINEAR : GL_NEAREST;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            if (b.blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(b.zWrite ? GL_TRUE : GL_FALSE);
-            if (b.fog) {
-                const float colour[4] = {float(b.fogColour >> 16 & 255) / 255, float(b.fogColour >> 8 & 255) / 255,
-                                         float(b.fogColour & 255) / 255, 1};
-                glFogfv(GL_FOG_COLOR, colour);
-                glEnable(GL_FOG);
-            } else {
-                glDisable(GL_FOG);
-            }
-            glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), &list[0].x);
-            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), &list[0].r);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &list[0].s);
-            glFogCoordPointer(GL_FLOAT, sizeof(GlVertex), &list[0].fog);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(list.size()));
-        }
-        glFinish();
-    };
-    frame();
-    for (auto _ : state) frame();
-    Dump(std::string(v->name) + "-llvmpipe", buffer.data(), true);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["drawn_triangles"] = double(triangles);
-    glDeleteTextures(1, &texture);
-    OSMesaDestroyContext(context);
+    const std::unique_ptr<replaybench::GlReplay> replay =
+        replaybench::RecordFrame<Stage>(0.5f, kWidth, kHeight, 0x102030, triangles, *v, 1);
+    replaybench::TimeReplay(state, replay, triangles, std::string(v->name) + "-llvmpipe");
 }
 
 int Register() {
-    const char* env = std::getenv("LP_NUM_THREADS");
-    const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
+    const std::string mesaThreads = replaybench::MesaThreads();
     for (const Variant& v : kVariants) {
         const std::string name = v.name;
         benchmark::RegisterBenchmark((name + "/ours/1thread").c_str(), BM_Ours, &v, 1)

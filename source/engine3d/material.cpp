@@ -21,10 +21,6 @@ void Follow(cView3Di_position* track, float time, float& value) {
     value = track->values[0];
 }
 
-// Direct3D's DrawPrimitive flags: wait while the device is busy, leave the extents alone.
-constexpr u32 kDrawWait = 1;
-constexpr u32 kDrawNoExtents = 8;
-
 bool SetBlend(Device3D* device, i32 mode) {
     const u32 destination = mode == kTransparencyAdditive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
     return device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA) == D3D_OK &&

@@ -88,6 +88,11 @@ bool IsScriptWord(const cScanner& s, const char* word) {
     return s.Token == kTokIdentifier && std::strcmp(s.TokenText, word) == 0;
 }
 
+void ExpectSecondWord(cScanner& s, const char* word) {
+    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
+    s.NextToken();
+}
+
 std::unique_ptr<cMap> ReadMap(cScanner& s, float length) {
     const bool interpolated = IsScriptWord(s, "interpolated");
     if (interpolated) s.NextToken();

@@ -14,6 +14,9 @@ extern const _tSymbolTable kTransparencyModeTable;
 
 // Whether the current token is the identifier word (exact case).
 bool IsScriptWord(const cScanner& scanner, const char* word);
+// Passes the second word of a two-word statement of a scene script (`time multiplyer`), or
+// stops with `"WORD" expected!`.
+void ExpectSecondWord(cScanner& scanner, const char* word);
 // Reads `[interpolated] "name" { statements }` (the word `material` already passed). Errors
 // unwind through the scanner.
 std::unique_ptr<cMaterial> ReadMaterial(cScanner& scanner, float length);

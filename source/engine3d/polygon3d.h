@@ -8,6 +8,10 @@
 
 class cMaterial;
 
+// Direct3D's DrawPrimitive flags: wait while the device is busy, leave the extents alone.
+constexpr u32 kDrawWait = 1;
+constexpr u32 kDrawNoExtents = 8;
+
 // Meshes submit triangles; clipping at the near and far planes grows one to at most five
 // vertices.
 constexpr int kMaxPolygonVertices = 8;

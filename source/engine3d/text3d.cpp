@@ -73,6 +73,7 @@ void DeleteTracks(c3Dobject& node) {
 
 int cText3Dfile::load(const char* fileName) {
     clear();
+    shapeVertices = 0;
     if (!fileName) return 0;
     if (loadsRunning >= kMaxMergeDepth) {
         LogWrite("Could not load %s: scenes are merged more than %i levels deep!", fileName, kMaxMergeDepth);

@@ -44,6 +44,8 @@ public:
     cScanner* scanner = nullptr;  // only during a load
     // Whose `3DS` collector serves merged scenes; without a demo a merge cannot load.
     cZELTdemo* demo = nullptr;
+    // Vertices the procedural shapes of this load have built or wave so far (TakeShapeVertices).
+    size_t shapeVertices = 0;
 
 private:
     // `"name" { statements }` for node: `object` and `parameter`, then whatever typeStatement

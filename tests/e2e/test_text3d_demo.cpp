@@ -10,7 +10,6 @@
 #include "testdemo.h"
 
 namespace fs = std::filesystem;
-using testdemo::DemoDir;
 
 namespace {
 
@@ -35,24 +34,9 @@ TEST(Text3DDemo, PlaysToItsEndWithTheGoldenFrames) {
 }
 
 TEST(Text3DDemo, ABrokenSceneFailsTheCheckAtItsPlace) {
-    const struct {
-        const char* text;         // a piece of the scene ...
-        const char* replacement;  // ... and what it becomes
-        const char* report;
-    } cases[] = {
-        {"suffix default", "suffix deflt", "3ds\\orbit.T3D(9,49) Error 102 occured: '\"' expected!"},
-        {"object temporary \"Focus\"", "attach to \"Planet\" : temporary \"Focus\"",
-         "3ds\\orbit.T3D(12,23) Object \"Planet\" not found!"},
-    };
-    for (const auto& c : cases) {
-        std::map<std::string, std::string> members = DemoMembers();
-        std::string& scene = members["3ds\\orbit.T3D"];
-        const size_t at = scene.find(c.text);
-        ASSERT_NE(at, std::string::npos) << c.text;
-        scene.replace(at, std::string(c.text).size(), c.replacement);
-        DemoDir demo(members);
-        auto result = demo.Run({"--check"});
-        EXPECT_EQ(result.status, 2) << c.report;
-        EXPECT_NE(result.err.find(std::string(c.report) + "\n"), std::string::npos) << result.err;
-    }
+    testdemo::ExpectBrokenChecks(
+        DemoMembers(), "3ds\\orbit.T3D",
+        {{"suffix default", "suffix deflt", "3ds\\orbit.T3D(9,49) Error 102 occured: '\"' expected!"},
+         {"object temporary \"Focus\"", "attach to \"Planet\" : temporary \"Focus\"",
+          "3ds\\orbit.T3D(12,23) Object \"Planet\" not found!"}});
 }

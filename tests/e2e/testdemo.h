@@ -105,6 +105,29 @@ inline void ExpectCleanCheck(const std::map<std::string, std::string>& members) 
     EXPECT_EQ(result.err, "");
 }
 
+// A piece of a member's text, what it becomes, and the line the check then reports.
+struct Breakage {
+    const char* text;
+    const char* replacement;
+    const char* report;
+};
+
+// With each breakage made in the member, the check fails (status 2) and reports its line.
+inline void ExpectBrokenChecks(const std::map<std::string, std::string>& members, const std::string& member,
+                               const std::vector<Breakage>& breakages) {
+    for (const Breakage& b : breakages) {
+        std::map<std::string, std::string> broken = members;
+        std::string& text = broken[member];
+        const size_t at = text.find(b.text);
+        ASSERT_NE(at, std::string::npos) << b.text;
+        text.replace(at, std::string(b.text).size(), b.replacement);
+        DemoDir demo(broken);
+        auto result = demo.Run({"--check"});
+        EXPECT_EQ(result.status, 2) << b.report;
+        EXPECT_NE(result.err.find(std::string(b.report) + "\n"), std::string::npos) << result.err;
+    }
+}
+
 struct Shot {
     int frame;
     const char* golden;

@@ -130,9 +130,9 @@ private:
     bool hardware_;
 };
 
-// The view is camera space; 320 pixels per unit at depth 1, 45 degrees to each side, planes
-// at 1 and 100.
-inline void CameraSpaceView(c3Dprojector& projector) {
+// A projector for meshes placed in camera space: 320 pixels per unit at depth 1, 45 degrees
+// to each side, near plane 1, far plane 100.
+inline void CameraSpaceProjection(c3Dprojector& projector) {
     projector.nearPlane = 1;
     projector.farPlane = 100;
     projector.projection = {};

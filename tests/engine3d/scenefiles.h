@@ -2,6 +2,7 @@
 // 3ds\small.3DS) and the logbook's lines collected.
 #pragma once
 #include <algorithm>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
+#include "engine3d/text3d.h"
 #include "molt/moltddrw.h"
+#include "timeline/demo.h"
 #include "textures/picturefiles.h"
 #include "chunks.h"
 
@@ -39,6 +42,22 @@ protected:
     picturetest::MemoryFiles memory;
     std::map<std::string, std::string>& files = memory.files;
     std::vector<std::string> log;
+};
+
+// The same with Text3D scenes loaded from text.
+class Text3DTest : public SceneFilesTest {
+protected:
+    // The scene text as 3ds\test.T3D, loaded with the test's demo; null when the load fails.
+    std::unique_ptr<cText3Dfile> Load(const std::string& text) {
+        files["3ds\\test.T3D"] = text;
+        log.clear();
+        auto file = std::make_unique<cText3Dfile>();
+        file->demo = &demo;
+        if (!file->load("3ds\\test.T3D")) return nullptr;
+        return file;
+    }
+
+    cZELTdemo demo;
 };
 
 }  // namespace scenefiles

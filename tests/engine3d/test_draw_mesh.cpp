@@ -62,7 +62,7 @@ class MeshDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStateCache();
-        drawtest::CameraSpaceView(projector);
+        drawtest::CameraSpaceProjection(projector);
     }
 
     RecordingDevice device;

@@ -62,7 +62,7 @@ class RayDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStateCache();
-        drawtest::CameraSpaceView(projector);
+        drawtest::CameraSpaceProjection(projector);
     }
     // The ray's polygons as the device draws them.
     std::vector<drawtest::Call> draw(c3Dlightray& ray) {

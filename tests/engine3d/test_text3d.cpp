@@ -21,17 +21,8 @@
 
 namespace {
 
-class Text3D : public scenefiles::SceneFilesTest {
+class Text3D : public scenefiles::Text3DTest {
 protected:
-    // The scene text as 3ds\test.T3D, loaded with the test's demo; null when the load fails.
-    std::unique_ptr<cText3Dfile> Load(const std::string& text) {
-        files["3ds\\test.T3D"] = text;
-        log.clear();
-        auto file = std::make_unique<cText3Dfile>();
-        file->demo = &demo;
-        if (!file->load("3ds\\test.T3D")) return nullptr;
-        return file;
-    }
     // The lines between "Object tree:" and the empty line after it.
     std::vector<std::string> Tree() const {
         std::vector<std::string> tree;
@@ -41,8 +32,6 @@ protected:
         for (; at != log.end() && !at->empty(); ++at) tree.push_back(*at);
         return tree;
     }
-
-    cZELTdemo demo;
 };
 
 float Value(cView3Di_position* track, float time, size_t index = 0) {

@@ -266,7 +266,7 @@ TEST(WaterSurface, NoNaNFromATrackReachesTheDevice) {
         ResetStateCache();
         c3Ddrawer drawer{16};
         c3Dprojector projector{&drawer};
-        drawtest::CameraSpaceView(projector);
+        drawtest::CameraSpaceProjection(projector);
         ASSERT_EQ(water->update(7, 0, 0, 0), 1);
         water->transform(MatrixIdentity());
         ASSERT_EQ(water->draw(&projector), 1);
