@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "engine3d/file3d.h"
 #include "engine3d/materialscript.h"
+#include "engine3d/particle3d.h"
 #include "engine3d/text3d.h"
 #include "engine3d/trackvalue.h"
 #include "script/descriptors.h"
@@ -19,6 +20,11 @@ constexpr float kTwoPi = 6.28318531f;
 // finer grid over the same area shows the same waves, and periods in frames.
 constexpr float kWaveLengthX = 8.0f, kWavePeriodX = 25.0f;
 constexpr float kWaveLengthY = 10.0f, kWavePeriodY = 40.0f;
+// A splash's ring: it spreads by a quarter unit a frame, its crests lie 3 units apart under an
+// envelope 2 units wide about its front, and it fades by e every 50 frames; after 400 frames
+// (e^-8) and beyond 3 envelope widths it adds nothing worth the work.
+constexpr float kRingSpeed = 0.25f, kRingWaveLength = 3.0f, kRingWidth = 2.0f;
+constexpr float kRingFade = 50.0f, kRingLife = 400.0f;
 
 // Track values are kept within this size, so that no product of them overflows into a NaN.
 constexpr float kLimit = 1e6f;
@@ -334,11 +340,51 @@ int c3Dwatersurface::update(float time, float a, float b, float c) {
                            vertexInside[v] == kOnEdge || vertexInside[v] == kInside ? columnWave[i] + rowWave[j] : 0.0f};
         }
     }
+    // The rings of the splashes that have started, each about its splash's place.
+    for (const auto& node : splashes) {
+        const auto* splash = dynamic_cast<const c3Dp_splash*>(node.get());
+        if (!splash || splash->hidden) continue;
+        const float age = time - splash->startTime;
+        if (!(age >= 0 && age <= kRingLife)) continue;
+        const _tVector centre = TransformPoint(inverseWorld, {splash->frameMatrix.m[0][3], splash->frameMatrix.m[1][3],
+                                                              splash->frameMatrix.m[2][3]});
+        ring(centre.x, centre.y, age);
+    }
     deformed = 1;
     computeNormals();
     // The box holds the moving surface, not the flat grid.
     ComputeBoxCorners(vertices, boxCorners);
     return 1;
+}
+
+void c3Dwatersurface::ring(float x, float y, float age) {
+    const float radius = kRingSpeed * age;
+    const float height = amplitude * std::exp(-age / kRingFade);
+    const float reach = 3 * kRingWidth;
+    if (!std::isfinite(x) || !std::isfinite(y) || unit == 0) return;
+    // The vertices within reach of the front, by their columns and rows.
+    const float half = float(facesPerSide) * 0.5f;
+    const float far = radius + reach;
+    auto range = [&](float centre, i32& first, i32& last) {
+        const float a = (centre - far) / unit + half, b = (centre + far) / unit + half;
+        first = std::max(0, FloatToInt(std::floor(std::min(a, b))));
+        last = std::min(facesPerSide, FloatToInt(std::ceil(std::max(a, b))));
+    };
+    i32 i0, i1, j0, j1;
+    range(x, i0, i1);
+    range(y, j0, j1);
+    const size_t side = size_t(verticesPerSide);
+    for (i32 j = j0; j <= j1; j++) {
+        for (i32 i = i0; i <= i1; i++) {
+            const size_t v = size_t(j) * side + size_t(i);
+            if (vertexInside[v] != kOnEdge && vertexInside[v] != kInside) continue;
+            _tVector& p = vertices[v];
+            const float off = std::sqrt((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y)) - radius;
+            if (std::fabs(off) > reach) continue;
+            const float envelope = off / kRingWidth;
+            p.z += height * std::exp(-envelope * envelope) * std::cos(kTwoPi * off / kRingWaveLength);
+        }
+    }
 }
 
 void c3Dwatersurface::transform(const _tMatrix& viewer) {

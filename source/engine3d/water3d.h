@@ -1,6 +1,7 @@
 // A water surface: a square grid of cells centred on the node, lying in its x-y plane, moved
 // up and down (z) by two crossing wave trains and by the rings of its splashes, cut to the
-// outline of another mesh seen from above.
+// outline of another mesh seen from above. The splashes belong to the surface: it updates,
+// places and draws them.
 #pragma once
 #include <memory>
 #include <vector>
@@ -64,6 +65,8 @@ private:
     void mapTexture();
     // Every vertex at its place in the grid.
     void placeOnGrid();
+    // Adds a splash's ring about (x, y) (this node's space) at its age in frames.
+    void ring(float x, float y, float age);
     void copyWaterTo(c3Dwatersurface& to) const;
 
     std::vector<_tFace> gridFaces;      // every face of the grid; faces holds the kept ones

@@ -108,9 +108,10 @@ std::map<std::string, std::string> DemoMembers() {
 
 TEST(WaterDemo, PassesItsCheck) { testdemo::ExpectCleanCheck(DemoMembers()); }
 
-// Frames at fixed times: the pool under the beam at 0.25 s and at 0.75 s.
+// Frames at fixed times: the pool under the beam before the drop (0.25 s), and the splash
+// with its ring spreading over the pool (0.75 s).
 TEST(WaterDemo, PlaysToItsEndWithTheGoldenFrames) {
-    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "water", {{1, "pool_early"}, {3, "pool_late"}});
+    testdemo::ExpectPlaysWithGoldenFrames(DemoMembers(), kFps, kFrames, "water", {{1, "waves_beam"}, {3, "splash_ring"}});
 }
 
 TEST(WaterDemo, BrokenScenesFailTheCheckAtTheirPlace) {
@@ -120,11 +121,11 @@ TEST(WaterDemo, BrokenScenesFailTheCheckAtTheirPlace) {
         const char* report;
     } cases[] = {
         // The place is that of the word after the one at fault.
-        {"extra clipper \"Basin\"", "extra clipper \"Pond\"", "(18,0) Object \"Pond\" does not exists!"},
-        {"extra clipper \"Basin\"", "extra clipper \"Beam\"", "(18,0) Object \"Beam\" does not exists!"},
-        {"face count 26", "face count 100000", "(13,13) Face count must be in range 1 to 512!"},
-        {"target object \"Pool\"", "target vertex 5 \"Pool\"", "(20,26) \"of\" expected!"},
-        {"target object \"Pool\"", "target vertex 5 of \"Sea\"", "(21,14) Could not find object \"Sea\""},
+        {"extra clipper \"Basin\"", "extra clipper \"Pond\"", "(18,15) Object \"Pond\" does not exists!"},
+        {"extra clipper \"Basin\"", "extra clipper \"Beam\"", "(18,15) Object \"Beam\" does not exists!"},
+        {"face count 26", "face count 100000", "(14,13) Face count must be in range 1 to 512!"},
+        {"target object \"Pool\"", "target vertex 5 \"Pool\"", "(31,26) \"of\" expected!"},
+        {"target object \"Pool\"", "target vertex 5 of \"Sea\"", "(32,14) Could not find object \"Sea\""},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> members = DemoMembers();

@@ -96,6 +96,7 @@ TEST(WaterSurface, BadStatementsAreTheScriptsErrors) {
         {"extra clipper \"Buoy\"", -1, "Object \"Buoy\" must be a triangular mesh!"},
         {"material \"Sky\"", -1, "Material \"Sky\" does not exists!"},
         {"ripple 1", 100, "Syntax error!"},
+        {"splash \"Drop\" { particle count 0 }", -1, "Particle count must be 1 or greater!"},
     };
     for (const Case& c : cases) {
         WaterScene scene;
@@ -156,6 +157,34 @@ TEST(WaterSurface, TheWaveHeightAtAVertexFollowsTheTwoWaveTrains) {
     // The box holds the crests.
     EXPECT_GT(water->boxCorners[7].z, 0.0f);
     EXPECT_LT(water->boxCorners[0].z, 0.0f);
+}
+
+TEST(WaterSurface, ASplashRingsTheSurfaceFromItsPlaceAndStartingTime) {
+    WaterScene scene;
+    c3Dwatersurface* water = scene.add(
+        "face count 20; unit 1; amplitude 0.5; wave multiplyer 0.5;"
+        "splash \"Drop\" { particle count 10; starting time 10; parameter { position (2, -1, 0) } }");
+    ASSERT_TRUE(water) << scene.result.message;
+    ASSERT_EQ(water->splashes.size(), 1u);
+    EXPECT_EQ(water->splashes[0]->parent, water);
+    auto waves = [](float x, float y, float t) {
+        return 0.25f * std::sin(kTwoPi * (0.5f * x / 8 + t / 25)) + 0.25f * std::sin(kTwoPi * (0.5f * y / 10 + t / 40));
+    };
+    // Before its starting time the surface has only its waves; at frame 30 the ring is 5 units
+    // out and has faded by e^-0.4.
+    for (float t : {9.0f, 30.0f}) {
+        ASSERT_EQ(water->update(t, 0, 0, 0), 1);
+        for (int j = 0; j <= 20; j++) {
+            for (int i = 0; i <= 20; i++) {
+                const float x = float(i - 10), y = float(j - 10);
+                float z = waves(x, y, t);
+                const float off = std::sqrt((x - 2) * (x - 2) + (y + 1) * (y + 1)) - 0.25f * (t - 10);
+                if (t > 10 && std::fabs(off) <= 6)
+                    z += 0.5f * std::exp(-(t - 10) / 50) * std::exp(-off * off / 4) * std::cos(kTwoPi * off / 3);
+                EXPECT_NEAR(water->vertices[size_t(j * 21 + i)].z, z, 1e-5f) << t << ": " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(WaterSurface, AClipperKeepsTheFacesOverItsOutlineAndFollowsItWhenItMoves) {
@@ -224,7 +253,8 @@ TEST(WaterSurface, TheCutFollowsASlantedOutlineWithoutLeavingIt) {
 TEST(WaterSurface, ACopyKeepsEverythingAndFollowsItsOwnClipper) {
     WaterScene scene;
     ASSERT_TRUE(scene.add("material \"Sea\"; face count 4; amplitude linear 0.5 to 1; wave multiplyer 3;"
-                          "texture multiplyer 2; extra clipper \"Pool\""))
+                          "texture multiplyer 2; extra clipper \"Pool\";"
+                          "splash \"Drop\" { particle count 5; starting time 20; parameter { position (-1, 0, 0) } }"))
         << scene.result.message;
     cText3Dfile copy;
     ASSERT_EQ(scene.file.copyInto(copy), 1);
@@ -235,6 +265,10 @@ TEST(WaterSurface, ACopyKeepsEverythingAndFollowsItsOwnClipper) {
     EXPECT_NE(water->material, original->material);
     EXPECT_EQ(water->extraClipper.target, copy.findObject("Pool"));
     EXPECT_EQ(water->facesPerSide, 4);
+    ASSERT_EQ(water->splashes.size(), 1u);
+    EXPECT_NE(water->splashes[0].get(), original->splashes[0].get());
+    EXPECT_EQ(water->splashes[0]->parent, water);
+    EXPECT_EQ(water->splashes[0]->name, "Drop");
     copy.findObject("Pool")->positionTrack = Constant({1, 0, 0});
     ASSERT_EQ(scene.file.root->updateTree(40, 0, 0, 0), 1);
     ASSERT_EQ(copy.root->updateTree(40, 0, 0, 0), 1);
