@@ -1,8 +1,9 @@
 // Water surfaces and light rays through the whole 3D path (update, camera, transform, the
 // surface's waves and normals or the ray's bands, lighting, clipping, projection, the
 // transparent queue, rasterization) on a 640x480 16-bit target, at the sizes the authors'
-// guide uses: a surface of 32 x 32 cells (2048 triangles), one of 64 x 64, one of 32 x 32 cut
-// by a clipper, and one or sixteen light rays over a floor. Frames per second of wall time
+// guide uses: a surface of 32 x 32 cells (2048 triangles), one of 64 x 64 (the bundled demo's),
+// one of 32 x 32 cut by a clipper with a splash of 150 drops ringing it, and one or sixteen
+// light rays over a floor. Frames per second of wall time
 // (the rasterizer draws on two threads) as "fps".
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "engine3d/file3d.h"
 #include "engine3d/lightray3d.h"
 #include "engine3d/nodes3ds.h"
+#include "engine3d/particle3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/water3d.h"
 #include "molt/moltddrw.h"
@@ -157,6 +159,17 @@ void BM_Frames(benchmark::State& state, const char* name, Kind kind, int size) {
             pool->rotationTrack->Prepare();
             water->extraClipper.set(pool.get());
             scene.file.root->appendSibling(std::move(pool));
+            // And a drop ringing it, as in the guide's example.
+            auto drop = std::make_unique<c3Dp_splash>();
+            drop->startTime = 10;
+            drop->timeMultiplier = 0.1f;
+            drop->gravity = 1;
+            drop->sizeMin = 0.15f;
+            drop->sizeMax = 0.3f;
+            if (!drop->setCount(150)) state.SkipWithError("no room for the splash's particles");
+            drop->emit();
+            drop->parent = water;
+            water->splashes.push_back(std::move(drop));
         }
     }
     scene.file.root->linkTree(&scene.file);
@@ -192,7 +205,7 @@ void BM_Frames(benchmark::State& state, const char* name, Kind kind, int size) {
 
 BENCHMARK_CAPTURE(BM_Frames, water_32, "water_32", Kind::kWater, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Frames, water_64, "water_64", Kind::kWater, 64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Frames, water_32_clipped, "water_32_clipped", Kind::kClippedWater, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Frames, water_32_clipped_splash, "water_32_clipped_splash", Kind::kClippedWater, 32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Frames, lightray_1, "lightray_1", Kind::kRays, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Frames, lightray_16, "lightray_16", Kind::kRays, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
