@@ -65,9 +65,11 @@ int c3Dfile::load(const char*) {
     return 0;
 }
 
-c3Dobject* c3Dfile::findObject(const char* objectName) const {
+c3Dobject* c3Dfile::findObject(const char* objectName) const { return findObjectIn(root.get(), objectName); }
+
+c3Dobject* c3Dfile::findObjectIn(c3Dobject* first, const char* objectName) {
     if (!objectName) return nullptr;
-    return FindNode(root.get(), [objectName](c3Dobject& node) { return StrIEq(node.name, objectName); });
+    return FindNode(first, [objectName](c3Dobject& node) { return StrIEq(node.name, objectName); });
 }
 
 c3Dobject* c3Dfile::findObjectBySerial(i32 objectSerial) const {

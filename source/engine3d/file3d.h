@@ -24,6 +24,8 @@ public:
     // Depth first: a node, then its sibling chain, then its child subtree. Names compare
     // without regard to ASCII letter case.
     virtual c3Dobject* findObject(const char* objectName) const;
+    // The same lookup over first, its chain and their subtrees.
+    static c3Dobject* findObjectIn(c3Dobject* first, const char* objectName);
     virtual c3Dobject* findObjectBySerial(i32 objectSerial) const;
     virtual cMaterial* findMaterial(const char* materialName) const;
     virtual cMaterial* findMaterialBySerial(i32 materialSerial) const;

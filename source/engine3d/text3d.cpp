@@ -82,6 +82,7 @@ int cText3Dfile::load(const char* fileName) {
     cScanner fileScanner;
     scanner = &fileScanner;
     nesting = 0;
+    openNodes.clear();
     _tParsedScene parsed{this};
     loadsRunning++;
     const bool ok = fileScanner.ParseFile(fileName, ParseScene, &parsed);
@@ -210,8 +211,21 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseObject() {
     return nullptr;
 }
 
+c3Dobject* cText3Dfile::findObject(const char* objectName) const {
+    if (c3Dobject* found = c3Dfile::findObject(objectName)) return found;
+    for (c3Dobject* open : openNodes)
+        if (c3Dobject* found = findObjectIn(open->child.get(), objectName)) return found;
+    return nullptr;
+}
+
 void cText3Dfile::parseObjectBody(c3Dobject& node, const std::function<bool(cScanner&)>& typeStatement) {
     cScanner& s = *scanner;
+    openNodes.push_back(&node);
+    // Popped also when an error unwinds the parse.
+    struct OpenNode {
+        std::vector<c3Dobject*>& nodes;
+        ~OpenNode() { nodes.pop_back(); }
+    } open{openNodes};
     DeleteTracks(node);
     node.owner = this;
     node.name = s.ReadString();

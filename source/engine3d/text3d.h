@@ -17,6 +17,9 @@ public:
     // which the scanner has logged with its place.
     int load(const char* fileName) override;
     std::unique_ptr<c3Dfile> clone() const override;
+    // While a definition is being read, the objects it already holds count as well: a node
+    // may name an earlier sibling inside the same enclosing object.
+    c3Dobject* findObject(const char* objectName) const override;
 
     // Appends node at the end of first's sibling chain, with first's parent.
     void appendSibling(c3Dobject& first, std::unique_ptr<c3Dobject> node);
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<c3Dfile> copyMergedScene(const std::string& sceneName);
 
     int nesting = 0;  // object definitions inside object definitions
+    std::vector<c3Dobject*> openNodes;  // the definitions being read, outermost first
     // A node of a type with its own statements (parseStatement, then endParse after the body).
     template <typename Node>
     std::unique_ptr<c3Dobject> parseScripted() {

@@ -48,9 +48,9 @@ TEST_F(ShapeScene, ErrorsAreReportedAtTheirPlace) {
         {"object temporary \"t\" { } object wobbler \"w\" { objects \"t\" }",
          "3ds\\test.T3D(3,0) Object \"t\" must be a triangular mesh!"},
         {"object wobbler \"w\" { fade distance 2 }", "3ds\\test.T3D(2,35) \"area\" expected!"},
-        // A child is not in the scene until its parent's definition ends.
-        {"object temporary \"t\" { object spike \"s\" { material \"Paint\" } object wobbler \"w\" { objects \"s\" } }",
-         "3ds\\test.T3D(2,96) Object \"s\" does not exists!"},
+        // Names are looked up as they are read: a sibling defined later is not there yet.
+        {"object temporary \"t\" { object wobbler \"w\" { objects \"s\" } object spike \"s\" { material \"Paint\" } }",
+         "3ds\\test.T3D(2,58) Object \"s\" does not exists!"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Load(std::string("scene 10 {") + kMaterial + c.body + "\n}")) << c.body;
@@ -80,6 +80,27 @@ TEST_F(ShapeScene, AllThreeShapesLoadAndPlay) {
     EXPECT_EQ(sheet->deformed, 1);
     EXPECT_EQ(star->deformed, 1);
     EXPECT_FLOAT_EQ(star->worldMatrix.m[2][3], 3);
+}
+
+TEST_F(ShapeScene, AWobblerFindsMeshesDefinedBeforeItInsideTheSameObject) {
+    // The group is not in the scene until its definition ends; its finished children are.
+    auto file = Load(std::string("scene 100 {\n") + kMaterial +
+                     "object temporary \"Group\" {\n"
+                     "    object temporary \"Inner\" { object beziersurface \"Sheet\" { material \"Paint\" steps 2 } }\n"
+                     "    object spike \"Star\" { material \"Paint\" }\n"
+                     "    object wobbler \"Waves\" { objects \"Sheet\", \"Star\"; intensity 0.2 }\n"
+                     "}\n"
+                     "}\n");
+    ASSERT_TRUE(file) << Log();
+    // The waves move both meshes from one frame to the next; without them neither changes.
+    for (const char* name : {"Sheet", "Star"}) {
+        c3Dmesh* mesh = MeshNamed(*file, name);
+        ASSERT_TRUE(mesh) << name;
+        Play(*file, 10);
+        const _tVector before = mesh->vertices[0];
+        Play(*file, 20);
+        EXPECT_NE(before.z, mesh->vertices[0].z) << name;
+    }
 }
 
 TEST_F(ShapeScene, AMaterialReplacedLaterIsTheOneTheShapesDrawWith) {
