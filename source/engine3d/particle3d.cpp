@@ -98,7 +98,7 @@ std::int64_t c3Dparticle_system::LiveParticles() { return liveParticles; }
 bool c3Dparticle_system::setCount(i32 n) {
     const std::int64_t count = std::max(n, 0), held = std::int64_t(particles.size());
     if (liveParticles + count - held > kMaxLiveParticles) return false;
-    particles.resize(size_t(count), _tParticle{});
+    particles.resize(size_t(count), _t3Dparticle{});
     liveParticles += count - held;
     particleCount = activeCount = i32(count);
     firstIndex = 0;
@@ -216,7 +216,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
     const i32 first = std::max(firstIndex, 0);
     const i32 last = std::min(lastIndex, i32(particles.size()) - 1);
     for (i32 i = first; ok && i <= last; i++) {
-        const _tParticle& q = particles[size_t(i)];
+        const _t3Dparticle& q = particles[size_t(i)];
         if (!q.alive) continue;
         const _tVector& v = q.position;
         const float x = m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3];
@@ -271,7 +271,7 @@ int c3Dp_splash::update(float time, float a, float b, float c) {
     const float t = (time - startTime) * timeMultiplier;
     const float alpha = 255.0f * std::exp(-t * t * fadeFactor);
     activeCount = 0;
-    for (_tParticle& p : particles) {
+    for (_t3Dparticle& p : particles) {
         // Height above the start: once at or below it, the drop is gone for the rest of the
         // splash.
         const float z = p.direction.z * t - gravity * t * t;
@@ -301,7 +301,7 @@ std::unique_ptr<c3Dobject> c3Dp_splash::clone() const {
 }
 
 void c3Dp_splash::emit() {
-    for (_tParticle& p : particles) {
+    for (_t3Dparticle& p : particles) {
         const float angle = Random01() * 2.0f * kPi;
         const float s = std::sin(angle), c = std::cos(angle);
         const float h = height + Random01() * heightRandom;
@@ -400,7 +400,7 @@ _tVector c3Dp_firework::create(float size) const {
 void c3Dp_firework::emit() {
     for (_tExplosion& e : explosions) e.burst = e.velocity * e.flyingTime;
     const float sizes = sizeMin + sizeMax;
-    for (_tParticle& p : particles) {
+    for (_t3Dparticle& p : particles) {
         p.alive = 1;
         p.size = RandomBetween(sizeMin, sizeMax);
         RandomColour(colourBase, colourRange, p.colour);
@@ -425,7 +425,7 @@ int c3Dp_firework::update(float time, float a, float b, float c) {
             const i32 n = count < 64 ? count : std::max(64, count / 64);
             const _tVector at = e.velocity * t;
             for (i32 i = 0; i < n; i++) {
-                _tParticle& p = particles[size_t(i)];
+                _t3Dparticle& p = particles[size_t(i)];
                 p.position = {at.x, at.y, at.z + p.timeOffset};
                 p.alpha = 63;
             }
@@ -436,7 +436,7 @@ int c3Dp_firework::update(float time, float a, float b, float c) {
             if (alpha >= 1) {
                 const _tVector centre = e.burst + e.velocity * burst;
                 const float fall = gravity * burst * burst;
-                for (_tParticle& p : particles) {
+                for (_t3Dparticle& p : particles) {
                     p.position = p.direction * burst + centre;
                     p.position.z += p.timeOffset - fall;
                     p.alpha = alpha;
@@ -531,7 +531,7 @@ c3Dp_weather_snow::c3Dp_weather_snow() {
 }
 
 void c3Dp_weather_snow::emit() {
-    for (_tParticle& p : particles) {
+    for (_t3Dparticle& p : particles) {
         p.alive = 1;
         p.size = RandomBetween(sizeMin, sizeMax);
         RandomColour(colourBase, colourRange, p.colour);
@@ -547,7 +547,7 @@ void c3Dp_weather_snow::emit() {
 int c3Dp_weather_snow::update(float time, float a, float b, float c) {
     const int ok = c3Dobject::update(time, a, b, c);
     const float fall = time * speed;
-    for (_tParticle& p : particles)
+    for (_t3Dparticle& p : particles)
         p.position = {p.direction.x, p.direction.y, WrapUnit(p.direction.z - fall)};
     return ok;
 }

@@ -10,7 +10,8 @@ class cScanner;
 class cText3Dfile;
 struct _tTexture;
 
-struct _tParticle {
+// One particle of a system (the 2D morph has particles of its own).
+struct _t3Dparticle {
     i32 alive;
     float size;       // screen size factor
     float alpha;      // 0..255
@@ -51,7 +52,7 @@ public:
     i32 batchCapacity = kBatchCapacity;  // vertices per draw call, at most the batch's size
     i32 batchCount = 0;
     std::vector<render::TLVertex> batch;
-    std::vector<_tParticle> particles;
+    std::vector<_t3Dparticle> particles;
     i32 particleCount = 0;
     float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // alpha, red, green, blue
     i32 blendMode = 0;                         // 0 additive, 1 and 2 mixing

@@ -269,7 +269,7 @@ TEST_F(ParticleParse, ParticlesStartFromTheFinalValuesWhateverTheirOrder) {
     auto late = Parse<c3Dp_splash>("size 2 to 2; color (1 random 0), (2 random 0), (3 random 0); particle count 20");
     ASSERT_TRUE(early && late) << Log();
     for (const auto* splash : {early.get(), late.get()})
-        for (const _tParticle& p : splash->particles) {
+        for (const _t3Dparticle& p : splash->particles) {
             EXPECT_EQ(p.size, 2.0f);
             EXPECT_EQ(p.colour[0], 1.0f);
             EXPECT_EQ(p.colour[2], 3.0f);
@@ -383,8 +383,8 @@ TEST_F(ParticleScene, BrokenParticleStatementsStopTheLoadAtTheirPlace) {
 
 // ---- motion ----
 
-_tParticle Drop(float dx, float dy, float dz, float offset) {
-    _tParticle p{};
+_t3Dparticle Drop(float dx, float dy, float dz, float offset) {
+    _t3Dparticle p{};
     p.alive = 1;
     p.direction = {dx, dy, dz};
     p.timeOffset = offset;
@@ -400,7 +400,7 @@ TEST(Splash, DropsFlyOutAndFade) {
     splash.gravity = 1;
     splash.fadeFactor = 0;
     ASSERT_EQ(splash.update(1.5f, 0, 0, 0), 1);  // T = 1: height 3 - 1, along 1 + 0.5
-    const _tParticle& p = splash.particles[0];
+    const _t3Dparticle& p = splash.particles[0];
     EXPECT_EQ(p.alive, 1);
     EXPECT_EQ(p.position.x, 0.75f);
     EXPECT_EQ(p.position.y, 0.375f);
@@ -449,7 +449,7 @@ TEST(Splash, EmittedDropsFollowTheSettings) {
     splash.sizeMin = 4, splash.sizeMax = 6;
     splash.setCount(200);
     splash.emit();
-    for (const _tParticle& p : splash.particles) {
+    for (const _t3Dparticle& p : splash.particles) {
         EXPECT_EQ(p.alive, 1);
         // The direction is intensity long; its rise over its spread is the height drawn.
         EXPECT_NEAR(Length(p.direction), 2.0f, 1e-5f);
@@ -471,7 +471,7 @@ TEST(Splash, EmittedDropsFollowTheSettings) {
     splash.gravity = -1;
     splash.emit();
     splash.update(1, 0, 0, 0);
-    for (const _tParticle& p : splash.particles) {
+    for (const _t3Dparticle& p : splash.particles) {
         EXPECT_EQ(p.timeOffset, 0.0f);
         EXPECT_EQ(p.position.x, 0.0f);
         EXPECT_TRUE(std::isfinite(p.position.z));
@@ -516,7 +516,7 @@ TEST(Firework, TheRocketShowsAFewParticlesTogether) {
         EXPECT_EQ(firework->firstIndex, 0);
         EXPECT_EQ(firework->lastIndex, c.shown - 1);
         for (i32 i = 0; i < c.shown; i++) {
-            const _tParticle& p = firework->particles[size_t(i)];
+            const _t3Dparticle& p = firework->particles[size_t(i)];
             EXPECT_EQ(p.position.x, 2.0f);
             EXPECT_EQ(p.position.y, 4.0f);
             EXPECT_EQ(p.position.z, 6.0f + p.timeOffset);
@@ -530,7 +530,7 @@ TEST(Firework, TheBurstSpreadsFallsAndFades) {
     firework->update(16, 0, 0, 0);  // B = 2 after the burst at (4, 8, 12)
     EXPECT_EQ(firework->activeCount, 100);
     EXPECT_EQ(firework->lastIndex, 99);
-    for (const _tParticle& p : firework->particles) {
+    for (const _t3Dparticle& p : firework->particles) {
         // Spread by the direction, carried on at the rocket's velocity, fallen 0.5 x 2^2.
         EXPECT_FLOAT_EQ(p.position.x, p.direction.x * 2 + 4 + 2);
         EXPECT_FLOAT_EQ(p.position.y, p.direction.y * 2 + 8 + 4);
@@ -557,7 +557,7 @@ TEST(Firework, TheLastStartedExplosionIsShown) {
     for (const Case& c : cases) {
         firework->update(c.time, 0, 0, 0);
         ASSERT_GT(firework->activeCount, 0) << c.time;
-        const _tParticle& p = firework->particles[0];
+        const _t3Dparticle& p = firework->particles[0];
         EXPECT_FLOAT_EQ(p.position.z - p.timeOffset, c.z) << c.time;
     }
 }
@@ -577,7 +577,7 @@ TEST(Firework, CreatorsSpreadTheSparks) {
         firework.setCount(500);
         firework.emit();
         float shortest = 2, longest = 0;
-        for (const _tParticle& p : firework.particles) {
+        for (const _t3Dparticle& p : firework.particles) {
             const float length = Length(p.direction);
             shortest = std::min(shortest, length);
             longest = std::max(longest, length);
@@ -599,7 +599,7 @@ TEST(Firework, CreatorsSpreadTheSparks) {
     even.setCount(100);
     even.emit();
     float slowest = 2, fastest = 0;
-    for (const _tParticle& p : even.particles) {
+    for (const _t3Dparticle& p : even.particles) {
         slowest = std::min(slowest, Length(p.direction));
         fastest = std::max(fastest, Length(p.direction));
         EXPECT_EQ(p.timeOffset, -3.0f / 30);
@@ -609,7 +609,7 @@ TEST(Firework, CreatorsSpreadTheSparks) {
     // Sizes that add up to 0 give no offset rather than NaN.
     even.sizeMin = -1, even.sizeMax = 1;
     even.emit();
-    for (const _tParticle& p : even.particles) EXPECT_EQ(p.timeOffset, 0.0f);
+    for (const _t3Dparticle& p : even.particles) EXPECT_EQ(p.timeOffset, 0.0f);
 }
 
 TEST(Snow, FlakesFallAndWrapToTheTopOfTheBox) {
@@ -624,7 +624,7 @@ TEST(Snow, FlakesFallAndWrapToTheTopOfTheBox) {
     };
     for (const Case& c : cases) {
         snow.update(c.time, 0, 0, 0);
-        const _tParticle& p = snow.particles[0];
+        const _t3Dparticle& p = snow.particles[0];
         EXPECT_EQ(p.position.z, c.z) << c.time;
         EXPECT_EQ(p.position.x, 0.25f);
         EXPECT_EQ(p.position.y, -0.5f);
@@ -647,7 +647,7 @@ TEST(Snow, EmittedFlakesFillTheBox) {
     snow.emit();
     EXPECT_EQ(snow.activeCount, 300);
     float low = 1, high = -1;
-    for (const _tParticle& p : snow.particles) {
+    for (const _t3Dparticle& p : snow.particles) {
         for (float v : {p.direction.x, p.direction.y, p.direction.z}) {
             low = std::min(low, v);
             high = std::max(high, v);
@@ -742,9 +742,9 @@ protected:
         snow.setCount(0);
     }
     // One particle of the system at object position p.
-    _tParticle& Add(float x, float y, float z, float size = 2) {
+    _t3Dparticle& Add(float x, float y, float z, float size = 2) {
         snow.setCount(snow.particleCount + 1);
-        _tParticle& p = snow.particles.back();
+        _t3Dparticle& p = snow.particles.back();
         p.alive = 1;
         p.position = {x, y, z};
         p.size = size;
