@@ -373,12 +373,16 @@ struct QuadLoop {
             }
             const H four = LoadQuad(out, n, colourRoom - i);
             if (P.blending != Blending::Off) {
-                const H dest = _mm_unpacklo_epi16(four, four);
-                const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
-                const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
                 const W alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
-                c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, _mm256_or_si256(_mm256_sub_epi16(full, alpha), destOne)));
-                c = _mm256_min_epi16(c, full);
+                const W destFactor = _mm256_or_si256(_mm256_sub_epi16(full, alpha), destOne);
+                // Four opaque pixels over INVSRCALPHA keep their colour: nothing to blend.
+                if (!_mm256_testz_si256(destFactor, destFactor)) {
+                    const H dest = _mm_unpacklo_epi16(four, four);
+                    const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
+                    const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+                    c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, destFactor));
+                    c = _mm256_min_epi16(c, full);
+                }
             }
             // Truncated to 5 or 6 bits, moved to their places and summed per pixel.
             W cut;

@@ -809,8 +809,8 @@ std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
 
 // Target and depth buffer after a scene of random triangles crossing the target's edges, with
 // every span length, texture coordinates large enough to leave the fast conversion's range
-// and random fog factors: half of them drawn with the depth written, to have something to
-// test against, half with the case's write state.
+// and random fog factors, every third one opaque: half of them drawn with the depth written,
+// to have something to test against, half with the case's write state.
 std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
@@ -857,7 +857,7 @@ std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
         for (int k = 0; k < 30; ++k) {
             const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
             for (int i = 0; i < 3; ++i)
-                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
+                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, (k % 3 ? u32(rnd() * 255) : 255u) << 24 | u32(rnd() * 0xFFFFFF),
                                  (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f, 0.2f + rnd() * 2,
                                  u32(rnd() * 255) << 24));
         }
