@@ -786,6 +786,41 @@ TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
     EXPECT_GT(drawn, 128 * 100 / 2);
 }
 
+// Small translucent triangles, more than the queue holds, in many draw calls, covering the
+// target about once: the second thread draws them as they are queued, and the blend shows
+// any change of order or a triangle drawn twice.
+TEST(Threads, DrawingWhileQueueingKeepsTheOrder) {
+    std::vector<u8> colour[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        auto target = Surface::Create(256, 192, SurfaceFormat::Rgb565);
+        const std::unique_ptr<Device3D> device = CreateSoftwareDevice3D(threads);
+        device->SetRenderTarget(target.get(), nullptr);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->BeginScene();
+        device->Clear2(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        u32 seed = 5;
+        auto rnd = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return float(seed >> 8 & 0xFFFF) / 65536.0f;
+        };
+        for (int call = 0; call < 360; ++call) {
+            std::vector<TLVertex> list;
+            for (int k = 0; k < 100; ++k) {
+                const float x = rnd() * 258 - 2, y = rnd() * 194 - 2;
+                const u32 colour = 0x80000000u | u32(rnd() * 0xFFFFFF);
+                list.insert(list.end(), {V(x, y, colour), V(x + 3, y, colour), V(x, y + 1, colour)});
+            }
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
+        }
+        device->EndScene();
+        colour[threads - 1].assign(target->Memory(), target->Memory() + 256 * 192 * 2);
+    }
+    EXPECT_TRUE(colour[0] == colour[1]);
+}
+
 // The states of one run of the wide against the pair loops.
 struct LoopCase {
     SurfaceFormat screen = SurfaceFormat::Rgb565;
