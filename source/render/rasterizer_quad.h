@@ -77,7 +77,7 @@ inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
 // row's end only the span's values are touched, gathered in registers (a wide load of narrow
 // stores would stall).
 template <typename T>
-inline H LoadQuad(const T* p, int n, int room) {
+[[gnu::always_inline]] inline H LoadQuad(const T* p, int n, int room) {
     static_assert(sizeof(T) == 2 || sizeof(T) == 4);
     if (room >= 4)
         return sizeof(T) == 2 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : _mm_loadu_si128(reinterpret_cast<const H*>(p));
@@ -87,7 +87,7 @@ inline H LoadQuad(const T* p, int n, int room) {
 }
 // The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
 template <typename T>
-inline void StoreQuad(T* p, H old, H v, int mask, int room) {
+[[gnu::always_inline]] inline void StoreQuad(T* p, H old, H v, int mask, int room) {
     if (room < 4) {
         alignas(16) T values[16 / sizeof(T)];
         _mm_store_si128(reinterpret_cast<H*>(values), v);
