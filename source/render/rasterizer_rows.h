@@ -164,15 +164,6 @@ constexpr PixelPath Flat(PixelPath p) {
     return p;
 }
 
-// Asks for the cache lines of the target and depth buffer where the next row's span starts,
-// to arrive while this row is drawn: a small triangle's spans are too short and scattered for
-// the processor's own prefetching, and each would wait for memory.
-inline void PrefetchRow(const RasterState& s, int row, int x) {
-    x = std::min(std::max(x, s.clipX0), s.clipX1 - 1);
-    __builtin_prefetch(s.colour + size_t(row) * size_t(s.colourPitch) + size_t(x), 1);
-    if (s.depth) __builtin_prefetch(s.depth + size_t(row) * size_t(s.depthPitch) + size_t(x) * size_t(s.depthBits > 16 ? 4 : 2), 1);
-}
-
 // Walks the rows of a triangle and hands each span to a Kernel<P>, the pixel loop for the
 // same path: built from the state once, then Span(setup, x, y, count) per row.
 template <template <PixelPath> class Kernel, PixelPath P>
@@ -222,7 +213,6 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         int xr = t.longLeft ? shortEdge.x : longEdge.x;
         longEdge.Next();
         shortEdge.Next();
-        if (row + 1 < rowEnd) PrefetchRow(s, row + 1, std::min(longEdge.x, shortEdge.x));
         xl = std::max(xl, s.clipX0);
         xr = std::min(xr, s.clipX1);
         if (xl >= xr) continue;
