@@ -104,6 +104,7 @@ struct PixelPath {
     Shading shading = Shading::Gouraud;
     Depth depth = Depth::None;
     Dither dither = Dither::Off;
+    friend constexpr bool operator==(const PixelPath&, const PixelPath&) = default;
 };
 
 // The path of a state: the one place that reads the state for it.

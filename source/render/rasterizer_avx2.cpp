@@ -4,8 +4,8 @@
 
 namespace render {
 namespace {
-constexpr bool Covers(PixelPath p) { return QuadLoopsCover(p) && p.texturing != Texturing::Linear; }
-PixelLoops PickQuadLoops(PixelPath path) { return PickPixelLoops<QuadLoop, Covers>(path); }
+constexpr bool Covers(PixelPath p) { return BuiltQuadPath(p) && p.texturing != Texturing::Linear; }
+PixelLoops PickQuadLoops(PixelPath path) { return PickPixelLoops<QuadLoop, Covers>(SharedQuadPath(path)); }
 }  // namespace
 }  // namespace render
 

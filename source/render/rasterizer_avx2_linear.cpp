@@ -4,11 +4,11 @@
 
 namespace render {
 namespace {
-constexpr bool Covers(PixelPath p) { return QuadLoopsCover(p) && p.texturing == Texturing::Linear; }
+constexpr bool Covers(PixelPath p) { return BuiltQuadPath(p) && p.texturing == Texturing::Linear; }
 }  // namespace
 
 bool PickWideLinearLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle) {
-    const PixelLoops loops = PickPixelLoops<QuadLoop, Covers>(path);
+    const PixelLoops loops = PickPixelLoops<QuadLoop, Covers>(SharedQuadPath(path));
     *span = loops.span;
     *triangle = loops.triangle;
     return loops.span != nullptr;

@@ -8,8 +8,8 @@
 // quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
 // each pixel where the pair loops do.
 //
-// The loops are many (one per path), so two files instantiate them, each for part of the
-// paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp, the only
+// The loops are many (one per path, see SharedQuadPath), so two files instantiate them, each
+// for part of the paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp, the only
 // files that include this header. Each includes it once and ends with WIDE_LOOPS_END.
 #pragma once
 #include <algorithm>
@@ -24,9 +24,20 @@
 
 namespace render {
 namespace {
-// The paths the wide loops are built for: blending with the source alpha or none, and a depth
-// buffer of a known format tested less-or-equal.
+// The paths the wide loops draw: blending with the source alpha or none, and a depth buffer
+// of a known format tested less-or-equal.
 constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.depth != Depth::FromState; }
+// The path whose wide loop draws p. Paths differing only in the dither, in the 32-bit depth
+// format or in the destination factor of the source-alpha blend share one loop, which reads
+// the difference from the state: a branch per quad that costs nothing measurable, where a
+// loop of its own would double the code to build.
+constexpr PixelPath SharedQuadPath(PixelPath p) {
+    p.dither = Dither::Off;
+    if (p.depth == Depth::Z32) p.depth = Depth::Z24S8;
+    if (p.blending == Blending::SrcAlphaAdd) p.blending = Blending::SrcAlpha;
+    return p;
+}
+constexpr bool BuiltQuadPath(PixelPath p) { return QuadLoopsCover(p) && SharedQuadPath(p) == p; }
 }  // namespace
 }  // namespace render
 
@@ -66,7 +77,7 @@ inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
 // row's end only the span's values are touched, gathered in registers (a wide load of narrow
 // stores would stall).
 template <typename T>
-inline H LoadQuad(const T* p, int n, int room) {
+[[gnu::always_inline]] inline H LoadQuad(const T* p, int n, int room) {
     static_assert(sizeof(T) == 2 || sizeof(T) == 4);
     if (room >= 4)
         return sizeof(T) == 2 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : _mm_loadu_si128(reinterpret_cast<const H*>(p));
@@ -76,7 +87,7 @@ inline H LoadQuad(const T* p, int n, int room) {
 }
 // The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
 template <typename T>
-inline void StoreQuad(T* p, H old, H v, int mask, int room) {
+[[gnu::always_inline]] inline void StoreQuad(T* p, H old, H v, int mask, int room) {
     if (room < 4) {
         alignas(16) T values[16 / sizeof(T)];
         _mm_store_si128(reinterpret_cast<H*>(values), v);
@@ -233,10 +244,10 @@ template <bool LINEAR>
 
 template <PixelPath P>
 struct QuadLoop {
-    static_assert(QuadLoopsCover(P));
+    static_assert(BuiltQuadPath(P));
     static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
-    static constexpr bool kDither = P.dither == Dither::On;
-    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words.
+    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words (24 bits of depth
+    // and the stencil, or 32 bits of depth).
     using DepthElement = std::conditional_t<kZ16, u16, u32>;
     static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
     static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
@@ -253,6 +264,8 @@ struct QuadLoop {
     const W unpackScale = Lanes(s, kLaneUnpackScale), truncate = Lanes(s, kLaneTruncate);
     const W quantMul = Lanes(s, kLaneQuantMul);
     const W packMul = Lanes(s, kLanePackMul), fogColour = Lanes(s, kLaneFogColour);
+    // Added to the destination's factor (255 - alpha): 255 makes it ONE.
+    const W destOne = s.destBlend == D3DBLEND_ONE ? full : _mm256_setzero_si256();
     // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
     const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
     const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
@@ -261,11 +274,11 @@ struct QuadLoop {
     explicit QuadLoop(const RasterState& state) : s(state) {}
 
     // Depths of four pixels in the buffer's bits as DepthValue() in rasterizer.cpp makes them
-    // from d limited to 0..1 (NaN to 0).
-    static H DepthQuad(__m128 d) {
+    // from d limited to 0..1 (NaN to 0); z24 for the 24 bits of a word with the stencil.
+    static H DepthQuad(__m128 d, bool z24) {
         d = _mm_min_ps(_mm_max_ps(d, _mm_setzero_ps()), _mm_set1_ps(1.0f));
         if (P.depth == Depth::Z16) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(65535.0f)));
-        if (P.depth == Depth::Z24S8) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(16777215.0f)));
+        if (z24) return _mm_cvttps_epi32(_mm_mul_ps(d, _mm_set1_ps(16777215.0f)));
         // 32 bits in double precision; values from 2^31 up are converted less 2^31 (exactly)
         // and get the top bit back.
         const __m256d top = _mm256_set1_pd(2147483648.0);
@@ -281,12 +294,12 @@ struct QuadLoop {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
         DepthElement* zrow = kDepth ? reinterpret_cast<DepthElement*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
         const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / int(sizeof(DepthElement)) - x;
-        const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog;
+        const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog, dither = s.dither, z24 = s.depthBits == 24;
         // A quad starts at the same x & 3 all along the span: one set of dither offsets.
-        W dither = _mm256_setzero_si256();
-        if (kDither) {
+        W ditherOffsets = _mm256_setzero_si256();
+        if (dither) {
             const u16(*row)[8] = kDitherV.lanes[!s.rgb565][y & 3];
-            dither = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const H*>(row[(x + 2) & 3])),
+            ditherOffsets = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const H*>(row[(x + 2) & 3])),
                                       _mm_load_si128(reinterpret_cast<const H*>(row[x & 3])));
         }
         const W flat = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p.flat)), _mm_setzero_si128()));
@@ -318,11 +331,11 @@ struct QuadLoop {
             const __m128 kf = _mm_cvtepi32_ps(k);
             H depth = _mm_setzero_si128(), storedDepth = depth;
             if (kDepth) {
-                depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf));
+                depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf), z24);
                 storedDepth = LoadQuad(zrow + i, n, depthRoom - i);
-                const H stored = P.depth == Depth::Z16     ? _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128())
-                                 : P.depth == Depth::Z24S8 ? _mm_srli_epi32(storedDepth, 8)
-                                                           : storedDepth;
+                const H stored = kZ16 ? _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128())
+                                 : z24 ? _mm_srli_epi32(storedDepth, 8)
+                                       : storedDepth;
                 show &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(depth, stored), stored)));
             }
             W c = flat;
@@ -360,20 +373,21 @@ struct QuadLoop {
             }
             const H four = LoadQuad(out, n, colourRoom - i);
             if (P.blending != Blending::Off) {
-                const H dest = _mm_unpacklo_epi16(four, four);
-                const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
-                const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
                 const W alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
-                if (P.blending == Blending::SrcAlpha)
-                    c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, _mm256_sub_epi16(full, alpha)));
-                else
-                    c = _mm256_add_epi16(MulRound(c, alpha), d);
-                c = _mm256_min_epi16(c, full);
+                const W destFactor = _mm256_or_si256(_mm256_sub_epi16(full, alpha), destOne);
+                // Four opaque pixels over INVSRCALPHA keep their colour: nothing to blend.
+                if (!_mm256_testz_si256(destFactor, destFactor)) {
+                    const H dest = _mm_unpacklo_epi16(four, four);
+                    const W packed = _mm256_set_m128i(_mm_unpackhi_epi32(dest, dest), _mm_unpacklo_epi32(dest, dest));
+                    const W d = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(packed, unpackMul), unpackMask), unpackScale);
+                    c = _mm256_add_epi16(MulRound(c, alpha), MulRound(d, destFactor));
+                    c = _mm256_min_epi16(c, full);
+                }
             }
             // Truncated to 5 or 6 bits, moved to their places and summed per pixel.
             W cut;
-            if (kDither) {
-                const W t = _mm256_add_epi16(_mm256_mullo_epi16(c, quantMul), dither);
+            if (dither) {
+                const W t = _mm256_add_epi16(_mm256_mullo_epi16(c, quantMul), ditherOffsets);
                 cut = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
             } else {
                 cut = _mm256_mulhi_epu16(c, truncate);
@@ -382,9 +396,9 @@ struct QuadLoop {
             const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
             StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
             if (kDepth && zWrite) {
-                const H written = P.depth == Depth::Z16     ? _mm_packus_epi32(depth, depth)
-                                  : P.depth == Depth::Z24S8 ? _mm_or_si128(_mm_slli_epi32(depth, 8), _mm_and_si128(storedDepth, _mm_set1_epi32(255)))
-                                                            : depth;
+                const H written = kZ16  ? _mm_packus_epi32(depth, depth)
+                                  : z24 ? _mm_or_si128(_mm_slli_epi32(depth, 8), _mm_and_si128(storedDepth, _mm_set1_epi32(255)))
+                                        : depth;
                 StoreQuad(zrow + i, storedDepth, written, show, depthRoom - i);
             }
         }

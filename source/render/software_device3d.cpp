@@ -17,6 +17,8 @@ constexpr size_t kParallelSetup = 256;
 constexpr int kBandCount = 8;
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
+// The worker is handed queued primitives to draw in batches of this many: fewer wake-ups.
+constexpr size_t kStreamBatch = 256;
 
 u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     if (!(z > 0.0f)) z = 0.0f;
@@ -48,6 +50,12 @@ SoftwareDevice3D::SoftwareDevice3D(int threads) : threads_(threads >= 2 ? 2 : 1)
     states_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
     states_[D3DRENDERSTATE_TEXTUREADDRESSU] = D3DTADDRESS_WRAP;
     states_[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
+    if (threads_ == 2) {
+        // The worker reads slots while more are added: they must never move.
+        queue_.reserve(kMaxQueued);
+        corners_.reserve(kMaxQueued);
+        rows_.reserve(kMaxQueued);
+    }
 }
 
 SoftwareDevice3D::~SoftwareDevice3D() {
@@ -219,6 +227,7 @@ void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const
 
 Primitive* SoftwareDevice3D::NextSlot() {
     if (queued_ >= kMaxQueued) FinishWork();
+    if (threads_ == 2 && queued_ - published_.load(std::memory_order_relaxed) >= kStreamBatch) Publish();
     if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
     return &queue_[queued_];
 }
@@ -347,7 +356,7 @@ HRESULT SoftwareDevice3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 co
 }
 
 void SoftwareDevice3D::SetupChunk(int chunk) {
-    const size_t begin = size_t(chunk) * size_t(chunkSize_), end = std::min(begin + size_t(chunkSize_), queued_);
+    const size_t begin = first_ + size_t(chunk) * size_t(chunkSize_), end = std::min(begin + size_t(chunkSize_), queued_);
     ChunkExtent extent{INT_MAX, INT_MIN, 0};
     for (size_t i = begin; i < end; ++i) {
         Primitive& p = queue_[i];
@@ -366,7 +375,7 @@ void SoftwareDevice3D::SetupChunk(int chunk) {
 }
 
 void SoftwareDevice3D::DrawBand(int y0, int y1) const {
-    for (size_t i = 0; i < queued_; ++i)
+    for (size_t i = first_; i < queued_; ++i)
         if (rows_[i].begin < y1 && rows_[i].end > y0) DrawPrimitiveRows(queue_[i], y0, y1);
 }
 
@@ -407,15 +416,70 @@ void SoftwareDevice3D::RunClaimedItems(unsigned job) {
 
 void SoftwareDevice3D::WorkerLoop() {
     unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return quit_ || job_ != seen; });
-            if (quit_) return;
+        wake_.wait(lock, [&] { return quit_ || job_ != seen || StreamWaiting(); });
+        if (quit_) return;
+        if (job_ != seen) {
             seen = job_;
+            lock.unlock();
+            RunClaimedItems(seen);
+            lock.lock();
+        } else {
+            workerStreaming_ = true;
+            lock.unlock();
+            StreamPrimitives();
+            lock.lock();
+            workerStreaming_ = false;
+            done_.notify_one();
         }
-        RunClaimedItems(seen);
     }
+}
+
+void SoftwareDevice3D::Publish() {
+    if (!worker_.joinable()) worker_ = std::thread(&SoftwareDevice3D::WorkerLoop, this);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        published_.store(queued_, std::memory_order_release);
+    }
+    wake_.notify_one();
+}
+
+bool SoftwareDevice3D::StreamWaiting() const {
+    return !stopStream_.load(std::memory_order_relaxed) &&
+           published_.load(std::memory_order_relaxed) > streamed_.load(std::memory_order_relaxed);
+}
+
+// The worker's part while the queue fills: whole primitives in queue order, until it catches
+// up or is stopped.
+void SoftwareDevice3D::StreamPrimitives() {
+    size_t slot = streamed_.load(std::memory_order_relaxed);
+    while (!stopStream_.load(std::memory_order_acquire) && slot < published_.load(std::memory_order_acquire)) {
+        DrawStreamed(slot);
+        streamed_.store(++slot, std::memory_order_release);
+    }
+}
+
+void SoftwareDevice3D::DrawStreamed(size_t slot) {
+    Primitive& p = queue_[slot];
+    if (p.kind == PrimitiveKind::Triangle) {
+        const Corners& c = corners_[slot];
+        if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) return;
+    }
+    DrawPrimitiveRows(p, p.rowBegin, p.rowEnd);
+}
+
+// Waits for the worker to finish the primitive it is drawing; the queue's rest starts after
+// the last one it drew.
+void SoftwareDevice3D::StopStream() {
+    if (published_.load(std::memory_order_relaxed) == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopStream_.store(true, std::memory_order_release);
+    done_.wait(lock, [&] { return !workerStreaming_; });
+    first_ = streamed_.load(std::memory_order_relaxed);
+    published_.store(0, std::memory_order_relaxed);
+    streamed_.store(0, std::memory_order_relaxed);
+    stopStream_.store(false, std::memory_order_relaxed);
 }
 
 // Both threads take items in turn until none is left, so a busy or late worker only means
@@ -437,13 +501,18 @@ void SoftwareDevice3D::RunPhase(Phase phase, int items) {
 }
 
 void SoftwareDevice3D::FinishWork() {
-    if (queued_ == 0) {
-        snapshotCount_ = 0;
-        stateDirty_ = true;
-        return;
-    }
-    chunkSize_ = int((queued_ + kSetupChunks - 1) / kSetupChunks);
-    if (threads_ == 2 && queuedTriangles_ >= kParallelSetup) {
+    StopStream();
+    if (queued_ > first_) DrawQueue();
+    queued_ = first_ = 0;
+    queuedTriangles_ = 0;
+    snapshotCount_ = 0;
+    stateDirty_ = true;
+}
+
+// The slots from first_ on: set up, then drawn band by band.
+void SoftwareDevice3D::DrawQueue() {
+    chunkSize_ = int((queued_ - first_ + kSetupChunks - 1) / kSetupChunks);
+    if (threads_ == 2 && queuedTriangles_ >= kParallelSetup && queued_ - first_ >= kParallelSetup) {
         RunPhase(Phase::SetupChunks, kSetupChunks);
     } else {
         for (int chunk = 0; chunk < kSetupChunks; ++chunk) SetupChunk(chunk);
@@ -459,10 +528,6 @@ void SoftwareDevice3D::FinishWork() {
     } else if (rowMin < rowMax) {
         DrawBand(rowMin, rowMax);
     }
-    queued_ = 0;
-    queuedTriangles_ = 0;
-    snapshotCount_ = 0;
-    stateDirty_ = true;
 }
 
 void SoftwareDevice3D::SurfaceGone(const Surface* surface) {

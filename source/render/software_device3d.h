@@ -2,9 +2,10 @@
 // folder (rasterizer.h). Only the device's factory, its tests and its benchmark see this
 // header; drawing code uses render3d.h.
 //
-// Threads: with two (the default) the rows are cut into bands that the calling thread and one
-// persistent worker take in turn; every pixel is computed the same way whichever band or
-// thread draws it, so the output is identical to one thread.
+// Threads: with two (the default) a persistent worker draws queued primitives in order while
+// the calling thread goes on queueing more; when the queue is drawn, what the worker has not
+// reached is cut into bands of rows that both threads take in turn. Every pixel is computed
+// the same way whichever band or thread draws it, so the output is identical to one thread.
 //
 // Rasterization rules:
 // - Pixel centres lie at integer coordinates; a triangle covers the pixels whose centre is
@@ -36,6 +37,7 @@
 // - Writing back cuts each channel to 5 or 6 bits: by truncation, or with DITHERENABLE by a
 //   4x4 ordered dither that keeps colours that came from the target format unchanged.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -87,6 +89,7 @@ private:
     // A flush's work comes in two phases of items both threads take in turn: chunks of the
     // queue whose triangles are set up, then bands of rows drawn.
     enum class Phase { SetupChunks, DrawBands };
+    void DrawQueue();
     void SetupChunk(int chunk);
     void DrawBand(int y0, int y1) const;
     void RunItem(Phase phase, int item);
@@ -95,6 +98,12 @@ private:
     void ItemDone();
     void RunClaimedItems(unsigned job);
     void WorkerLoop();
+    // The worker's drawing of queued primitives while more are queued.
+    void Publish();
+    bool StreamWaiting() const;
+    void StreamPrimitives();
+    void DrawStreamed(size_t slot);
+    void StopStream();
 
     Surface* target_ = nullptr;
     Surface* zBuffer_ = nullptr;
@@ -110,6 +119,7 @@ private:
     bool stateDirty_ = true;
     std::vector<Primitive> queue_;  // slots, reused from flush to flush
     size_t queued_ = 0;             // slots in use
+    size_t first_ = 0;              // slots before it were drawn by the worker as they came
     // Corners of the queued triangles by slot: triangles are set up when the queue is drawn,
     // by both threads.
     struct Corners {
@@ -141,6 +151,11 @@ private:
     int itemCount_ = 0, nextItem_ = 0, itemsInFlight_ = 0;
     int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, chunkSize_ = 0;
     bool quit_ = false;
+    // Slots handed to the worker to draw as they come, and those it has drawn. The queue's
+    // vectors keep their capacity meanwhile, so the worker's slots never move.
+    std::atomic<size_t> published_{0}, streamed_{0};
+    std::atomic<bool> stopStream_{false};
+    bool workerStreaming_ = false;
 };
 
 }  // namespace render

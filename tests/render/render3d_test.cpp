@@ -786,6 +786,41 @@ TEST(Threads, TwoBandsGiveTheSameOutputAsOne) {
     EXPECT_GT(drawn, 128 * 100 / 2);
 }
 
+// Small translucent triangles, more than the queue holds, in many draw calls, covering the
+// target about once: the second thread draws them as they are queued, and the blend shows
+// any change of order or a triangle drawn twice.
+TEST(Threads, DrawingWhileQueueingKeepsTheOrder) {
+    std::vector<u8> colour[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        auto target = Surface::Create(256, 192, SurfaceFormat::Rgb565);
+        const std::unique_ptr<Device3D> device = CreateSoftwareDevice3D(threads);
+        device->SetRenderTarget(target.get(), nullptr);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->BeginScene();
+        device->Clear2(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        u32 seed = 5;
+        auto rnd = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return float(seed >> 8 & 0xFFFF) / 65536.0f;
+        };
+        for (int call = 0; call < 360; ++call) {
+            std::vector<TLVertex> list;
+            for (int k = 0; k < 100; ++k) {
+                const float x = rnd() * 258 - 2, y = rnd() * 194 - 2;
+                const u32 colour = 0x80000000u | u32(rnd() * 0xFFFFFF);
+                list.insert(list.end(), {V(x, y, colour), V(x + 3, y, colour), V(x, y + 1, colour)});
+            }
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
+        }
+        device->EndScene();
+        colour[threads - 1].assign(target->Memory(), target->Memory() + 256 * 192 * 2);
+    }
+    EXPECT_TRUE(colour[0] == colour[1]);
+}
+
 // The states of one run of the wide against the pair loops.
 struct LoopCase {
     SurfaceFormat screen = SurfaceFormat::Rgb565;
@@ -809,8 +844,8 @@ std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
 
 // Target and depth buffer after a scene of random triangles crossing the target's edges, with
 // every span length, texture coordinates large enough to leave the fast conversion's range
-// and random fog factors: half of them drawn with the depth written, to have something to
-// test against, half with the case's write state.
+// and random fog factors, every third one opaque: half of them drawn with the depth written,
+// to have something to test against, half with the case's write state.
 std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
@@ -857,7 +892,7 @@ std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
         for (int k = 0; k < 30; ++k) {
             const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
             for (int i = 0; i < 3; ++i)
-                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, u32(rnd() * 255) << 24 | u32(rnd() * 0xFFFFFF),
+                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, (k % 3 ? u32(rnd() * 255) : 255u) << 24 | u32(rnd() * 0xFFFFFF),
                                  (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f, 0.2f + rnd() * 2,
                                  u32(rnd() * 255) << 24));
         }
