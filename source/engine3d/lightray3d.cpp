@@ -8,8 +8,8 @@
 #include "engine3d/mesh3d.h"
 #include "engine3d/polygon3d.h"
 #include "engine3d/projector3d.h"
+#include "engine3d/shapescript.h"
 #include "engine3d/text3d.h"
-#include "engine3d/trackvalue.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 
@@ -109,10 +109,10 @@ int c3Dlightray::update(float time, float a, float b, float c) {
     if (!c3Dobject::update(time, a, b, c)) return 0;
     for (_tRayPoint* point : {&origin, &target})
         if (point->position) point->position->Evaluate(time);
-    hotspot = std::clamp(TrackValue(hotspotTrack.get(), time, 0.5f), 0.0f, 1.0f);
+    hotspot = std::clamp(ShapeValue(hotspotTrack.get(), time, 0.5f), 0.0f, 1.0f);
     // A radius beyond a million units would only overflow the geometry.
-    width = std::clamp(TrackValue(widthTrack.get(), time, 1.0f), 0.0f, 1e6f);
-    intensity = std::clamp(TrackValue(intensityTrack.get(), time, 1.0f), 0.0f, 1.0f);
+    width = std::clamp(ShapeValue(widthTrack.get(), time, 1.0f), 0.0f, 1e6f);
+    intensity = std::clamp(ShapeValue(intensityTrack.get(), time, 1.0f), 0.0f, 1.0f);
     for (int i = 0; i < 3; i++) {
         const float value = colorTrack && colorTrack->values.size() >= 3 ? colorTrack->values[size_t(i)] : 1.0f;
         color[i] = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;

@@ -27,17 +27,11 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // 0..1 from the process-wide generator, so that a demo shows the same particles every run.
 float Random01() { return float(RandomNext()) / 32767.0f; }
 
-// The second word of a two-word statement.
-void ExpectSecond(cScanner& s, const char* word) {
-    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
-    s.NextToken();
-}
-
 // `(` base `random` range `)`
 void ReadRandomGroup(cScanner& s, float& base, float& range) {
     s.Expect(kTokLParen);
     base = s.ReadFloat();
-    ExpectSecond(s, "random");
+    ExpectSecondWord(s, "random");
     range = s.ReadFloat();
     s.Expect(kTokRParen);
 }
@@ -45,7 +39,7 @@ void ReadRandomGroup(cScanner& s, float& base, float& range) {
 // `time multiplyer` value, with the word `time` at the current token.
 float ReadTimeMultiplier(cScanner& s) {
     s.NextToken();
-    ExpectSecond(s, "multiplyer");
+    ExpectSecondWord(s, "multiplyer");
     return s.ReadFloat();
 }
 
@@ -132,7 +126,7 @@ void c3Dparticle_system::copyParticlesTo(c3Dparticle_system& to) const {
 bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
     if (IsScriptWord(s, "particle")) {
         s.NextToken();
-        ExpectSecond(s, "count");
+        ExpectSecondWord(s, "count");
         const i32 n = s.ReadInt();
         if (n < 1) s.Error(-1, "Particle count must be 1 or greater!");
         if (n > kMaxParticles) s.Error(-1, "Particle count must be %d or less!", kMaxParticles);
@@ -321,25 +315,25 @@ bool c3Dp_splash::parseStatement(cScanner& s, cText3Dfile& file) {
     float* value = nullptr;
     if (IsScriptWord(s, "starting")) {
         s.NextToken();
-        ExpectSecond(s, "time");
+        ExpectSecondWord(s, "time");
         value = &startTime;
     } else if (IsScriptWord(s, "time")) {
         timeMultiplier = ReadTimeMultiplier(s);
         return true;
     } else if (IsScriptWord(s, "fade")) {
         s.NextToken();
-        ExpectSecond(s, "factor");
+        ExpectSecondWord(s, "factor");
         value = &fadeFactor;
     } else if (IsScriptWord(s, "gravity")) {
         s.NextToken();
         value = &gravity;
     } else if (IsScriptWord(s, "inner")) {
         s.NextToken();
-        ExpectSecond(s, "radius");
+        ExpectSecondWord(s, "radius");
         value = &innerRadius;
     } else if (IsScriptWord(s, "outer")) {
         s.NextToken();
-        ExpectSecond(s, "radius");
+        ExpectSecondWord(s, "radius");
         value = &outerRadius;
     } else if (IsScriptWord(s, "intensity")) {
         s.NextToken();
@@ -347,7 +341,7 @@ bool c3Dp_splash::parseStatement(cScanner& s, cText3Dfile& file) {
     } else if (IsScriptWord(s, "height")) {
         s.NextToken();
         height = s.ReadFloat();
-        ExpectSecond(s, "random");
+        ExpectSecondWord(s, "random");
         value = &heightRandom;
     } else {
         return false;
@@ -488,15 +482,15 @@ bool c3Dp_firework::parseStatement(cScanner& s, cText3Dfile& file) {
                 s.NextToken();
             } else if (IsScriptWord(s, "starting")) {
                 s.NextToken();
-                ExpectSecond(s, "time");
+                ExpectSecondWord(s, "time");
                 e.startTime = s.ReadFloat();
             } else if (IsScriptWord(s, "flying")) {
                 s.NextToken();
-                ExpectSecond(s, "time");
+                ExpectSecondWord(s, "time");
                 e.flyingTime = s.ReadFloat();
             } else if (IsScriptWord(s, "fade")) {
                 s.NextToken();
-                ExpectSecond(s, "factor");
+                ExpectSecondWord(s, "factor");
                 e.fadeFactor = s.ReadFloat();
             } else if (IsScriptWord(s, "velocity")) {
                 s.NextToken();

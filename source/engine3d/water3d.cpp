@@ -8,8 +8,8 @@
 #include "engine3d/file3d.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/particle3d.h"
+#include "engine3d/shapescript.h"
 #include "engine3d/text3d.h"
-#include "engine3d/trackvalue.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 
@@ -26,10 +26,11 @@ constexpr float kWaveLengthY = 10.0f, kWavePeriodY = 40.0f;
 constexpr float kRingSpeed = 0.25f, kRingWaveLength = 3.0f, kRingWidth = 2.0f;
 constexpr float kRingFade = 50.0f, kRingLife = 400.0f;
 
-// Track values are kept within this size, so that no product of them overflows into a NaN.
-constexpr float kLimit = 1e6f;
-
-float Limited(float value) { return std::clamp(value, -kLimit, kLimit); }
+// A track's value at the time, finite and within the shapes' coordinate range, so that no
+// product of them overflows into a NaN.
+float Limited(cView3Di_position* track, float time, float fallback) {
+    return ShapeCoordinate(ShapeValue(track, time, fallback));
+}
 
 bool SameMatrix(const _tMatrix& a, const _tMatrix& b) {
     for (int i = 0; i < 4; i++)
@@ -71,12 +72,6 @@ float NearestOnSegment(const _tVector& a, const _tVector& b, float x, float y, _
     return ex * ex + ey * ey;
 }
 
-// The second word of a two-word statement, passed; its absence is the script's error.
-void ExpectWord(cScanner& s, const char* word) {
-    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
-    s.NextToken();
-}
-
 }  // namespace
 
 c3Dwatersurface::c3Dwatersurface() = default;
@@ -93,11 +88,11 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
         unitTrack = ParseInterpolator(s, 1, length);
     } else if (IsScriptWord(s, "texture")) {
         s.NextToken();
-        ExpectWord(s, "multiplyer");
+        ExpectSecondWord(s, "multiplyer");
         textureMultiplyerTrack = ParseInterpolator(s, 1, length);
     } else if (IsScriptWord(s, "wave")) {
         s.NextToken();
-        ExpectWord(s, "multiplyer");
+        ExpectSecondWord(s, "multiplyer");
         waveMultiplyerTrack = ParseInterpolator(s, 1, length);
     } else if (IsScriptWord(s, "amplitude")) {
         s.NextToken();
@@ -119,14 +114,14 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
         splashes.push_back(std::move(splash));
     } else if (IsScriptWord(s, "face")) {
         s.NextToken();
-        ExpectWord(s, "count");
+        ExpectSecondWord(s, "count");
         const i32 count = s.ReadInt();
         if (count < 1 || count > kMaxFacesPerSide) s.Error(-1, "Face count must be in range 1 to %i!", kMaxFacesPerSide);
         facesPerSide = count;
         verticesPerSide = count + 1;
     } else if (IsScriptWord(s, "vertex")) {
         s.NextToken();
-        ExpectWord(s, "count");
+        ExpectSecondWord(s, "count");
         const i32 count = s.ReadInt();
         if (count < 2 || count > kMaxFacesPerSide + 1)
             s.Error(-1, "Vertex count must be in range 2 to %i!", kMaxFacesPerSide + 1);
@@ -140,7 +135,7 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
 
 void c3Dwatersurface::endParse(cScanner& s, cText3Dfile& file) {
     if (!material) material = file.defaultMaterial;
-    if (!build(facesPerSide, Limited(TrackValue(unitTrack.get(), 0, 1.0f))))
+    if (!build(facesPerSide, Limited(unitTrack.get(), 0, 1.0f)))
         s.Error(-1, "Out of memory on allocating water surface \"%s\"!", name.c_str());
 }
 
@@ -313,10 +308,10 @@ void c3Dwatersurface::moveOntoOutline(const c3Dmesh& clipper) {
 
 int c3Dwatersurface::update(float time, float a, float b, float c) {
     if (!c3Dobject::update(time, a, b, c)) return 0;
-    unit = Limited(TrackValue(unitTrack.get(), time, 1.0f));
-    textureMultiplyer = Limited(TrackValue(textureMultiplyerTrack.get(), time, 1.0f));
-    waveMultiplyer = Limited(TrackValue(waveMultiplyerTrack.get(), time, 1.0f));
-    amplitude = Limited(TrackValue(amplitudeTrack.get(), time, 0.25f));
+    unit = Limited(unitTrack.get(), time, 1.0f);
+    textureMultiplyer = Limited(textureMultiplyerTrack.get(), time, 1.0f);
+    waveMultiplyer = Limited(waveMultiplyerTrack.get(), time, 1.0f);
+    amplitude = Limited(amplitudeTrack.get(), time, 0.25f);
     for (const auto& splash : splashes)
         if (!splash->updateTree(time, a, b, c)) return 0;
 
