@@ -79,7 +79,8 @@ int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
     const u32 alphaByte = ByteOf(alpha * 255.0f) << 24;
     const bool fog = drawer->fogEnabled != 0;
     const float tr = tint[0], tg = tint[1], tb = tint[2];
-    auto project = [=, this](const _tVertex& v, u8 plane, TLVertex& s) {
+    // Inlined: called as a function, it reads its captures back through memory just written.
+    auto project = [=, this](const _tVertex& v, u8 plane, TLVertex& s) __attribute__((always_inline)) {
         // A vertex made on a plane is projected at that plane's depth exactly.
         const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
         const float rhw = 1.0f / w;

@@ -205,10 +205,8 @@ const RasterState* SoftwareDevice3D::CurrentState() {
 void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
     const RasterState* s = CurrentState();
     if (s->fill == D3DFILL_SOLID) {
-        Primitive* slot = NextSlot();
-        slot->state = CurrentState();  // the slot may have drawn the queue
-        slot->kind = PrimitiveKind::Triangle;
-        corners_[queued_] = {a, b, c};
+        const size_t slot = NextSlot();
+        corners_[slot] = {CurrentState(), a, b, c};  // the state again: NextSlot may have drawn the queue
         ++queued_;
         ++queuedTriangles_;
         return;
@@ -225,21 +223,23 @@ void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const
     }
 }
 
-Primitive* SoftwareDevice3D::NextSlot() {
+size_t SoftwareDevice3D::NextSlot() {
     if (queued_ >= kMaxQueued) FinishWork();
     if (threads_ == 2 && queued_ - published_.load(std::memory_order_relaxed) >= kStreamBatch) Publish();
     if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
-    return &queue_[queued_];
+    return queued_;
 }
 
 void SoftwareDevice3D::QueueLine(const TLVertex& a, const TLVertex& b) {
-    Primitive* slot = NextSlot();
-    if (SetupLine(CurrentState(), a, b, slot)) ++queued_;
+    const size_t slot = NextSlot();
+    corners_[slot].state = nullptr;
+    if (SetupLine(CurrentState(), a, b, &queue_[slot])) ++queued_;
 }
 
 void SoftwareDevice3D::QueuePoint(const TLVertex& a) {
-    Primitive* slot = NextSlot();
-    if (SetupPoint(CurrentState(), a, slot)) ++queued_;
+    const size_t slot = NextSlot();
+    corners_[slot].state = nullptr;
+    if (SetupPoint(CurrentState(), a, &queue_[slot])) ++queued_;
 }
 
 template <typename Fetch>
@@ -360,9 +360,8 @@ void SoftwareDevice3D::SetupChunk(int chunk) {
     ChunkExtent extent{INT_MAX, INT_MIN, 0};
     for (size_t i = begin; i < end; ++i) {
         Primitive& p = queue_[i];
-        if (p.kind == PrimitiveKind::Triangle) {
-            const Corners& c = corners_[i];
-            if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) p.rowBegin = p.rowEnd = 0;  // nothing to draw
+        if (const Corners& c = corners_[i]; c.state) {
+            if (!SetupTriangle(c.state, c.a, c.b, c.c, &p)) p.rowBegin = p.rowEnd = 0;  // nothing to draw
             else
                 extent.area += (long long)(p.rowEnd - p.rowBegin) *
                                ((std::max({p.x[0], p.x[1], p.x[2]}) >> 4) - (std::min({p.x[0], p.x[1], p.x[2]}) >> 4) + 1);
@@ -451,22 +450,19 @@ bool SoftwareDevice3D::StreamWaiting() const {
 }
 
 // The worker's part while the queue fills: whole primitives in queue order, until it catches
-// up or is stopped.
+// up or is stopped. It reads the queue through its own copies of the vectors' addresses, as
+// the main thread writes the counters beside them for every triangle it queues.
 void SoftwareDevice3D::StreamPrimitives() {
+    Primitive* const queue = queue_.data();
+    const Corners* const corners = corners_.data();
     size_t slot = streamed_.load(std::memory_order_relaxed);
     while (!stopStream_.load(std::memory_order_acquire) && slot < published_.load(std::memory_order_acquire)) {
-        DrawStreamed(slot);
+        Primitive& p = queue[slot];
+        const Corners& c = corners[slot];
+        if (!c.state || SetupTriangle(c.state, c.a, c.b, c.c, &p))
+            DrawPrimitiveRows(p, p.rowBegin, p.rowEnd);
         streamed_.store(++slot, std::memory_order_release);
     }
-}
-
-void SoftwareDevice3D::DrawStreamed(size_t slot) {
-    Primitive& p = queue_[slot];
-    if (p.kind == PrimitiveKind::Triangle) {
-        const Corners& c = corners_[slot];
-        if (!SetupTriangle(p.state, c.a, c.b, c.c, &p)) return;
-    }
-    DrawPrimitiveRows(p, p.rowBegin, p.rowEnd);
 }
 
 // Waits for the worker to finish the primitive it is drawing; the queue's rest starts after

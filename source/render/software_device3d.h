@@ -81,7 +81,8 @@ private:
     bool Usable() const;
     const RasterState* CurrentState();
     void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
-    Primitive* NextSlot();
+    // Makes room for one more slot and returns its index.
+    size_t NextSlot();
     void QueueLine(const TLVertex& a, const TLVertex& b);
     void QueuePoint(const TLVertex& a);
     template <typename Fetch>
@@ -102,7 +103,6 @@ private:
     void Publish();
     bool StreamWaiting() const;
     void StreamPrimitives();
-    void DrawStreamed(size_t slot);
     void StopStream();
 
     Surface* target_ = nullptr;
@@ -120,9 +120,11 @@ private:
     std::vector<Primitive> queue_;  // slots, reused from flush to flush
     size_t queued_ = 0;             // slots in use
     size_t first_ = 0;              // slots before it were drawn by the worker as they came
-    // Corners of the queued triangles by slot: triangles are set up when the queue is drawn,
-    // by both threads.
+    // Triangles by slot, set up when drawn (by either thread): their state and corners. The
+    // main thread writes only these while queueing, never the primitives the worker sets up.
+    // A null state marks a line or point, set up as it was queued.
     struct Corners {
+        const RasterState* state;
         TLVertex a, b, c;
     };
     std::vector<Corners> corners_;
@@ -152,9 +154,11 @@ private:
     int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, chunkSize_ = 0;
     bool quit_ = false;
     // Slots handed to the worker to draw as they come, and those it has drawn. The queue's
-    // vectors keep their capacity meanwhile, so the worker's slots never move.
-    std::atomic<size_t> published_{0}, streamed_{0};
+    // vectors keep their capacity meanwhile, so the worker's slots never move. Each thread
+    // writes its own cache line: the main thread's per-triangle reads must not miss.
+    alignas(64) std::atomic<size_t> published_{0};
     std::atomic<bool> stopStream_{false};
+    alignas(64) std::atomic<size_t> streamed_{0};
     bool workerStreaming_ = false;
 };
 
