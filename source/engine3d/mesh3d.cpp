@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
 #include "engine3d/material.h"
 #include "engine3d/morphtrack.h"
@@ -205,7 +206,19 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         for (c3Dobject* node : owner->lights)
             if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(*this);
 
-    // One triangle per visible face.
+    // One triangle per visible face. Without clipping a vertex is lit and projected once for
+    // each material using it, not once for each face.
+    bool share = clipFlags == 0 && projector->drawer;
+    _tScreenMapping mapping{};
+    if (share) {
+        try {
+            if (screenVertices.size() < count) screenVertices.resize(count);
+            screenMaterial.assign(count, nullptr);
+            mapping = projector->screenMapping();
+        } catch (const std::bad_alloc&) {
+            share = false;
+        }
+    }
     _tPolygon polygon;
     polygon.count = 3;
     for (size_t f = 0; f < facesUsed; f++) {
@@ -223,10 +236,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         const float self = material.selfIllumination;
         const float colour[3] = {material.drawColor[0], material.drawColor[1], material.drawColor[2]};
         const float ambient[3] = {material.drawAmbient[0], material.drawAmbient[1], material.drawAmbient[2]};
-        polygon.material = face.material;
-        for (int k = 0; k < 3; k++) {
-            const size_t v = size_t(face.index[k]);
-            _tVertex& out = polygon.vertices[k];
+        auto vertex = [&](size_t v, _tVertex& out) {
             const _tVector& p = cameraVertices[v];
             out.x = p.x;
             out.y = p.y;
@@ -239,7 +249,26 @@ int c3Dmesh::draw(c3Dprojector* projector) {
             out.v = texCoords[v].v * vScale + vOffset;
             out.envU = envCoords[v].u * euScale + euOffset;
             out.envV = envCoords[v].v * evScale + evOffset;
+        };
+        if (share && !flat) {
+            _tScreenPolygon& screen = projector->drawer->immediate;
+            for (int k = 0; k < 3; k++) {
+                const size_t v = size_t(face.index[k]);
+                if (screenMaterial[v] != face.material) {
+                    _tVertex camera;
+                    vertex(v, camera);
+                    mapping.project(camera, _tScreenMapping::kOnNoPlane, screenVertices[v]);
+                    screenMaterial[v] = face.material;
+                }
+                screen.vertices[k] = screenVertices[v];
+            }
+            screen.count = 3;
+            screen.material = face.material;
+            if (!projector->drawProjected(screen)) return 0;
+            continue;
         }
+        polygon.material = face.material;
+        for (int k = 0; k < 3; k++) vertex(size_t(face.index[k]), polygon.vertices[k]);
         if (!projector->drawPolygon(polygon, clipFlags)) return 0;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine3d/object3d.h"
+#include "render/render3d.h"
 
 class cMaterial;
 
@@ -58,6 +59,12 @@ public:
 
 protected:
     void copyMeshTo(c3Dmesh& to) const;
+
+private:
+    // draw()'s vertices projected for the material of the face that first used them, shared
+    // by that material's other smooth faces while nothing needs clipping.
+    std::vector<render::TLVertex> screenVertices;
+    std::vector<const cMaterial*> screenMaterial;
 };
 
 // The eight corners of the box around points, in the order (minX, minY, minZ), (minX, minY,

@@ -4,11 +4,9 @@
 #include "engine3d/material.h"
 #include "molt/moltddrw.h"
 
-using render::TLVertex;
-
 namespace {
 
-enum : u8 { kOnNoPlane = 0, kOnNear = 1, kOnFar = 2 };
+constexpr u8 kOnNoPlane = _tScreenMapping::kOnNoPlane, kOnNear = _tScreenMapping::kOnNear, kOnFar = _tScreenMapping::kOnFar;
 
 // Clipping works on these: the camera-space vertex and which plane made it.
 struct _tClipVertex {
@@ -60,46 +58,39 @@ c3Dprojector::~c3Dprojector() = default;
 
 int c3Dprojector::drawPolygonClipped(_tPolygon& polygon) { return drawPolygon(polygon, kOutNear | kOutFar); }
 
-u32 c3Dprojector::fogFactor(float sz) const {
-    if (sz <= drawer->fogStart) return 255;
-    if (sz >= drawer->fogEnd) return 0;
-    return ByteOf(255.0f * (drawer->fogEnd - sz) / (drawer->fogEnd - drawer->fogStart));
+u32 c3Dprojector::fogFactor(float sz) const { return FogFactor(sz, drawer->fogStart, drawer->fogEnd); }
+
+_tScreenMapping c3Dprojector::screenMapping() const {
+    _tScreenMapping m{};
+    if (D3Ddevice) {
+        const render::Viewport& viewport = D3Ddevice->GetViewport();
+        m.centreX = float(viewport.x) + float(viewport.width) * 0.5f;
+        m.centreY = float(viewport.y) + float(viewport.height) * 0.5f;
+    }
+    m.p00 = projection.m[0][0], m.p11 = projection.m[1][1];
+    m.p22 = projection.m[2][2], m.p23 = projection.m[2][3], m.p33 = projection.m[3][3];
+    m.alphaByte = ByteOf(alpha * 255.0f) << 24;
+    m.tint[0] = tint[0], m.tint[1] = tint[1], m.tint[2] = tint[2];
+    m.fog = drawer && drawer->fogEnabled != 0;
+    if (drawer) m.fogStart = drawer->fogStart, m.fogEnd = drawer->fogEnd;
+    return m;
+}
+
+int c3Dprojector::drawProjected(_tScreenPolygon& polygon) {
+    if (!drawer || !D3Ddevice) return 0;
+    if (!polygon.material || polygon.count <= 0) return 1;
+    return drawer->submit(polygon, alpha != 1.0f || polygon.material->transparent);
 }
 
 int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
     if (!drawer || !D3Ddevice) return 0;
     const int count = polygon.count;
     if (!polygon.material || count <= 0 || count > kMaxPolygonVertices) return 1;
-
-    const render::Viewport& viewport = D3Ddevice->GetViewport();
-    const float centreX = float(viewport.x) + float(viewport.width) * 0.5f;
-    const float centreY = float(viewport.y) + float(viewport.height) * 0.5f;
-    const float p00 = projection.m[0][0], p11 = projection.m[1][1];
-    const float p22 = projection.m[2][2], p23 = projection.m[2][3], p33 = projection.m[3][3];
-    const u32 alphaByte = ByteOf(alpha * 255.0f) << 24;
-    const bool fog = drawer->fogEnabled != 0;
-    const float tr = tint[0], tg = tint[1], tb = tint[2];
-    // Inlined: called as a function, it reads its captures back through memory just written.
-    auto project = [=, this](const _tVertex& v, u8 plane, TLVertex& s) __attribute__((always_inline)) {
-        // A vertex made on a plane is projected at that plane's depth exactly.
-        const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
-        const float rhw = 1.0f / w;
-        s.sx = centreX + v.x * p00 * rhw;
-        s.sy = centreY + v.y * p11 * rhw;
-        s.sz = plane == kOnNear ? 0.0f : plane == kOnFar ? 1.0f : (v.z * p22 + p23) * rhw;
-        s.rhw = rhw;
-        const u32 rgb = ByteOf(v.r * tr) << 16 | ByteOf(v.g * tg) << 8 | ByteOf(v.b * tb);
-        s.diffuse = alphaByte | rgb;
-        s.specular = (fog ? fogFactor(s.sz) << 24 : alphaByte) | rgb;
-        s.tu = v.u;
-        s.tv = v.v;
-        s.tu2 = v.envU;
-        s.tv2 = v.envV;
-    };
+    const _tScreenMapping mapping = screenMapping();
 
     _tScreenPolygon& out = drawer->immediate;
     if (!(clipFlags & (kOutNear | kOutFar))) {
-        for (int i = 0; i < count; i++) project(polygon.vertices[i], kOnNoPlane, out.vertices[i]);
+        for (int i = 0; i < count; i++) mapping.project(polygon.vertices[i], kOnNoPlane, out.vertices[i]);
         out.count = count;
     } else {
         // Clipping can add one vertex per plane.
@@ -120,11 +111,11 @@ int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
         }
         if (n <= 0) return 1;
         if (n > kMaxPolygonVertices) n = kMaxPolygonVertices;
-        for (int i = 0; i < n; i++) project(vertices[i].v, vertices[i].plane, out.vertices[i]);
+        for (int i = 0; i < n; i++) mapping.project(vertices[i].v, vertices[i].plane, out.vertices[i]);
         out.count = n;
     }
     out.material = polygon.material;
-    return drawer->submit(out, alpha != 1.0f || polygon.material->transparent);
+    return drawProjected(out);
 }
 
 void c3Dprojector::clearLines() { lines.clear(); }

@@ -26,6 +26,44 @@ struct _tLine3D {
     _tVector viewFrom, viewTo;
 };
 
+// The specular alpha of a vertex at projected depth sz with fog from fogStart to fogEnd: 255
+// (no fog) up to fogStart, 0 (fog colour) from fogEnd on, linear between.
+inline u32 FogFactor(float sz, float fogStart, float fogEnd) {
+    if (sz <= fogStart) return 255;
+    if (sz >= fogEnd) return 0;
+    return ByteOf(255.0f * (fogEnd - sz) / (fogEnd - fogStart));
+}
+
+// How camera-space vertices become device vertices: the viewport's centre, the projection,
+// the view's alpha and tint and the drawer's fog, read once for many vertices.
+struct _tScreenMapping {
+    // Where a vertex came from: a mesh, or clipping at the near or far plane.
+    enum : u8 { kOnNoPlane = 0, kOnNear = 1, kOnFar = 2 };
+    float centreX, centreY;
+    float p00, p11, p22, p23, p33;
+    u32 alphaByte;
+    float tint[3];
+    bool fog;
+    float fogStart, fogEnd;
+
+    void project(const _tVertex& v, u8 plane, render::TLVertex& s) const {
+        // A vertex made on a plane is projected at that plane's depth exactly.
+        const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
+        const float rhw = 1.0f / w;
+        s.sx = centreX + v.x * p00 * rhw;
+        s.sy = centreY + v.y * p11 * rhw;
+        s.sz = plane == kOnNear ? 0.0f : plane == kOnFar ? 1.0f : (v.z * p22 + p23) * rhw;
+        s.rhw = rhw;
+        const u32 rgb = ByteOf(v.r * tint[0]) << 16 | ByteOf(v.g * tint[1]) << 8 | ByteOf(v.b * tint[2]);
+        s.diffuse = alphaByte | rgb;
+        s.specular = (fog ? FogFactor(s.sz, fogStart, fogEnd) << 24 : alphaByte) | rgb;
+        s.tu = v.u;
+        s.tv = v.v;
+        s.tu2 = v.envU;
+        s.tv2 = v.envV;
+    }
+};
+
 class c3Dprojector {
 public:
     explicit c3Dprojector(c3Ddrawer* drawer);
@@ -38,6 +76,12 @@ public:
     // clipFlags: kOutNear and kOutFar ask for clipping at those planes. 0 when drawing fails;
     // a polygon without a material or with more than kMaxPolygonVertices draws nothing.
     virtual int drawPolygon(_tPolygon& polygon, int clipFlags);
+    // The mapping drawPolygon projects with; valid while the viewport, the projection, alpha,
+    // tint and the drawer's fog stay as they are.
+    _tScreenMapping screenMapping() const;
+    // Hands a polygon projected with screenMapping() that needs no clipping to the drawer, as
+    // drawPolygon would.
+    int drawProjected(_tScreenPolygon& polygon);
     virtual void clearLines();
     // Brings the lines into camera space with viewMatrix.
     virtual void prepareLines();
@@ -45,8 +89,7 @@ public:
     virtual void addLine(const _tVector& from, const _tVector& direction);
     // The kOut* bits of a camera-space point.
     virtual int outcode(float x, float y, float z) const;
-    // The specular alpha of a vertex at projected depth sz with the drawer's fog: 255 (no fog)
-    // up to fogStart, 0 (fog colour) from fogEnd on, linear between.
+    // FogFactor with the drawer's fog.
     u32 fogFactor(float sz) const;
 
     c3Ddrawer* drawer;
