@@ -236,7 +236,8 @@ int c3Dmesh::draw(c3Dprojector* projector) {
         const float self = material.selfIllumination;
         const float colour[3] = {material.drawColor[0], material.drawColor[1], material.drawColor[2]};
         const float ambient[3] = {material.drawAmbient[0], material.drawAmbient[1], material.drawAmbient[2]};
-        auto vertex = [&](size_t v, _tVertex& out) {
+        // Inlined, so that a vertex projected at once never goes through memory.
+        auto vertex = [&](size_t v, _tVertex& out) __attribute__((always_inline)) {
             const _tVector& p = cameraVertices[v];
             out.x = p.x;
             out.y = p.y;
@@ -254,13 +255,16 @@ int c3Dmesh::draw(c3Dprojector* projector) {
             _tScreenPolygon& screen = projector->drawer->immediate;
             for (int k = 0; k < 3; k++) {
                 const size_t v = size_t(face.index[k]);
-                if (screenMaterial[v] != face.material) {
-                    _tVertex camera;
-                    vertex(v, camera);
-                    mapping.project(camera, _tScreenMapping::kOnNoPlane, screenVertices[v]);
-                    screenMaterial[v] = face.material;
+                if (screenMaterial[v] == face.material) {
+                    screen.vertices[k] = screenVertices[v];
+                    continue;
                 }
-                screen.vertices[k] = screenVertices[v];
+                _tVertex camera;
+                vertex(v, camera);
+                render::TLVertex projected;
+                mapping.project(camera, _tScreenMapping::kOnNoPlane, projected);
+                screen.vertices[k] = screenVertices[v] = projected;
+                screenMaterial[v] = face.material;
             }
             screen.count = 3;
             screen.material = face.material;
