@@ -329,30 +329,55 @@ HRESULT SoftwareDevice3D::Clear2(u32 count, const Rect* rects, u32 flags, u32 co
     const Rect whole{viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height};
     const bool rgb565 = target_->Format() == SurfaceFormat::Rgb565;
     const u32 r = colour >> 16 & 255, g = colour >> 8 & 255, b = colour & 255;
-    const u32 pixel = rgb565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    clear_.colour = (flags & D3DCLEAR_TARGET) != 0;
+    clear_.pixel = u16(rgb565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    clear_.depth = false;
+    if (zBuffer_ && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
+        const SurfaceFormat f = zBuffer_->Format();
+        const bool both = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+        // Only one of depth and stencil: the other part of each word stays.
+        clear_.depthKeep = f == SurfaceFormat::Z24S8 && !both ? (flags & D3DCLEAR_ZBUFFER ? 0xFFu : 0xFFFFFF00u) : 0;
+        clear_.depthWord = DepthWord(f, z, stencil) & ~clear_.depthKeep;
+        clear_.depth = clear_.depthKeep != 0 || (flags & D3DCLEAR_ZBUFFER);
+    }
+    if (!clear_.colour && !clear_.depth) return D3D_OK;
     for (u32 i = 0; i < std::max(count, 1u); ++i) {
         Rect c = count ? rects[i] : whole;
         c.left = std::max(c.left, whole.left), c.top = std::max(c.top, whole.top);
         c.right = std::min(c.right, whole.right), c.bottom = std::min(c.bottom, whole.bottom);
         if (c.Empty()) continue;
-        if (flags & D3DCLEAR_TARGET) target_->Fill(&c, pixel);
-        if (zBuffer_ && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
-            const SurfaceFormat f = zBuffer_->Format();
-            if (f == SurfaceFormat::Z24S8 && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) !=
-                                                     (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
-                // Only one of depth and stencil: keep the other part of each word.
-                const u32 keep = flags & D3DCLEAR_ZBUFFER ? 0xFFu : 0xFFFFFF00u;
-                const u32 word = DepthWord(f, z, stencil) & ~keep;
-                for (int y = c.top; y < c.bottom; ++y) {
-                    u32* row = reinterpret_cast<u32*>(zBuffer_->Memory() + size_t(y) * size_t(zBuffer_->Pitch()));
-                    for (int x = c.left; x < c.right; ++x) row[x] = (row[x] & keep) | word;
-                }
-            } else if (flags & D3DCLEAR_ZBUFFER) {
-                zBuffer_->Fill(&c, DepthWord(f, z, stencil));
-            }
+        clear_.rect = c;
+        const int rows = c.bottom - c.top;
+        if (threads_ == 2 && (long long)c.Width() * rows >= kParallelArea && rows >= 2 * kBandCount) {
+            bandRowMin_ = c.top, bandRowMax_ = c.bottom;
+            bandRows_ = (rows + kBandCount - 1) / kBandCount;
+            RunPhase(Phase::ClearBands, (rows + bandRows_ - 1) / bandRows_);
+        } else {
+            ClearRows(c.top, c.bottom);
         }
     }
     return D3D_OK;
+}
+
+void SoftwareDevice3D::ClearRows(int y0, int y1) const {
+    const Rect& c = clear_.rect;
+    const size_t width = size_t(c.Width());
+    for (int y = y0; y < y1; ++y) {
+        if (clear_.colour) {
+            u8* row = target_->Memory() + size_t(y) * size_t(target_->Pitch());
+            std::fill_n(reinterpret_cast<u16*>(row) + c.left, width, clear_.pixel);
+        }
+        if (!clear_.depth) continue;
+        u8* row = zBuffer_->Memory() + size_t(y) * size_t(zBuffer_->Pitch());
+        if (zBuffer_->Format() == SurfaceFormat::Z16) {
+            std::fill_n(reinterpret_cast<u16*>(row) + c.left, width, u16(clear_.depthWord));
+        } else if (clear_.depthKeep) {
+            u32* words = reinterpret_cast<u32*>(row) + c.left;
+            for (size_t x = 0; x < width; ++x) words[x] = (words[x] & clear_.depthKeep) | clear_.depthWord;
+        } else {
+            std::fill_n(reinterpret_cast<u32*>(row) + c.left, width, clear_.depthWord);
+        }
+    }
 }
 
 void SoftwareDevice3D::SetupChunk(int chunk) {
@@ -381,10 +406,13 @@ void SoftwareDevice3D::DrawBand(int y0, int y1) const {
 void SoftwareDevice3D::RunItem(Phase phase, int item) {
     if (phase == Phase::SetupChunks) {
         SetupChunk(item);
-    } else {
-        const int y0 = bandRowMin_ + item * bandRows_;
-        DrawBand(y0, std::min(y0 + bandRows_, bandRowMax_));
+        return;
     }
+    const int y0 = bandRowMin_ + item * bandRows_, y1 = std::min(y0 + bandRows_, bandRowMax_);
+    if (phase == Phase::DrawBands)
+        DrawBand(y0, y1);
+    else
+        ClearRows(y0, y1);
 }
 
 bool SoftwareDevice3D::ClaimItem(unsigned job, Phase* phase, int* item) {

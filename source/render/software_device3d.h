@@ -89,10 +89,12 @@ private:
     void Assemble(PrimitiveType type, u32 count, Fetch vertex);
     // A flush's work comes in two phases of items both threads take in turn: chunks of the
     // queue whose triangles are set up, then bands of rows drawn.
-    enum class Phase { SetupChunks, DrawBands };
+    // Clears are cut into bands of rows too.
+    enum class Phase { SetupChunks, DrawBands, ClearBands };
     void DrawQueue();
     void SetupChunk(int chunk);
     void DrawBand(int y0, int y1) const;
+    void ClearRows(int y0, int y1) const;
     void RunItem(Phase phase, int item);
     void RunPhase(Phase phase, int items);
     bool ClaimItem(unsigned job, Phase* phase, int* item);
@@ -142,6 +144,15 @@ private:
     static constexpr int kSetupChunks = 16;
     ChunkExtent chunkExtents_[kSetupChunks] = {};
     std::vector<const Surface*> texturesInUse_;
+    // The rectangle Clear2 is clearing: what goes into the target and the depth words (the
+    // bits of depthKeep are kept).
+    struct ClearJob {
+        Rect rect;
+        bool colour = false, depth = false;
+        u16 pixel = 0;
+        u32 depthWord = 0, depthKeep = 0;
+    };
+    ClearJob clear_;
 
     // Second drawing thread: shares the items of each phase of a flush with the main thread.
     const int threads_;
