@@ -1,8 +1,11 @@
 #include "render/software_device3d.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "render/rasterizer.h"
 
@@ -15,10 +18,26 @@ constexpr long long kParallelArea = 16384;
 constexpr size_t kParallelSetup = 256;
 // Bands of rows a flush is cut into for the two threads.
 constexpr int kBandCount = 8;
+// How long the worker looks for more work before it sleeps.
+constexpr std::chrono::microseconds kSpin{50};
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
 // The worker is handed queued primitives to draw in batches of this many: fewer wake-ups.
 constexpr size_t kStreamBatch = 256;
+
+// Waits under lock until ready() holds. Work and its answers come in quick succession within
+// a frame, and waking a sleeping thread takes longer than a short spin: so spin first.
+template <typename Ready>
+void SpinThenWait(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, Ready ready) {
+    if (!ready()) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (!ready() && std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 32 && !ready(); ++i) _mm_pause();
+        lock.lock();
+    }
+    condition.wait(lock, ready);
+}
 
 u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     if (!(z > 0.0f)) z = 0.0f;
@@ -443,9 +462,10 @@ void SoftwareDevice3D::RunClaimedItems(unsigned job) {
 
 void SoftwareDevice3D::WorkerLoop() {
     unsigned seen = 0;
+    auto ready = [&] { return quit_.load(std::memory_order_relaxed) || job_.load(std::memory_order_relaxed) != seen || StreamWaiting(); };
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return quit_ || job_ != seen || StreamWaiting(); });
+        SpinThenWait(lock, wake_, ready);
         if (quit_) return;
         if (job_ != seen) {
             seen = job_;
@@ -499,7 +519,7 @@ void SoftwareDevice3D::StopStream() {
     if (published_.load(std::memory_order_relaxed) == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
     stopStream_.store(true, std::memory_order_release);
-    done_.wait(lock, [&] { return !workerStreaming_; });
+    SpinThenWait(lock, done_, [&] { return !workerStreaming_.load(std::memory_order_relaxed); });
     first_ = streamed_.load(std::memory_order_relaxed);
     published_.store(0, std::memory_order_relaxed);
     streamed_.store(0, std::memory_order_relaxed);
@@ -521,7 +541,7 @@ void SoftwareDevice3D::RunPhase(Phase phase, int items) {
     wake_.notify_one();
     RunClaimedItems(job);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return itemsInFlight_ == 0; });
+    SpinThenWait(lock, done_, [&] { return itemsInFlight_.load(std::memory_order_relaxed) == 0; });
 }
 
 void SoftwareDevice3D::FinishWork() {

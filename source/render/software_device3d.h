@@ -159,18 +159,20 @@ private:
     std::thread worker_;
     std::mutex mutex_;  // guards the job fields below
     std::condition_variable wake_, done_;
-    unsigned job_ = 0;
+    std::atomic<unsigned> job_{0};  // written under the mutex, read by the worker's spin too
     Phase phase_ = Phase::SetupChunks;
-    int itemCount_ = 0, nextItem_ = 0, itemsInFlight_ = 0;
+    int itemCount_ = 0, nextItem_ = 0;
+    // Written under the mutex; atomic for the waits' spin.
+    std::atomic<int> itemsInFlight_{0};
     int bandRowMin_ = 0, bandRowMax_ = 0, bandRows_ = 0, chunkSize_ = 0;
-    bool quit_ = false;
+    std::atomic<bool> quit_{false};
     // Slots handed to the worker to draw as they come, and those it has drawn. The queue's
     // vectors keep their capacity meanwhile, so the worker's slots never move. Each thread
     // writes its own cache line: the main thread's per-triangle reads must not miss.
     alignas(64) std::atomic<size_t> published_{0};
     std::atomic<bool> stopStream_{false};
     alignas(64) std::atomic<size_t> streamed_{0};
-    bool workerStreaming_ = false;
+    std::atomic<bool> workerStreaming_{false};  // written under the mutex
 };
 
 }  // namespace render
