@@ -173,13 +173,14 @@ int c3Dmesh::draw(c3Dprojector* projector) {
     const _tVector eye = TransformPoint(inverseWorld, projector->cameraPosition);
     for (size_t f = 0; f < facesUsed; f++) {
         _tFace& face = faces[f];
-        faceVisible[f] = 0;
-        if (!face.material || u32(face.index[0]) >= count || u32(face.index[1]) >= count ||
-            u32(face.index[2]) >= count)
-            continue;
-        if (cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0)) continue;
-        faceVisible[f] = 1;
-        face.light = {0, 0, 0};
+        const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
+                             u32(face.index[2]) < count &&
+                             !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
+        faceVisible[f] = visible;
+        if (!visible) continue;
+        // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
+        // frame would otherwise write back the whole face array.
+        if (faceFlat[f]) face.light = {0, 0, 0};
         for (int k = 0; k < 3; k++) vertexVisible[size_t(face.index[k])] = 1;
     }
 
