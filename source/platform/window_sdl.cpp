@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/output.h"
+#include "platform/presslatch.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -26,10 +27,9 @@ std::deque<int> g_pendingKeys;  // further codes of the last key press
 
 std::mutex g_inputMutex;
 InputSnapshot g_input;
-// Keys and buttons pressed since the last snapshot: a tap that is over before the dialog's
-// thread looks still shows as down once.
-u8 g_pressedKeys[256] = {};
-u8 g_pressedButtons[3] = {};
+// Every press of a key or button shows in the dialog's snapshots.
+PressLatch g_keyLatches[256];
+PressLatch g_buttonLatches[3];
 
 void SdlDesktopSize(int* width, int* height) {
     SDL_DisplayMode mode;
@@ -151,12 +151,12 @@ int DirectInputScanCode(SDL_Scancode code) {
     return 0;
 }
 
-void PublishKey(SDL_Scancode code, bool down) {
+void PublishKey(SDL_Scancode code, bool down, bool repeat) {
     int dik = DirectInputScanCode(code);
     if (!dik) return;
     std::lock_guard<std::mutex> lock(g_inputMutex);
     g_input.keys[dik] = down ? 0x80 : 0;
-    if (down) g_pressedKeys[dik] = 0x80;
+    if (down && !repeat) g_keyLatches[dik].Press();
 }
 
 // The code of a key that gives one.
@@ -291,7 +291,7 @@ bool PollWindowMessage(WindowMessage& message) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                PublishKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+                PublishKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0);
                 if (event.type == SDL_KEYUP) break;
                 SDL_Keycode key = event.key.keysym.sym;
                 if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT)) {
@@ -322,7 +322,7 @@ bool PollWindowMessage(WindowMessage& message) {
                 int index = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 std::lock_guard<std::mutex> lock(g_inputMutex);
                 g_input.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-                if (event.type == SDL_MOUSEBUTTONDOWN) g_pressedButtons[index] = 0x80;
+                if (event.type == SDL_MOUSEBUTTONDOWN) g_buttonLatches[index].Press();
                 g_input.mouseX = event.button.x;
                 g_input.mouseY = event.button.y;
                 break;
@@ -337,10 +337,8 @@ bool PollWindowMessage(WindowMessage& message) {
 InputSnapshot TakeInputSnapshot() {
     std::lock_guard<std::mutex> lock(g_inputMutex);
     InputSnapshot snapshot = g_input;
-    for (int i = 0; i < 256; i++) snapshot.keys[i] |= g_pressedKeys[i];
-    for (int i = 0; i < 3; i++) snapshot.buttons[i] |= g_pressedButtons[i];
-    std::fill(std::begin(g_pressedKeys), std::end(g_pressedKeys), 0);
-    std::fill(std::begin(g_pressedButtons), std::end(g_pressedButtons), 0);
+    for (int i = 0; i < 256; i++) snapshot.keys[i] = g_keyLatches[i].Show(g_input.keys[i]);
+    for (int i = 0; i < 3; i++) snapshot.buttons[i] = g_buttonLatches[i].Show(g_input.buttons[i]);
     g_input.mouseDx = g_input.mouseDy = 0;
     return snapshot;
 }

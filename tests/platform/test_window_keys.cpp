@@ -2,10 +2,12 @@
 #include <SDL.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/presslatch.h"
 #include "platform/window.h"
 
 using platform::VirtualKeysFromSdl;
@@ -58,4 +60,33 @@ TEST(WindowKeys, EveryKeyOfTheKeyTableReachesTheDemo) {
     for (int code : table)
         if (!reached.count(code)) missing.push_back(code);
     EXPECT_EQ(missing, std::vector<int>{});
+}
+
+// The dialog polls key states: each press must show as one change to down, however the taps
+// and the looks interleave.
+TEST(WindowKeys, EveryPressShowsOnceAsDown) {
+    struct Step {
+        const char* events;  // d: down, u: up, then a look
+        const char* shown;   // what the looks show, one per look: D down, U up
+    };
+    const Step cases[] = {
+        {"d|u|", "DU"},          // pressed and released between looks
+        {"du|", "D"},            // a tap between two looks
+        {"du|||", "DUU"},        // ... and it is over
+        {"dudu|||", "DUD"},      // two taps between looks: down, an up, down again
+        {"d|||u|", "DDDU"},      // held
+        {"d|udu||", "DUD"},      // released, pressed and released again between looks
+        {"d|ud|u||", "DUDU"},    // released and held again between looks
+    };
+    for (const Step& c : cases) {
+        platform::PressLatch latch;
+        u8 now = 0;
+        std::string shown;
+        for (const char* e = c.events; *e; ++e) {
+            if (*e == 'd') now = 0x80, latch.Press();
+            if (*e == 'u') now = 0;
+            if (*e == '|') shown += latch.Show(now) ? 'D' : 'U';
+        }
+        EXPECT_EQ(shown, c.shown) << c.events;
+    }
 }
