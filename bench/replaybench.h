@@ -22,6 +22,7 @@
 
 #include "osmesabench.h"
 #include "view3dbench.h"
+#include "base/parallel.h"
 #include "molt/moltddrw.h"
 #include "platform/capture.h"
 #include "render/display.h"
@@ -163,6 +164,7 @@ public:
         if (!view3dbench::OpenDisplay(width, height)) return false;
         display = D3Ddevice;
         device = render::CreateSoftwareDevice3D(threads);
+        SetParallelThreads(threads);  // the scene's loops get as many
         zBuffer = render::Surface::Create(width, height, render::SurfaceFormat::Z16);
         device->SetRenderTarget(DDSsecondary, zBuffer.get());
         recorder = std::make_unique<RecordingDevice>(*device);

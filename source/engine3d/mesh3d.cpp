@@ -1,9 +1,11 @@
 #include "engine3d/mesh3d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
+#include "base/parallel.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
 #include "engine3d/material.h"
@@ -22,6 +24,26 @@ inline float Channel(float light, float selfIllumination, float colour, float am
     if (c < ambient) c = ambient;
     if (c > 255) c = 255;
     return c;
+}
+
+// What a face's material gives its vertices: texture and reflection mapping, and colours.
+struct MaterialLook {
+    float uScale, uOffset, vScale, vOffset;
+    float euScale, euOffset, evScale, evOffset;
+    float self, colour[3], ambient[3];
+};
+
+MaterialLook LookOf(const cMaterial& material) {
+    const cMap* map = material.textureMap.get();
+    const cMap* reflection = material.environmentMap.get();
+    MaterialLook look;
+    look.uScale = map ? map->uScale : 1.0f, look.uOffset = map ? map->uOffset : 0.0f;
+    look.vScale = map ? map->vScale : 1.0f, look.vOffset = map ? map->vOffset : 0.0f;
+    look.euScale = reflection ? reflection->uScale : 1.0f, look.euOffset = reflection ? reflection->uOffset : 0.0f;
+    look.evScale = reflection ? reflection->vScale : 1.0f, look.evOffset = reflection ? reflection->vOffset : 0.0f;
+    look.self = material.selfIllumination;
+    for (int c = 0; c < 3; c++) look.colour[c] = material.drawColor[c], look.ambient[c] = material.drawAmbient[c];
+    return look;
 }
 
 }  // namespace
@@ -166,92 +188,117 @@ int c3Dmesh::draw(c3Dprojector* projector) {
     // Moved vertices may leave the box of the loaded ones.
     const int clipFlags = deformed ? (kOutNear | kOutFar) : (any & (kOutNear | kOutFar));
 
-    // Visible faces and the vertices they use, with cleared light sums.
-    std::fill_n(vertexVisible.begin(), count, 0);
-    std::fill_n(vertexColor.begin(), count, _tVector{0, 0, 0});
+    // Visible faces and the vertices they use, with cleared light sums; and the material of
+    // the visible faces when they all have the same one.
+    ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        std::fill(vertexVisible.begin() + ptrdiff_t(begin), vertexVisible.begin() + ptrdiff_t(end), 0);
+        std::fill(vertexColor.begin() + ptrdiff_t(begin), vertexColor.begin() + ptrdiff_t(end), _tVector{0, 0, 0});
+    });
     const bool cull = projector->cullBackfaces != 0;
     const _tVector eye = TransformPoint(inverseWorld, projector->cameraPosition);
-    for (size_t f = 0; f < facesUsed; f++) {
-        _tFace& face = faces[f];
-        const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
-                             u32(face.index[2]) < count &&
-                             !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
-        faceVisible[f] = visible;
-        if (!visible) continue;
-        // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
-        // frame would otherwise write back the whole face array.
-        if (faceFlat[f]) face.light = {0, 0, 0};
-        for (int k = 0; k < 3; k++) vertexVisible[size_t(face.index[k])] = 1;
-    }
+    std::atomic<const cMaterial*> onlyMaterial{nullptr};
+    std::atomic<bool> severalMaterials{false};
+    ParallelFor(facesUsed, kFaceChunk, [&](size_t begin, size_t end) {
+        const cMaterial* seen = nullptr;
+        bool several = false;
+        for (size_t f = begin; f < end; f++) {
+            _tFace& face = faces[f];
+            const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
+                                 u32(face.index[2]) < count &&
+                                 !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
+            faceVisible[f] = visible;
+            if (!visible) continue;
+            several = several || (seen && seen != face.material);
+            seen = face.material;
+            // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
+            // frame would otherwise write back the whole face array.
+            if (faceFlat[f]) face.light = {0, 0, 0};
+            // Faces of other chunks may mark the same vertex.
+            for (int k = 0; k < 3; k++) std::atomic_ref<i32>(vertexVisible[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
+        }
+        const cMaterial* expected = nullptr;
+        if (several || (seen && !onlyMaterial.compare_exchange_strong(expected, seen) && expected != seen))
+            severalMaterials = true;
+    });
 
     // Camera-space positions and reflection coordinates of the visible vertices.
     const float(&m)[4][4] = viewMatrix.m;
-    for (size_t v = 0; v < count; v++) {
-        if (!vertexVisible[v]) continue;
-        const _tVector& p = points[v];
-        cameraVertices[v] = {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-                             m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-                             m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
-        if (!vertexEnvMapped[v]) continue;
-        const _tVector& n = vertexNormals[v];
-        const float nx = m[0][0] * n.x + m[0][1] * n.y + m[0][2] * n.z;
-        const float ny = m[1][0] * n.x + m[1][1] * n.y + m[1][2] * n.z;
-        const float nz = m[2][0] * n.x + m[2][1] * n.y + m[2][2] * n.z;
-        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        const float k = length > 0 ? 0.5f / length : 0.0f;
-        envCoords[v] = {nx * k + 0.5f, ny * k + 0.5f};
-    }
+    ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++) {
+            if (!vertexVisible[v]) continue;
+            const _tVector& p = points[v];
+            cameraVertices[v] = {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                                 m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+                                 m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+            if (!vertexEnvMapped[v]) continue;
+            const _tVector& n = vertexNormals[v];
+            const float nx = m[0][0] * n.x + m[0][1] * n.y + m[0][2] * n.z;
+            const float ny = m[1][0] * n.x + m[1][1] * n.y + m[1][2] * n.z;
+            const float nz = m[2][0] * n.x + m[2][1] * n.y + m[2][2] * n.z;
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            const float k = length > 0 ? 0.5f / length : 0.0f;
+            envCoords[v] = {nx * k + 0.5f, ny * k + 0.5f};
+        }
+    });
 
     // The scene's lights.
     if (owner)
         for (c3Dobject* node : owner->lights)
             if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(*this);
 
+    // The camera-space vertex v with its light sum, as the look colours and maps it. Inlined,
+    // so that a vertex projected at once never goes through memory.
+    auto vertexOf = [&](size_t v, const MaterialLook& look, const _tVector& light, _tVertex& out)
+                        __attribute__((always_inline)) {
+        const _tVector& p = cameraVertices[v];
+        out.x = p.x;
+        out.y = p.y;
+        out.z = p.z;
+        out.r = Channel(light.x, look.self, look.colour[0], look.ambient[0]);
+        out.g = Channel(light.y, look.self, look.colour[1], look.ambient[1]);
+        out.b = Channel(light.z, look.self, look.colour[2], look.ambient[2]);
+        out.u = texCoords[v].u * look.uScale + look.uOffset;
+        out.v = texCoords[v].v * look.vScale + look.vOffset;
+        out.envU = envCoords[v].u * look.euScale + look.euOffset;
+        out.envV = envCoords[v].v * look.evScale + look.evOffset;
+    };
+
     // One triangle per visible face. Without clipping a vertex is lit and projected once for
-    // each material using it, not once for each face.
+    // each material using it, not once for each face: all at once when one material has them
+    // all, else as the faces come.
     bool share = clipFlags == 0 && projector->drawer;
     _tScreenMapping mapping{};
     if (share) {
         try {
             if (screenVertices.size() < count) screenVertices.resize(count);
-            screenMaterial.assign(count, nullptr);
+            screenMaterial.resize(count);
             mapping = projector->screenMapping();
         } catch (const std::bad_alloc&) {
             share = false;
         }
     }
+    const cMaterial* only = severalMaterials ? nullptr : onlyMaterial.load();
+    if (share) {
+        const MaterialLook look = only ? LookOf(*only) : MaterialLook{};
+        ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+            for (size_t v = begin; v < end; v++) {
+                screenMaterial[v] = only && vertexVisible[v] ? only : nullptr;
+                if (!screenMaterial[v]) continue;
+                _tVertex camera;
+                vertexOf(v, look, vertexColor[v], camera);
+                mapping.project(camera, _tScreenMapping::kOnNoPlane, screenVertices[v]);
+            }
+        });
+    }
     _tPolygon polygon;
     polygon.count = 3;
+    const cMaterial* lookFor = nullptr;
+    MaterialLook look{};
     for (size_t f = 0; f < facesUsed; f++) {
         if (!faceVisible[f]) continue;
         const _tFace& face = faces[f];
-        const cMaterial& material = *face.material;
-        const cMap* map = material.textureMap.get();
-        const cMap* reflection = material.environmentMap.get();
-        const float uScale = map ? map->uScale : 1.0f, uOffset = map ? map->uOffset : 0.0f;
-        const float vScale = map ? map->vScale : 1.0f, vOffset = map ? map->vOffset : 0.0f;
-        const float euScale = reflection ? reflection->uScale : 1.0f, euOffset = reflection ? reflection->uOffset : 0.0f;
-        const float evScale = reflection ? reflection->vScale : 1.0f, evOffset = reflection ? reflection->vOffset : 0.0f;
+        if (face.material != lookFor) look = LookOf(*face.material), lookFor = face.material;
         const bool flat = faceFlat[f] != 0;
-        // Locals, so that the stores into the polygon do not make the compiler read them again.
-        const float self = material.selfIllumination;
-        const float colour[3] = {material.drawColor[0], material.drawColor[1], material.drawColor[2]};
-        const float ambient[3] = {material.drawAmbient[0], material.drawAmbient[1], material.drawAmbient[2]};
-        // Inlined, so that a vertex projected at once never goes through memory.
-        auto vertex = [&](size_t v, _tVertex& out) __attribute__((always_inline)) {
-            const _tVector& p = cameraVertices[v];
-            out.x = p.x;
-            out.y = p.y;
-            out.z = p.z;
-            const _tVector light = flat ? face.light : vertexColor[v];
-            out.r = Channel(light.x, self, colour[0], ambient[0]);
-            out.g = Channel(light.y, self, colour[1], ambient[1]);
-            out.b = Channel(light.z, self, colour[2], ambient[2]);
-            out.u = texCoords[v].u * uScale + uOffset;
-            out.v = texCoords[v].v * vScale + vOffset;
-            out.envU = envCoords[v].u * euScale + euOffset;
-            out.envV = envCoords[v].v * evScale + evOffset;
-        };
         if (share && !flat) {
             _tScreenPolygon& screen = projector->drawer->immediate;
             for (int k = 0; k < 3; k++) {
@@ -261,7 +308,7 @@ int c3Dmesh::draw(c3Dprojector* projector) {
                     continue;
                 }
                 _tVertex camera;
-                vertex(v, camera);
+                vertexOf(v, look, vertexColor[v], camera);
                 render::TLVertex projected;
                 mapping.project(camera, _tScreenMapping::kOnNoPlane, projected);
                 screen.vertices[k] = screenVertices[v] = projected;
@@ -273,7 +320,10 @@ int c3Dmesh::draw(c3Dprojector* projector) {
             continue;
         }
         polygon.material = face.material;
-        for (int k = 0; k < 3; k++) vertex(size_t(face.index[k]), polygon.vertices[k]);
+        for (int k = 0; k < 3; k++) {
+            const size_t v = size_t(face.index[k]);
+            vertexOf(v, look, flat ? face.light : vertexColor[v], polygon.vertices[k]);
+        }
         if (!projector->drawPolygon(polygon, clipFlags)) return 0;
     }
     return 1;

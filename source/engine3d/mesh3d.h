@@ -18,6 +18,11 @@ struct _tFace {
     i32 drawState;
 };
 
+// Chunks of the mesh loops shared by two threads (base/parallel.h); smaller meshes are drawn
+// by one.
+constexpr size_t kVertexChunk = 4096;
+constexpr size_t kFaceChunk = 8192;
+
 class c3Dmesh : public c3Dobject {
 public:
     c3Dmesh();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/parallel.h"
 #include "engine3d/file3d.h"
+#include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
 #include "molt/moltddrw.h"
 
@@ -62,8 +64,10 @@ void AddDirectedLight(c3Dmesh& mesh, const _tVector& light, const _tVector& colo
     const std::vector<_tVector>& points = mesh.deformed ? mesh.vertices : mesh.baseVertices;
     const size_t vertexCount = std::min(
         {points.size(), mesh.vertexVisible.size(), mesh.vertexNormals.size(), mesh.vertexColor.size()});
-    for (size_t v = 0; v < vertexCount; v++)
-        if (mesh.vertexVisible[v]) term(points[v], mesh.vertexNormals[v], mesh.vertexColor[v]);
+    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++)
+            if (mesh.vertexVisible[v]) term(points[v], mesh.vertexNormals[v], mesh.vertexColor[v]);
+    });
 }
 
 }  // namespace
@@ -270,8 +274,10 @@ void c3DSlight_ambient::illuminate(c3Dmesh& mesh) {
     for (size_t f = 0; f < faceCount; f++)
         if (mesh.faceVisible[f] && mesh.faceFlat[f]) mesh.faces[f].light = mesh.faces[f].light + colour;
     const size_t vertexCount = std::min(mesh.vertexVisible.size(), mesh.vertexColor.size());
-    for (size_t v = 0; v < vertexCount; v++)
-        if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
+    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++)
+            if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
+    });
 }
 
 c3DStarget::c3DStarget() {

@@ -5,6 +5,7 @@
 
 #include "base/dxerrors.h"
 #include "base/logbook.h"
+#include "base/parallel.h"
 #include "platform/output.h"
 
 using render::Device3D;
@@ -390,7 +391,9 @@ bool DDChangeMode(int mode, int renderer) {
     g_zbufferFailed = false;
     g_zbufferRetry = false;
 
-    g_device = render::CreateSoftwareDevice3D();
+    // Two threads draw, and the scene's loops share them.
+    g_device = render::CreateSoftwareDevice3D(2);
+    SetParallelThreads(2);
     if (g_device->SetRenderTarget(g_secondary.get(), g_zbuffer.get()) != D3D_OK) return DD_FAIL(DDERR_GENERIC);
     Viewport viewport{vm_x0, vm_y0, vm_vwidth, vm_vheight, 0.0f, 1.0f};
     if (g_device->SetViewport(viewport) != D3D_OK) {

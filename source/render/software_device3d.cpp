@@ -1,12 +1,10 @@
 #include "render/software_device3d.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
-#include <immintrin.h>
-
+#include "base/parallel.h"
 #include "render/rasterizer.h"
 
 namespace render {
@@ -18,26 +16,10 @@ constexpr long long kParallelArea = 16384;
 constexpr size_t kParallelSetup = 256;
 // Bands of rows a flush is cut into for the two threads.
 constexpr int kBandCount = 8;
-// How long the worker looks for more work before it sleeps.
-constexpr std::chrono::microseconds kSpin{50};
 // Queued primitives are drawn once this many wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 32768;
 // The worker is handed queued primitives to draw in batches of this many: fewer wake-ups.
 constexpr size_t kStreamBatch = 256;
-
-// Waits under lock until ready() holds. Work and its answers come in quick succession within
-// a frame, and waking a sleeping thread takes longer than a short spin: so spin first.
-template <typename Ready>
-void SpinThenWait(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, Ready ready) {
-    if (!ready()) {
-        lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        while (!ready() && std::chrono::steady_clock::now() < until)
-            for (int i = 0; i < 32 && !ready(); ++i) _mm_pause();
-        lock.lock();
-    }
-    condition.wait(lock, ready);
-}
 
 u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     if (!(z > 0.0f)) z = 0.0f;
