@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
+#include "base/parallel.h"
 #include "drawtest.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
@@ -342,5 +344,61 @@ TEST_F(MeshFrame, CorpusScenesDrawInsideTheScreenWindow) {
                     covered += reinterpret_cast<const u16*>(zbuffer->Memory() + y * zbuffer->Pitch())[x] != 0xFFFF;
         }
         EXPECT_GT(covered, 0);
+    }
+}
+
+// Large meshes are cleared, culled, lit and projected in chunks on two threads: the device
+// receives the same calls and vertices as from one, with one material or two, smooth or flat.
+TEST_F(MeshDrawing, ALargeMeshDrawsTheSameOnOneThreadAndOnTwo) {
+    // A 100 x 100 grid of quads facing the eye: 20,000 faces on 10,201 vertices.
+    constexpr int kSide = 100;
+    std::vector<_tVector> points;
+    for (int y = 0; y <= kSide; y++)
+        for (int x = 0; x <= kSide; x++) points.push_back({x * 0.1f - 5, y * 0.1f - 5, 10 + 0.02f * float(x % 7)});
+    std::vector<std::array<i32, 3>> faces;
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            const i32 a = y * (kSide + 1) + x, b = a + kSide + 1;
+            faces.push_back({a, b, a + 1});
+            faces.push_back({a + 1, b, b + 1});
+        }
+    MeshScene scene(points, faces);
+    for (size_t v = 0; v < points.size(); v++) scene.mesh->texCoords[v] = {points[v].x / 3, points[v].y / 5};
+    scene.material->drawColor[0] = 180, scene.material->drawColor[1] = 90, scene.material->drawColor[2] = 40;
+    scene.file.materials.push_back(std::make_unique<cMaterial>());
+    cMaterial* second = scene.file.materials.back().get();
+    second->drawColor[0] = 30, second->drawColor[1] = 200;
+    c3DSlight_omni light;
+    light.colorTrack->values = {0.9f, 0.7f, 0.5f};
+    light.worldMatrix = Translate(1, 2, 4);
+    scene.file.lights.push_back(&light);
+
+    auto frame = [&](int threads) {
+        SetParallelThreads(threads);
+        ResetStateCache();
+        device.calls.clear();
+        EXPECT_EQ(scene.mesh->draw(&projector), 1);
+        SetParallelThreads(1);
+        return device.calls;
+    };
+    const struct {
+        const char* name;
+        bool twoMaterials, flat;
+    } cases[] = {{"one material", false, false}, {"two materials", true, false}, {"flat", false, true}};
+    for (const auto& c : cases) {
+        for (size_t f = 0; f < faces.size(); f++) scene.mesh->faces[f].material = c.twoMaterials && f % 3 == 0 ? second : scene.material;
+        scene.material->shading = c.flat ? kShadingFlat : kShadingGouraud;
+        scene.Prepare();
+        const std::vector<drawtest::Call> one = frame(1), two = frame(2);
+        ASSERT_EQ(one.size(), two.size()) << c.name;
+        size_t vertices = 0;
+        for (size_t i = 0; i < one.size(); i++) {
+            ASSERT_EQ(one[i].text, two[i].text) << c.name << " call " << i;
+            ASSERT_EQ(one[i].vertices.size(), two[i].vertices.size()) << c.name << " call " << i;
+            for (size_t k = 0; k < one[i].vertices.size(); k++, vertices++)
+                ASSERT_EQ(std::memcmp(&one[i].vertices[k], &two[i].vertices[k], sizeof(TLVertex)), 0)
+                    << c.name << " call " << i << " vertex " << k;
+        }
+        EXPECT_EQ(vertices, 3 * faces.size()) << c.name;
     }
 }
