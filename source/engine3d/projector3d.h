@@ -46,7 +46,8 @@ struct _tScreenMapping {
     bool fog;
     float fogStart, fogEnd;
 
-    void project(const _tVertex& v, u8 plane, render::TLVertex& s) const {
+    // Inlined: its callers build v in registers, and a call would pass it through memory.
+    [[gnu::always_inline]] void project(const _tVertex& v, u8 plane, render::TLVertex& s) const {
         // A vertex made on a plane is projected at that plane's depth exactly.
         const float w = plane == kOnNoPlane ? v.z + p33 : v.z;
         const float rhw = 1.0f / w;
