@@ -574,6 +574,41 @@ TEST_F(Raster, ClearKeepsToTheViewportAndStencil) {
     EXPECT_EQ(device->SetViewport(vp), DDERR_INVALIDPARAMS);
 }
 
+// Large clears are cut into bands of rows for the two threads: every word of the rectangle
+// inside the viewport changes, as one thread changes it, and only the part asked for.
+TEST_F(Raster, LargeClearsChangeTheSameWordsOnOneThreadAndOnTwo) {
+    constexpr int kW = 300, kH = 200;
+    const Rect rect{10, 5, 290, 190};
+    struct Case {
+        u32 flags;
+        u32 (*expected)(u32 old);  // a word inside the rectangle and the viewport
+    } cases[] = {
+        {D3DCLEAR_ZBUFFER, [](u32 old) { return 0xFFFFFF00u | (old & 0xFF); }},
+        {D3DCLEAR_STENCIL, [](u32 old) { return (old & 0xFFFFFF00u) | 0x5A; }},
+        {D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, [](u32) { return 0xFFFFFF5Au; }},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 2}) {
+            device = CreateSoftwareDevice3D(threads);
+            target = Surface::Create(kW, kH, SurfaceFormat::Rgb565);
+            zbuffer = Surface::Create(kW, kH, SurfaceFormat::Z24S8);
+            ASSERT_EQ(device->SetRenderTarget(target.get(), zbuffer.get()), D3D_OK);
+            Viewport vp;
+            vp.x = 4, vp.y = 3, vp.width = 280, vp.height = 180;
+            ASSERT_EQ(device->SetViewport(vp), D3D_OK);
+            u32* z = reinterpret_cast<u32*>(zbuffer->Memory());
+            for (int i = 0; i < kW * kH; i++) z[i] = 0x12345600u | u32(i & 0xFF);
+            ASSERT_EQ(device->Clear2(1, &rect, c.flags, 0xFFFFFFFF, 1.0f, 0x5A), D3D_OK);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool inside = x >= 10 && x < 284 && y >= 5 && y < 183;
+                    const u32 old = 0x12345600u | u32((y * kW + x) & 0xFF);
+                    ASSERT_EQ(z[y * kW + x], inside ? c.expected(old) : old) << c.flags << " " << threads << " threads at " << x << "," << y;
+                    ASSERT_EQ(Pixel(x, y), inside && (c.flags & D3DCLEAR_TARGET) ? 0xFFFF : 0) << x << "," << y;
+                }
+        }
+}
+
 TEST_F(Raster, ViewportClipsTriangles) {
     Viewport vp;
     vp.x = 4, vp.y = 5, vp.width = 10, vp.height = 6;
