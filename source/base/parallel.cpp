@@ -116,12 +116,7 @@ void SetParallelThreads(int threads) {
     Threads() = threads >= 2 ? 2 : 1;
 }
 
-int ParallelThreads() {
-    std::lock_guard<std::mutex> lock(RunMutex());
-    return Threads();
-}
-
-void ParallelFor(size_t count, size_t chunk, const Work& work) {
+void ParallelChunks(size_t count, size_t chunk, const Work& work) {
     if (count == 0) return;
     chunk = std::max<size_t>(chunk, 1);
     std::unique_lock<std::mutex> lock(RunMutex(), std::defer_lock);

@@ -12,12 +12,23 @@
 
 // 1 or 2 threads for ParallelFor.
 void SetParallelThreads(int threads);
-int ParallelThreads();
+
+// ParallelFor's loop over more than one chunk.
+void ParallelChunks(size_t count, size_t chunk, const std::function<void(size_t begin, size_t end)>& work);
 
 // Calls work(begin, end) for the chunks of [0, count), each at most chunk items, and returns
 // when all are done. A loop started inside another one, or while another thread runs one,
-// runs on its caller alone.
-void ParallelFor(size_t count, size_t chunk, const std::function<void(size_t begin, size_t end)>& work);
+// runs on its caller alone. One chunk runs at once, without wrapping work in a function.
+template <typename Work>
+void ParallelFor(size_t count, size_t chunk, Work&& work) {
+    if (count == 0) return;
+    if (count <= chunk) {
+        work(size_t(0), count);
+        return;
+    }
+    // A reference wrapper: the function holds no copy of the work and allocates nothing.
+    ParallelChunks(count, chunk, std::function<void(size_t, size_t)>(std::ref(work)));
+}
 
 // How long a thread waiting for work of its kind spins before it sleeps: such work comes in
 // quick succession within a frame, and waking a sleeping thread takes longer.
