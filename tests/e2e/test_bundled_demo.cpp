@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "testdemo.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +18,25 @@ namespace {
 
 const std::string kViewer = testutil::BuiltProgram("zelt2view");
 const fs::path kDemoDir = ZELT_DEMO_DIR;
+
+// The bundled demo's frame at 64 s, in its Text3D part, with its scene file text3d.T3D.
+testutil::RgbImage FrameAt64(const std::string& text3d) {
+    std::map<std::string, std::string> members = testdemo::MembersOf(kDemoDir / "data-src");
+    members["3ds\\text3d.T3D"] = text3d;
+    testdemo::DemoDir demo(members);
+    auto result = demo.Run({"--headless", "--start", "64", "--frames", "1", "--capture", "frames"});
+    testutil::RgbImage frame;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(testutil::ReadPng(demo.dir.path() / "frames" / testdemo::FrameName(0), frame));
+    return frame;
+}
+
+size_t PixelsApart(const testutil::RgbImage& a, const testutil::RgbImage& b) {
+    size_t apart = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+        apart += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return apart;
+}
 
 }  // namespace
 
@@ -67,4 +88,23 @@ TEST(BundledDemo, PicturesChangeAndTheMusicPlays) {
         if (std::sqrt(energy / perSecond) < 300) quiet++;
     }
     EXPECT_EQ(quiet, 0u);
+}
+
+// Particles write no depth, so a mesh drawn after them covers them: the Text3D part's particle
+// systems come after the meshes they fly in front of. Its frame at 64 s, where snow and sparks
+// fly in front of the planet and the knot, is the frame of the same scene with the particles
+// drawn last, and not the one without them.
+TEST(BundledDemo, TheText3DPartShowsItsParticlesInFrontOfItsMeshes) {
+    const std::string scene = ReadFile(kDemoDir / "data-src" / "3ds" / "text3d.T3D");
+    const std::string merge = "object merge { file \"particles\" suffix default }";
+    const size_t at = scene.find(merge);
+    ASSERT_NE(at, std::string::npos);
+    std::string without = scene;
+    without.erase(at, merge.size());
+    std::string last = without;
+    last.insert(last.rfind('}'), "attach to \"Stage\" : merge { file \"particles\" suffix default }\n");
+
+    const testutil::RgbImage frame = FrameAt64(scene);
+    EXPECT_EQ(PixelsApart(frame, FrameAt64(last)), 0u);
+    EXPECT_GT(PixelsApart(frame, FrameAt64(without)), 10000u);
 }

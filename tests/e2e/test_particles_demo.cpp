@@ -40,7 +40,7 @@ TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
     members["3ds\\particles.T3D"] = testutil::ReadFile(bundled / "particles.T3D");
     members["3ds\\particles.dsc"] = testutil::ReadFile(bundled / "particles.dsc");
     members["3ds\\sparks.T3D"] =
-        "scene 200 { object merge { file \"particles\" suffix none } object merge { file \"planets\" suffix none } }";
+        "scene 200 { object merge { file \"planets\" suffix none } object merge { file \"particles\" suffix none } }";
     testdemo::ExpectCleanCheck(members);
     DemoDir demo(members);
     auto result = demo.Run({"--headless", "--fps", std::to_string(kFps), "--capture", "frames"});
