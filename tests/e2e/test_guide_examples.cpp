@@ -1,12 +1,15 @@
-// The complete examples of the authors' guide's Text3D chapter: in each section, the fenced
-// blocks whose first line is a comment naming a member (`// 3ds\orbit.T3D`) are files of one
-// demo. Packed with the bundled demo's files, each such demo passes its check.
+// The complete examples of the authors' guide: in each section, the fenced blocks whose first
+// line is a comment naming a member (`// 3ds\orbit.T3D`, `// scripts\first.zs`, `// demo.ini`)
+// are files of one demo. Packed with the bundled demo's files, each such demo passes its check,
+// and one with 3D scenes plays a few frames headless.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testdemo.h"
 
@@ -17,51 +20,132 @@ namespace {
 const fs::path kGuide = fs::path(ZELT_SOURCE_DIR) / ".." / "docs" / "authoring.md";
 const fs::path kDemoFiles = fs::path(ZELT_DEMO_DIR) / "data-src";
 
-// Section heading -> member name -> text, for the chapter that starts with the heading.
-std::map<std::string, std::map<std::string, std::string>> ExampleFiles(const std::string& chapter) {
-    std::map<std::string, std::map<std::string, std::string>> sections;
-    std::istringstream guide(testutil::ReadFile(kGuide));
-    const std::regex header(R"(^// ([A-Za-z0-9_]+\\[A-Za-z0-9_.]+)\s*$)");
-    std::string line, section, member, text;
-    bool inChapter = false, inBlock = false;
-    while (std::getline(guide, line)) {
-        if (line.starts_with("## ")) inChapter = line == chapter;
-        if (!inChapter) continue;
-        if (line.starts_with("### ")) section = line;
+using Files = std::map<std::string, std::string>;
+
+struct Guide {
+    std::map<std::string, Files> sections;  // "## chapter / ### section" -> member -> text
+    std::vector<std::string> misnamed;      // first lines that look like a member but are not one
+};
+
+// The marked blocks of the guide, by chapter and section.
+Guide ReadGuide() {
+    Guide guide;
+    std::istringstream text(testutil::ReadFile(kGuide));
+    const std::regex member(R"(^// ((?:[A-Za-z0-9_]+\\)?[A-Za-z0-9_]+\.(?:zs|dsc|T3D|ini))\s*$)");
+    const std::regex lookalike(R"(^// \S+\.(zs|dsc|t3d|ini)\s*$)", std::regex::icase);
+    std::string line, chapter, section, name, block;
+    bool inBlock = false, firstLine = false;
+    while (std::getline(text, line)) {
+        if (!inBlock && line.starts_with("## ")) chapter = line, section.clear();
+        if (!inBlock && line.starts_with("### ")) section = line;
         if (line.starts_with("```")) {
-            if (inBlock && !member.empty()) sections[section][member] = text;
+            if (inBlock && !name.empty()) guide.sections[chapter + " / " + section][name] = block;
             inBlock = !inBlock;
-            member.clear();
-            text.clear();
+            firstLine = inBlock;
+            name.clear();
+            block.clear();
             continue;
         }
         if (!inBlock) continue;
-        std::smatch match;
-        if (text.empty() && member.empty() && std::regex_match(line, match, header)) member = match[1];
-        text += line + "\n";
+        if (firstLine) {
+            std::smatch match;
+            if (std::regex_match(line, match, member)) {
+                name = match[1];
+            } else if (std::regex_match(line, lookalike)) {
+                guide.misnamed.push_back(line);
+            }
+            firstLine = false;
+        }
+        block += line + "\n";
     }
-    return sections;
+    return guide;
+}
+
+bool StrictCheckKnown() {
+    static const bool known = [] {
+        auto help = testutil::RunProgram({testutil::BuiltProgram("zelt2view"), "--help"}, fs::temp_directory_path());
+        return (help.out + help.err).find("--strict") != std::string::npos;
+    }();
+    return known;
+}
+
+// A script that shows each scene of a section that brings scenes but no script.
+std::string SceneViewer(const std::vector<std::string>& scenes) {
+    std::string entries;
+    for (size_t i = 0; i < scenes.size(); i++)
+        entries += "    entry " + std::to_string(i) + " : 1 : view3D { use \"" + scenes[i] +
+                   "\"; clearzbuffer; frames linear 0 to 10; draw all; }\n";
+    const std::string length = std::to_string(scenes.size());
+    return "pipeline scenes {\n" + entries + "}\nsequence s { length " + length + "; relative length " + length +
+           "; pipeline scenes; }\nmain ( ) { sequence s; eod " + length + "; }\n";
+}
+
+// A section's examples as a demo: its files over the bundled demo's, and a collection with one
+// demo per script of the section (or the section's own demo.ini).
+struct ExampleDemo {
+    Files members;
+    std::vector<std::string> demos;  // the demos to play
+    bool threeD = false;             // the section brings a scene or a description file
+};
+
+ExampleDemo MakeExampleDemo(const Files& files) {
+    ExampleDemo example;
+    example.members = testdemo::MembersOf(kDemoFiles);
+    std::vector<std::string> scripts, scenes;
+    for (const auto& [name, text] : files) {
+        example.members[name] = text;
+        if (name.starts_with("scripts\\")) scripts.push_back(name);
+        if (name.starts_with("3ds\\")) example.threeD = true;
+        if (name.starts_with("3ds\\") && name.ends_with(".dsc")) scenes.push_back(name.substr(4, name.size() - 8));
+    }
+    if (files.count("demo.ini")) return example;
+    if (scripts.empty() && !scenes.empty()) {
+        scripts.push_back("scripts\\guide_scenes.zs");
+        example.members[scripts.back()] = SceneViewer(scenes);
+    }
+    std::string collection, list;
+    for (std::string script : scripts) {
+        const std::string demo = "example" + std::to_string(example.demos.size() + 1);
+        script.replace(script.find('\\'), 1, "\\\\");  // a string of the collection's script
+        collection += "demo " + demo + " { title \"" + demo + "\"; file \"" + script + "\"; }\n";
+        list += " demo " + demo + ";";
+        example.demos.push_back(demo);
+    }
+    example.members["demo.ini"] = collection + "main ( ) { title \"examples\"; resolution 320, 240;" + list + " }\n";
+    return example;
 }
 
 }  // namespace
 
-TEST(GuideExamples, Text3DExamplesPassTheirCheck) {
+TEST(GuideExamples, EveryMemberCommentNamesAMember) {
+    const Guide guide = ReadGuide();
+    for (const std::string& line : guide.misnamed) ADD_FAILURE() << "not a member's name: " << line;
+}
+
+// Each chapter's complete examples pass the check with the bundled demo's files, and those with
+// 3D scenes play their first frames. Sections listed here must keep their marked examples.
+TEST(GuideExamples, CompleteExamplesPassTheirCheckAndPlay) {
     if (!fs::exists(kDemoFiles)) GTEST_SKIP() << "the bundled demo's files are not built: " << kDemoFiles;
-    const auto sections = ExampleFiles("## 10. Text3D scenes");
-    ASSERT_TRUE(sections.count("### Scene files")) << "the scene files section has its example";
-    for (const auto& [section, files] : sections) {
-        std::string script;
-        for (const auto& [name, text] : files)
-            if (name.starts_with("scripts\\")) script = name;
-        if (script.empty()) continue;
-        script.replace(script.find('\\'), 1, "\\\\");  // a string of the collection's script
-        std::map<std::string, std::string> members = testdemo::MembersOf(kDemoFiles);
-        for (const auto& [name, text] : files) members[name] = text;
-        members["demo.ini"] = "demo example { title \"example\"; file \"" + script + "\"; }\n" +
-                              "main ( ) { title \"example\"; resolution 320, 240; demo example; }\n";
-        testdemo::DemoDir demo(members);
-        auto result = demo.Run({"--check"});
-        EXPECT_EQ(result.status, 0) << section << "\n" << result.err;
-        EXPECT_EQ(result.err, "") << section;
+    const Guide guide = ReadGuide();
+    for (const char* section : {"## 2. The collection: `demo.ini` / ", "## 9. 3D scenes / ### Description files",
+                                "## 9. 3D scenes / ### view3D", "## 10. Text3D scenes / ### Scene files",
+                                "## 10. Text3D scenes / ### Bezier surfaces, spikes and wobblers",
+                                "## 10. Text3D scenes / ### Particle systems"})
+        EXPECT_TRUE(guide.sections.count(section)) << "no marked example in " << section;
+    std::vector<std::string> check{"--check"};
+    if (StrictCheckKnown()) check.push_back("--strict");
+    for (const auto& [section, files] : guide.sections) {
+        SCOPED_TRACE(section);
+        const ExampleDemo example = MakeExampleDemo(files);
+        testdemo::DemoDir demo(example.members);
+        auto result = demo.Run(check);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        if (!example.threeD) continue;
+        for (const std::string& name : example.demos) {
+            result = demo.Run({"--demo", name, "--headless", "--fps", "4", "--frames", "3"});
+            EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+            EXPECT_EQ(result.err, "") << name;
+        }
     }
 }
