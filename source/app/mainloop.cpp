@@ -122,6 +122,8 @@ const _tDemoDescriptor* ChosenDemo() {
 // mode or the end.
 void InputThread() {
     using namespace std::chrono;
+    // The dialog's own clock (key repeat, double clicks), not the window's key repeat.
+    const auto begin = steady_clock::now();
     while (!g_player.demoMode && !g_player.setup.requests.exitRequested) {
         const auto start = steady_clock::now();
         const platform::InputSnapshot snapshot = platform::TakeInputSnapshot();
@@ -130,6 +132,8 @@ void InputThread() {
         std::copy(std::begin(snapshot.buttons), std::end(snapshot.buttons), input.buttons.begin());
         input.x = snapshot.mouseX - vm_x0;
         input.y = snapshot.mouseY - vm_y0;
+        input.wheel = snapshot.wheel;
+        input.time = duration_cast<milliseconds>(start - begin).count();
         g_player.setup.Poll(input);
         std::this_thread::sleep_until(start + milliseconds(10));
     }

@@ -144,11 +144,15 @@ int TDDLGElementContainer::Input(const _tDDLGEvent& event, int eventClass) {
             if (child != holder && child->Input(local, eventClass) == 0) return 0;
         }
     }
-    if (inputCallback) return inputCallback(*this, local, eventClass);
-    return eventClass;
+    return Unconsumed(local, eventClass);
 }
 
 void TDDLGElementContainer::CollectFocusable(std::vector<TDDLGElement*>& list) {
     TDDLGElement::CollectFocusable(list);
     for (const auto& child : children) child->CollectFocusable(list);
+}
+
+void TDDLGElementContainer::CollectTabOrder(std::vector<TDDLGElement*>& list) {
+    TDDLGElement::CollectTabOrder(list);
+    for (const auto& child : children) child->CollectTabOrder(list);
 }

@@ -24,6 +24,7 @@ public:
     void DrawUpdate(int x, int y) override;
     int Input(const _tDDLGEvent& event, int eventClass) override;
     void CollectFocusable(std::vector<TDDLGElement*>& list) override;
+    void CollectTabOrder(std::vector<TDDLGElement*>& list) override;
 
     int IndexOf(const TDDLGElement* child) const;
     // Queues a child of this container (others are ignored); a child already queued only
@@ -48,6 +49,12 @@ public:
     void SetInputCallback(InputCallback callback) { inputCallback = std::move(callback); }
     // The redraw list as it stands: each child with its restore-background flag.
     std::vector<std::pair<TDDLGElement*, bool>> PendingRedraws() const;
+
+protected:
+    // The input callback's answer to an event no child took.
+    int Unconsumed(const _tDDLGEvent& local, int eventClass) {
+        return inputCallback ? inputCallback(*this, local, eventClass) : eventClass;
+    }
 
 private:
     std::vector<std::unique_ptr<TDDLGElement>> children;

@@ -139,7 +139,7 @@ TDDLGCheckbox::TDDLGCheckbox(std::string_view elementName) : TDDLGControl(elemen
 void TDDLGCheckbox::SetChecked(bool on) {
     if (checked == on) return;
     checked = on;
-    Redraw(false);
+    Redraw(true);  // the caption is added onto what lies beneath: start from a clean background
     if (onChange) onChange(*this);
 }
 
@@ -174,7 +174,7 @@ int TDDLGCheckbox::Input(const _tDDLGEvent& event, int eventClass) {
         return 0;
     }
     if (eventClass == kDDLGPointerEvents && event.kind == kDDLGButtonDown && event.button == 0 &&
-        _tGUIRect{x0, y0, x0 + BoxSize() - 1, y1}.Contains(event.x, event.y)) {
+        Rect().Contains(event.x, event.y)) {
         SetChecked(!checked);
         return 0;
     }

@@ -89,7 +89,7 @@ public:
 
     bool CanFocus() const override { return focusable && enabled; }
     void Draw(int x, int y) override;
-    // A button-0 press in the box toggles it, and Space while focused.
+    // A button-0 press on the box or its caption toggles it, and Space while focused.
     int Input(const _tDDLGEvent& event, int eventClass) override;
 
 private:

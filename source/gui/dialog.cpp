@@ -36,6 +36,7 @@ void TDDLGDialog::Update() {
         state = kHidden;
         break;
     case kShown:
+        Focus();  // a focus disabled meanwhile loses its frame before the frame is drawn
         if (target && underPointer.pixels) GUIRestoreRect(*target, underPointer, underX, underY);
         DrawUpdate(0, 0);
         DrawPointer();
@@ -80,23 +81,66 @@ int TDDLGDialog::Input(const _tDDLGEvent& event, int eventClass) {
     if (eventClass == kDDLGPointerEvents) {
         pointerX = event.x;
         pointerY = event.y;
-    } else if (eventClass == kDDLGKeyEvents) {
-        if (event.key == kDDLGScanLeftShift || event.key == kDDLGScanRightShift) shiftDown = event.kind == kDDLGKeyDown;
-        if (event.kind == kDDLGKeyDown && event.key == kDDLGScanTab) {
-            FocusNext(shiftDown);
-            return 0;
-        }
-        if (TDDLGElement* owner = Focus(); owner && owner->Input(event, eventClass) == 0) return 0;
+        const int result = TDDLGElementContainer::Input(event, eventClass);
+        if (event.kind == kDDLGButtonDown && event.button == 0) FocusAt(event.x, event.y);
+        return result;
     }
-    return TDDLGElementContainer::Input(event, eventClass);
+    if (eventClass != kDDLGKeyEvents) return TDDLGElementContainer::Input(event, eventClass);
+    if (event.key == kDDLGScanLeftShift || event.key == kDDLGScanRightShift) shiftDown = event.kind == kDDLGKeyDown;
+    if (event.kind == kDDLGKeyDown && event.key == kDDLGScanTab) {
+        FocusNext(shiftDown);
+        return 0;
+    }
+    // One control owns the keys: a key the focus leaves goes to the dialog's callback only.
+    if (TDDLGElement* owner = Focus(); owner && owner->Input(event, eventClass) == 0) return 0;
+    _tDDLGEvent local = event;
+    local.x -= x0;
+    local.y -= y0;
+    return Unconsumed(local, eventClass);
 }
 
 TDDLGElement* TDDLGDialog::Focus() {
+    auto lock = LockTree();
     if (!focus) return nullptr;
     std::vector<TDDLGElement*> list;
     CollectFocusable(list);
-    if (std::find(list.begin(), list.end(), focus) == list.end()) focus = nullptr;
+    if (std::find(list.begin(), list.end(), focus) != list.end()) return focus;
+    // Disabled or hidden since it took the focus: it lets go of it, and the next control
+    // that can take it in Tab order gets it.
+    TDDLGElement* lost = focus;
+    focus = nullptr;
+    std::vector<TDDLGElement*> order;
+    CollectTabOrder(order);
+    const auto at = std::find(order.begin(), order.end(), lost);
+    if (at == order.end()) return nullptr;  // no longer in the tree
+    lost->SetFocused(false);
+    const size_t start = size_t(at - order.begin());
+    for (size_t step = 1; step < order.size(); step++) {
+        TDDLGElement* next = order[(start + step) % order.size()];
+        if (std::find(list.begin(), list.end(), next) != list.end()) {
+            focus = next;
+            next->SetFocused(true);
+            break;
+        }
+    }
     return focus;
+}
+
+void TDDLGDialog::FocusAt(int x, int y) {
+    std::vector<TDDLGElement*> list;
+    CollectFocusable(list);
+    // The last one holding the point is the innermost: parents come before their children.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        int left = 0, top = 0;
+        for (const TDDLGElement* p = (*it)->Parent(); p; p = p->Parent()) {
+            left += p->Rect().x0;
+            top += p->Rect().y0;
+        }
+        if ((*it)->Rect().Contains(x - left, y - top)) {
+            SetFocus(*it);
+            return;
+        }
+    }
 }
 
 bool TDDLGDialog::SetFocus(TDDLGElement* element) {

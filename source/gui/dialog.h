@@ -29,8 +29,9 @@ public:
 
     _tGUIPicture* DrawingTarget() override { return target; }
     void RestoreBackground(const _tGUIRect& rect) override;
-    // Only while shown: pointer events move the pointer; Tab and Shift+Tab move the focus;
-    // key events go to the focused element first.
+    // Only while shown: pointer events move the pointer, and a button-0 press gives the
+    // focus to the control under it; Tab and Shift+Tab move the focus; other keys go to the
+    // focused element, then to the input callback.
     int Input(const _tDDLGEvent& event, int eventClass) override;
 
     // The pointer images (not owned): a 16-bit bitmap with colour 0 transparent and an
@@ -43,7 +44,8 @@ public:
     void SetResult(int value) { result = value; }
     int Result() const { return result; }
 
-    // The focused element, when it can still take the focus; null otherwise.
+    // The focused element. One that was disabled or hidden meanwhile loses the focus (and
+    // its frame) to the next element in Tab order that can take it.
     TDDLGElement* Focus();
     // Moves the focus to element (null clears it); elements that cannot take it are refused.
     bool SetFocus(TDDLGElement* element);
@@ -71,4 +73,6 @@ private:
     std::recursive_mutex treeLock;
 
     void DrawPointer();
+    // Gives the focus to the innermost element at the point that can take it.
+    void FocusAt(int x, int y);
 };

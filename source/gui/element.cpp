@@ -24,6 +24,10 @@ void TDDLGElement::CollectFocusable(std::vector<TDDLGElement*>& list) {
     if (CanFocus()) DDLGAppend(list, this, "Reallocating %i bytes for focus list failed!");
 }
 
+void TDDLGElement::CollectTabOrder(std::vector<TDDLGElement*>& list) {
+    if (focusable) DDLGAppend(list, this, "Reallocating %i bytes for focus list failed!");
+}
+
 void TDDLGElement::SetFocused(bool on) {
     if (focused == on) return;
     focused = on;

@@ -55,6 +55,9 @@ public:
     // Keyboard focus: elements that take it, in tree order.
     virtual bool CanFocus() const { return focusable; }
     virtual void CollectFocusable(std::vector<TDDLGElement*>& list);
+    // Every element that would take the focus if enabled and shown, in the same order:
+    // where a focus that went away stood.
+    virtual void CollectTabOrder(std::vector<TDDLGElement*>& list);
     void SetFocused(bool on);
     bool Focused() const { return focused; }
 

@@ -19,18 +19,26 @@ enum : int {
 // child in turn.
 enum : int { kDDLGPointerEvents = 1, kDDLGKeyEvents = 2 };
 
-// Event kinds.
-enum : int { kDDLGMove = 0, kDDLGButtonDown = 1, kDDLGButtonUp = 2, kDDLGKeyDown = 3, kDDLGKeyUp = 4 };
+// Event kinds. A wheel event is a pointer event: it goes to the element under the pointer.
+enum : int { kDDLGMove = 0, kDDLGButtonDown = 1, kDDLGButtonUp = 2, kDDLGKeyDown = 3, kDDLGKeyUp = 4, kDDLGWheel = 5 };
 
 // Pointer events carry screen coordinates, made relative on the way down the tree; key
-// events carry the scan code and its character (0 when it has none).
+// events carry the scan code and its character (0 when it has none). Every event carries
+// the dialog's clock in milliseconds (double clicks are timed with it).
 struct _tDDLGEvent {
     int kind = kDDLGMove;
     int button = 0;
     int x = 0, y = 0;
     int key = 0;
     char character = 0;
+    int wheel = 0;  // notches, positive away from the user
+    long long time = 0;
 };
+
+// Two presses on the same spot this close together are a double click.
+constexpr long long kDDLGDoubleClickMs = 400;
+// How many rows (or text lines) a wheel notch scrolls.
+constexpr int kDDLGWheelRows = 3;
 
 // The keyboard's scan codes the controls react to.
 enum : int {
@@ -38,9 +46,16 @@ enum : int {
     kDDLGScanReturn = 0x1C,
     kDDLGScanLeftShift = 0x2A,
     kDDLGScanRightShift = 0x36,
+    kDDLGScanLeftAlt = 0x38,
     kDDLGScanSpace = 0x39,
+    kDDLGScanPadEnter = 0x9C,
+    kDDLGScanRightAlt = 0xB8,
+    kDDLGScanHome = 0xC7,
     kDDLGScanUp = 0xC8,
+    kDDLGScanPageUp = 0xC9,
     kDDLGScanLeft = 0xCB,
     kDDLGScanRight = 0xCD,
+    kDDLGScanEnd = 0xCF,
     kDDLGScanDown = 0xD0,
+    kDDLGScanPageDown = 0xD1,
 };

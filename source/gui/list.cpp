@@ -152,18 +152,40 @@ void TDDLGList::Draw(int x, int y) {
     DrawFocus(*target, x, y);
 }
 
-int TDDLGList::Input(const _tDDLGEvent& event, int eventClass) {
-    if (eventClass == kDDLGKeyEvents) {
-        if (event.kind != kDDLGKeyDown || !focused || (event.key != kDDLGScanUp && event.key != kDDLGScanDown))
-            return eventClass;
-        const int next = std::clamp(selected + (event.key == kDDLGScanDown ? 1 : -1), 0, Count() - 1);
-        if (Count() > 0 && next != selected) {
-            Select(next);
-            ShowSelected();
-        }
+int TDDLGList::KeyInput(const _tDDLGEvent& event) {
+    if (event.kind != kDDLGKeyDown || !focused) return kDDLGKeyEvents;
+    if (event.key == kDDLGScanReturn || event.key == kDDLGScanPadEnter) {
+        if (!onActivate) return kDDLGKeyEvents;
+        if (selected >= 0) onActivate(*this, selected);
         return 0;
     }
-    if (eventClass != kDDLGPointerEvents || event.kind != kDDLGButtonDown || event.button != 0) return eventClass;
+    const int page = std::max(1, VisibleRows() - 1);
+    int next;
+    switch (event.key) {
+    case kDDLGScanUp: next = selected - 1; break;
+    case kDDLGScanDown: next = selected + 1; break;
+    case kDDLGScanPageUp: next = selected - page; break;
+    case kDDLGScanPageDown: next = selected < 0 ? page - 1 : selected + page; break;
+    case kDDLGScanHome: next = 0; break;
+    case kDDLGScanEnd: next = Count() - 1; break;
+    default: return kDDLGKeyEvents;
+    }
+    next = std::clamp(next, 0, Count() - 1);
+    if (Count() > 0 && next != selected) {
+        Select(next);
+        ShowSelected();
+    }
+    return 0;
+}
+
+int TDDLGList::Input(const _tDDLGEvent& event, int eventClass) {
+    if (eventClass == kDDLGKeyEvents) return KeyInput(event);
+    if (eventClass != kDDLGPointerEvents) return eventClass;
+    if (event.kind == kDDLGWheel) {
+        SetFirstVisible(firstVisible - event.wheel * kDDLGWheelRows);
+        return 0;
+    }
+    if (event.kind != kDDLGButtonDown || event.button != 0) return eventClass;
     const _tGUIRect inner = InnerRect();
     const int rowHeight = RowHeight();
     if (rowHeight <= 0 || !inner.Contains(event.x, event.y)) return eventClass;
@@ -171,6 +193,11 @@ int TDDLGList::Input(const _tDDLGEvent& event, int eventClass) {
     if (row >= VisibleRows()) return eventClass;
     const int index = firstVisible + row;
     if (index >= Count()) return 0;
+    const bool second = index == lastClickIndex && event.time - lastClickTime <= kDDLGDoubleClickMs;
     Select(index);
+    // A third press starts the next double click rather than ending one.
+    lastClickIndex = second ? -1 : index;
+    lastClickTime = event.time;
+    if (second && onActivate) onActivate(*this, index);
     return 0;
 }

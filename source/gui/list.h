@@ -25,6 +25,8 @@ struct _tDDLGListEntry {
 class TDDLGList : public TDDLGControl {
 public:
     using SelectCallback = std::function<void(TDDLGList& list, int index)>;
+    // Return on the selected entry, or a double click on it.
+    using ActivateCallback = std::function<void(TDDLGList& list, int index)>;
 
     explicit TDDLGList(std::string_view elementName);
 
@@ -48,6 +50,7 @@ public:
     int Select(int index);
     int Selected() const { return selected; }
     void SetOnSelect(SelectCallback callback) { onSelect = std::move(callback); }
+    void SetOnActivate(ActivateCallback callback) { onActivate = std::move(callback); }
 
     int RowHeight() const { return font ? font->height : 0; }
     _tGUIRect InnerRect() const { return Rect().Inset(border); }
@@ -64,7 +67,9 @@ public:
     void SetRect(int newX0, int newY0, int newX1, int newY1) override;
     void Notify(int code, TDDLGElement* sender) override;
     void Draw(int x, int y) override;
-    // A button-0 press on a row selects it; Up and Down move the selection while focused.
+    // A button-0 press on a row selects it, a second one on the same row within the double
+    // click time activates it; the wheel scrolls. While focused: Up, Down, PgUp, PgDn, Home
+    // and End move the selection, Return activates it.
     int Input(const _tDDLGEvent& event, int eventClass) override;
 
 private:
@@ -72,8 +77,12 @@ private:
     int firstVisible = 0;
     int selected = -1;
     SelectCallback onSelect;
+    ActivateCallback onActivate;
+    int lastClickIndex = -1;  // the row of the last press, for double clicks
+    long long lastClickTime = 0;
     TDDLGScrollLink scrollLink{this};
 
     // The entries changed: the scroll range and the first row follow, and the list redraws.
     void Changed();
+    int KeyInput(const _tDDLGEvent& event);
 };

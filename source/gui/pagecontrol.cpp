@@ -226,11 +226,16 @@ int TDDLGPageControl::Input(const _tDDLGEvent& event, int eventClass) {
             }
         return 0;
     }
-    if (active && !captured) return active->Input(local, eventClass);
+    // Keys belong to the focused control alone, which the dialog asks directly.
     return eventClass;
 }
 
 void TDDLGPageControl::CollectFocusable(std::vector<TDDLGElement*>& list) {
     TDDLGElement::CollectFocusable(list);
     if (active) active->CollectFocusable(list);
+}
+
+void TDDLGPageControl::CollectTabOrder(std::vector<TDDLGElement*>& list) {
+    TDDLGElement::CollectTabOrder(list);
+    for (const auto& page : pages) page->CollectTabOrder(list);
 }

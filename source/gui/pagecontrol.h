@@ -72,11 +72,12 @@ public:
     void Notify(int code, TDDLGElement* sender) override;
     void Draw(int x, int y) override;
     void DrawUpdate(int x, int y) override;
-    // A button-0 press on a tab asks for that page; Left and Right do while focused; the
-    // rest goes to the active page.
+    // A button-0 press on a tab asks for that page, other pointer events go to the active
+    // page; Left and Right ask for the next page while focused.
     int Input(const _tDDLGEvent& event, int eventClass) override;
     void SetRect(int newX0, int newY0, int newX1, int newY1) override;
     void CollectFocusable(std::vector<TDDLGElement*>& list) override;
+    void CollectTabOrder(std::vector<TDDLGElement*>& list) override;
 
 private:
     std::vector<std::unique_ptr<TDDLGTabSheet>> pages;

@@ -98,6 +98,13 @@ int TDDLGScrollBar::Input(const _tDDLGEvent& event, int eventClass) {
         return 0;
     }
     if (eventClass != kDDLGPointerEvents) return eventClass;
+    if (event.kind == kDDLGWheel && !dragging) {
+        // A bar that moves a list or text viewer scrolls it as the wheel over it would; a
+        // slider takes one step per notch, up to the right.
+        if (listener) return listener->Input(event, eventClass);
+        SetValue(value + (orientation == kVertical ? -event.wheel : event.wheel));
+        return 0;
+    }
     if (event.kind == kDDLGButtonDown && event.button == 0 && !dragging &&
         Rect().Inset(border).Contains(event.x, event.y)) {
         dragging = true;

@@ -43,7 +43,8 @@ public:
 
     void Notify(int code, TDDLGElement* sender) override;
     void Draw(int x, int y) override;
-    // A button-0 press on the track starts dragging; moves drag; the release ends it.
+    // A button-0 press on the track starts dragging; moves drag; the release ends it. The
+    // wheel scrolls the listener, or steps the value when there is none.
     int Input(const _tDDLGEvent& event, int eventClass) override;
 
 private:

@@ -261,6 +261,7 @@ void TSetupDialog::BuildDemoPage(TDDLGTabSheet& page) {
             demoList->Insert(demoList->Count(), demo->title, demo);
         }
     demoList->SetOnSelect([this](TDDLGList&, int index) { SelectDemo(index); });
+    demoList->SetOnActivate([this](TDDLGList&, int) { requests.launchRequested = true; });
     demoList->Select(preselect);
     SelectDemo(preselect);
 }
@@ -660,7 +661,8 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
     if (!hold.owns_lock() || !root) return;
     const bool escape = (input.keys[kScanEscape] & 0x80) && !(havePrevious && (previous.keys[kScanEscape] & 0x80));
     if (requests.test3DRunning) {
-        if (escape) requests.test3DRunning = false;
+        const bool click = (input.buttons[0] & 0x80) && !(havePrevious && (previous.buttons[0] & 0x80));
+        if (escape || click) requests.test3DRunning = false;
         previous = input;
         havePrevious = true;
         return;
@@ -668,12 +670,13 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
     const int x = std::clamp(input.x, 0, std::max(0, vm_vwidth - 1));
     const int y = std::clamp(input.y, 0, std::max(0, vm_vheight - 1));
     _tDDLGEvent event;
+    event.time = input.time;
+    event.x = x;
+    event.y = y;
     if (x != pointerX || y != pointerY) {
         pointerX = x;
         pointerY = y;
         event.kind = kDDLGMove;
-        event.x = x;
-        event.y = y;
         root->Input(event, kDDLGPointerEvents);
     }
     for (size_t b = 0; b < input.buttons.size(); b++) {
@@ -681,11 +684,31 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
         if (down == was) continue;
         event.kind = down ? kDDLGButtonDown : kDDLGButtonUp;
         event.button = int(b);
-        event.x = x;
-        event.y = y;
         root->Input(event, kDDLGPointerEvents);
     }
-    const bool shifted = (input.keys[kDDLGScanLeftShift] | input.keys[kDDLGScanRightShift]) & 0x80;
+    if (input.wheel) {
+        event.kind = kDDLGWheel;
+        event.button = 0;
+        event.wheel = input.wheel;
+        root->Input(event, kDDLGPointerEvents);
+    }
+    KeyEvents(input);
+    previous = input;
+    havePrevious = true;
+}
+
+void TSetupDialog::KeyEvents(const _tSetupInput& input) {
+    auto held = [&](int key) { return (input.keys[size_t(key)] & 0x80) != 0; };
+    const bool shifted = held(kDDLGScanLeftShift) || held(kDDLGScanRightShift);
+    const bool alt = held(kDDLGScanLeftAlt) || held(kDDLGScanRightAlt);
+    auto send = [&](int key, bool down) {
+        _tDDLGEvent keyEvent;
+        keyEvent.kind = down ? kDDLGKeyDown : kDDLGKeyUp;
+        keyEvent.key = key;
+        keyEvent.character = SetupKeyCharacter(key, shifted);
+        keyEvent.time = input.time;
+        if (root->Input(keyEvent, kDDLGKeyEvents) != 0 && key == kScanEscape && down) requests.exitRequested = true;
+    };
     // The shift keys first: Shift+Tab pressed within one poll is a backward Tab.
     std::array<int, 256> order;
     order[0] = kDDLGScanLeftShift;
@@ -693,16 +716,27 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
     for (int key = 0, n = 2; key < 256; key++)
         if (key != kDDLGScanLeftShift && key != kDDLGScanRightShift) order[size_t(n++)] = key;
     for (const int key : order) {
-        const bool down = input.keys[size_t(key)] & 0x80, was = havePrevious && (previous.keys[size_t(key)] & 0x80);
+        const bool down = held(key), was = havePrevious && (previous.keys[size_t(key)] & 0x80);
         if (down == was) continue;
-        _tDDLGEvent keyEvent;
-        keyEvent.kind = down ? kDDLGKeyDown : kDDLGKeyUp;
-        keyEvent.key = key;
-        keyEvent.character = SetupKeyCharacter(key, shifted);
-        if (root->Input(keyEvent, kDDLGKeyEvents) != 0 && key == kScanEscape && down) requests.exitRequested = true;
+        const bool modifier = key == kDDLGScanLeftShift || key == kDDLGScanRightShift || key == kDDLGScanLeftAlt ||
+                              key == kDDLGScanRightAlt;
+        // Alt+Return and the like are the window's (full screen), never a press here.
+        if (down && alt && !modifier) continue;
+        send(key, down);
+        const bool repeats = key == kDDLGScanUp || key == kDDLGScanDown || key == kDDLGScanLeft ||
+                             key == kDDLGScanRight || key == kDDLGScanPageUp || key == kDDLGScanPageDown;
+        if (down && repeats) {
+            repeatKey = key;
+            repeatAt = input.time + kRepeatDelayMs;
+        }
     }
-    previous = input;
-    havePrevious = true;
+    if (repeatKey && (!held(repeatKey) || alt)) repeatKey = 0;
+    // A late poll sends one repeat, not the ones it missed.
+    if (repeatKey && input.time >= repeatAt) {
+        send(repeatKey, true);
+        repeatAt += kRepeatIntervalMs;
+        if (repeatAt <= input.time) repeatAt = input.time + kRepeatIntervalMs;
+    }
 }
 
 SoundSettings TSetupDialog::Sound() const {

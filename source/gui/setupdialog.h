@@ -34,11 +34,14 @@ struct _tSetupRequests {
 };
 
 // One poll of the input devices: keys by scan code (bit 7 set while down), the four mouse
-// buttons, and the pointer on the screen window.
+// buttons, the pointer on the screen window, the wheel's notches since the last poll
+// (positive away from the user), and the input thread's clock in milliseconds.
 struct _tSetupInput {
     std::array<u8, 256> keys{};
     std::array<u8, 4> buttons{};
     int x = 0, y = 0;
+    int wheel = 0;
+    long long time = 0;
 };
 
 // A two-column information row.
@@ -70,8 +73,12 @@ public:
     // One frame: draws what changed and the pointer into DDStemporary and copies it onto
     // the back buffer at the screen window. False when the surface cannot be locked.
     bool Render();
-    // One poll of the input thread; events go into the tree, Escape ends the 3D test or
-    // asks to exit. Nothing happens while Suspend holds the dialog.
+    // A held arrow or page key repeats after this long, then at this interval.
+    static constexpr long long kRepeatDelayMs = 400, kRepeatIntervalMs = 40;
+
+    // One poll of the input thread; events go into the tree, Escape (or a click) ends the
+    // 3D test, Escape asks to exit. Keys pressed with Alt belong to the window, not the
+    // dialog. Nothing happens while Suspend holds the dialog.
     void Poll(const _tSetupInput& input);
     // Held by the main loop while it changes the display under the dialog.
     std::unique_lock<std::mutex> Suspend() { return std::unique_lock<std::mutex>(pollLock); }
@@ -110,6 +117,8 @@ private:
     std::mutex pollLock;
     _tSetupInput previous;
     bool havePrevious = false;
+    int repeatKey = 0;  // the arrow or page key held, 0 for none
+    long long repeatAt = 0;
     int pointerX = -1, pointerY = -1;
     std::atomic<const _tDemoDescriptor*> currentDemo{nullptr};
     const _tDemoCollection* collection = nullptr;
@@ -144,6 +153,7 @@ private:
     void PrepareScreen(int width, int height);
     void SelectDemo(int index);
     void SizeChanged();
+    void KeyEvents(const _tSetupInput& input);
     bool LockScreen();
     void UnlockAndShow();
 };

@@ -218,4 +218,29 @@ void TDDLGTextViewer::Draw(int x, int y) {
                         piece.text, color);
         }
     }
+    DrawFocus(*target, x, y);
+}
+
+int TDDLGTextViewer::LineStep() const {
+    const _tGUIFont* font = fonts[size_t(currentFont)];
+    return std::max(1, font ? font->height : 1);
+}
+
+int TDDLGTextViewer::Input(const _tDDLGEvent& event, int eventClass) {
+    if (eventClass == kDDLGPointerEvents && event.kind == kDDLGWheel) {
+        SetFirstPixel(firstPixel - event.wheel * kDDLGWheelRows * LineStep());
+        return 0;
+    }
+    if (eventClass != kDDLGKeyEvents || event.kind != kDDLGKeyDown || !focused) return eventClass;
+    const int page = std::max(LineStep(), InnerHeight() - LineStep());
+    switch (event.key) {
+    case kDDLGScanUp: SetFirstPixel(firstPixel - LineStep()); break;
+    case kDDLGScanDown: SetFirstPixel(firstPixel + LineStep()); break;
+    case kDDLGScanPageUp: SetFirstPixel(firstPixel - page); break;
+    case kDDLGScanPageDown: SetFirstPixel(firstPixel + page); break;
+    case kDDLGScanHome: SetFirstPixel(0); break;
+    case kDDLGScanEnd: SetFirstPixel(TotalHeight()); break;
+    default: return eventClass;
+    }
+    return 0;
 }

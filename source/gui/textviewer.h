@@ -26,7 +26,7 @@ class TDDLGTextViewer : public TDDLGElement {
 public:
     static constexpr int kFontSlots = 8;
 
-    explicit TDDLGTextViewer(std::string_view elementName) : TDDLGElement(elementName) {}
+    explicit TDDLGTextViewer(std::string_view elementName) : TDDLGElement(elementName) { focusable = true; }
 
     // Puts a font (not owned) into a slot and writes with it from now on.
     void SetFont(int index, const _tGUIFont* font);
@@ -52,6 +52,9 @@ public:
     void SetRect(int newX0, int newY0, int newX1, int newY1) override;
     void Notify(int code, TDDLGElement* sender) override;
     void Draw(int x, int y) override;
+    // The wheel scrolls; while focused Up and Down scroll a line, PgUp and PgDn a page,
+    // Home and End to either end.
+    int Input(const _tDDLGEvent& event, int eventClass) override;
 
 private:
     // The text as appended, kept to wrap it again for another width.
@@ -81,4 +84,6 @@ private:
     void Changed();
     int InnerWidth() const { return Width() - 2 * border; }
     int InnerHeight() const { return Height() - 2 * border; }
+    // A line of the font in use, for scrolling.
+    int LineStep() const;
 };

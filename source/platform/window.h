@@ -52,13 +52,15 @@ constexpr int kVkPeriod = 0xBE;
 std::vector<int> VirtualKeysFromSdl(int sdlKeycode);
 
 // The input snapshot the setup dialog polls from its own thread: keys by DirectInput scan
-// code, mouse movement since the last snapshot, and buttons. The main thread publishes it.
-// The pointer's position is in frame pixels: the window's scale and letterbox taken off
-// (outside the frame it lies beyond its edges).
+// code, mouse movement and wheel notches (positive away from the user) since the last
+// snapshot, and buttons. The main thread publishes it. The pointer's position is in frame
+// pixels: the window's scale and letterbox taken off (outside the frame it lies beyond its
+// edges). Alt+Enter is the window's own and never shows as an Enter press.
 struct InputSnapshot {
     u8 keys[256] = {};
     int mouseDx = 0, mouseDy = 0;
     int mouseX = 0, mouseY = 0;
+    int wheel = 0;
     u8 buttons[3] = {};
 };
 InputSnapshot TakeInputSnapshot();

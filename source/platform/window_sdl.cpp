@@ -104,6 +104,7 @@ void SdlPresent(const FrameView& frame) {
 const DisplayOutput kSdlOutput = {"window", SdlDesktopSize, SdlFrameSize, SdlPresent};
 
 void ToggleFullscreen() {
+    if (!g_window) return;
     bool fullscreen = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(g_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen && g_pointerVisible ? SDL_ENABLE : SDL_DISABLE);
@@ -291,13 +292,15 @@ bool PollWindowMessage(WindowMessage& message) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                PublishKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0);
-                if (event.type == SDL_KEYUP) break;
                 SDL_Keycode key = event.key.keysym.sym;
-                if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT)) {
+                if (event.type == SDL_KEYDOWN && (key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
+                    (event.key.keysym.mod & KMOD_ALT)) {
+                    // Checked before the snapshot sees the key: Enter would start the demo.
                     if (!event.key.repeat) ToggleFullscreen();
                     break;
                 }
+                PublishKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+                if (event.type == SDL_KEYUP) break;
                 std::vector<int> codes = VirtualKeysFromSdl(key);
                 if (key == SDLK_PERIOD) codes = {kVkPeriod};
                 if (codes.empty()) break;
@@ -316,6 +319,11 @@ bool PollWindowMessage(WindowMessage& message) {
                 }
                 message = {WindowMessageType::MouseMove, 0, event.motion.x, event.motion.y};
                 return true;
+            }
+            case SDL_MOUSEWHEEL: {
+                std::lock_guard<std::mutex> lock(g_inputMutex);
+                g_input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                break;
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -339,7 +347,7 @@ InputSnapshot TakeInputSnapshot() {
     InputSnapshot snapshot = g_input;
     for (int i = 0; i < 256; i++) snapshot.keys[i] = g_keyLatches[i].Show(g_input.keys[i]);
     for (int i = 0; i < 3; i++) snapshot.buttons[i] = g_buttonLatches[i].Show(g_input.buttons[i]);
-    g_input.mouseDx = g_input.mouseDy = 0;
+    g_input.mouseDx = g_input.mouseDy = g_input.wheel = 0;
     return snapshot;
 }
 

@@ -160,6 +160,75 @@ TEST(Dialog, ModeAndScreenSizeChanges) {
     EXPECT_EQ(run.status, "0\n") << run.log;
 }
 
+// A control disabled while it has the focus lets go of it. "Change screen size" applies a
+// size and comes back dimmed; then, with the focus on the slider (Launch, the page control,
+// the mode list, its bar, the mode button, the slider) and a new size chosen, Return does
+// nothing: the button is not pressed a second time.
+TEST(Dialog, DisabledButtonLosesTheFocus) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog("1024x768", "",
+                              "key Tab Right Tab Tab Tab Tab Left Tab Return\n"
+                              "loaded 2\n"
+                              "key Tab Tab Tab Tab Tab Left Return\n"
+                              "sleep 1\n"
+                              "key Escape\n");
+    size_t changes = 0;
+    for (size_t at = run.log.find("< screen size changed >"); at != std::string::npos;
+         at = run.log.find("< screen size changed >", at + 1))
+        changes++;
+    EXPECT_EQ(changes, 1u) << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+}
+
+// Alt+Return belongs to the window (full screen): the dialog, with the focus on "Launch the
+// demo", does not see a Return.
+TEST(Dialog, AltReturnDoesNotLaunch) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    DialogRun run = RunDialog("1024x768", "", "key alt+Return\nsleep 1\nkey Escape\n");
+    EXPECT_EQ(run.log.find("Loading demo..."), std::string::npos) << run.log;
+    EXPECT_EQ(run.status, "0\n") << run.log;
+}
+
+// Two actions that undo each other: the first shows, and after both the window is as it was.
+// "Allow w buffering" (the last control of the video page: Shift+Tab from the page control
+// past the three buttons) toggled twice: its caption does not brighten. The wheel over the
+// About page's list: two notches down, then two up.
+TEST(Dialog, UndoneChangesLeaveTheWindowAsItWas) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    struct Case {
+        const char* setUp;
+        const char* change;
+        const char* undo;
+    } cases[] = {
+        {"key Tab Right shift+Tab shift+Tab shift+Tab shift+Tab", "key space", "key space"},
+        {"key Tab Right Right Right Right Right; xdotool mousemove --window \"$wid\" 320 240; sleep 0.3",
+         "xdotool click --repeat 2 --delay 60 5", "xdotool click --repeat 2 --delay 60 4"},
+    };
+    for (const Case& c : cases) {
+        DialogRun run = RunDialog("1024x768", "",
+                                  std::string(c.setUp) + "\nsave before.png; " + c.change + "; sleep 0.3; save changed.png; " +
+                                      c.undo + "; sleep 0.3; save after.png\n"
+                                      "same before.png changed.png || echo changed >>marks\n"
+                                      "same before.png after.png && echo same >>marks\n"
+                                      "key Escape\n");
+        EXPECT_EQ(run.marks, "changed\nsame\n") << c.change << run.log;
+        EXPECT_EQ(run.status, "0\n") << c.change << run.log;
+    }
+}
+
+// The demo list launches its selected demo by Return (the page control, the list, the next
+// demo) and by a double click on a row.
+TEST(Dialog, DemoListLaunchesByReturnAndDoubleClick) {
+    if (!HaveTools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    for (const char* launch : {"key Tab Tab Down Return\n",
+                               "xdotool mousemove --window \"$wid\" 100 155; sleep 0.2; xdotool click --repeat 2 --delay 120 1\n"}) {
+        DialogRun run = RunDialog("1024x768", "",
+                                  std::string(launch) + "waitpixel 320 240 0,255,0 && echo green >>marks\nkey Escape\n");
+        EXPECT_EQ(run.marks, "green\n") << launch << run.log;
+        EXPECT_EQ(run.status, "0\n") << launch << run.log;
+    }
+}
+
 // "3D performance test" (Shift+Tab from "Launch the demo", then Return) draws its scene
 // instead of the dialog; Escape ends it and the dialog is back; Escape again exits.
 TEST(Dialog, PerformanceTestUntilEscape) {

@@ -28,7 +28,8 @@ XvfbRun RunUnderXvfb(const fs::path& dir, const std::string& screen, const std::
         "click() { xdotool mousemove --window \"$wid\" $1 $2; sleep 0.2; xdotool click 1; sleep 0.3; }\n"
         "pixel() { import -window \"$wid\" shot.png; convert shot.png -format \"%[fx:p{$1,$2}.r>0.98?255:int(255*p{$1,$2}.r+0.5)],%[fx:p{$1,$2}.g>0.98?255:int(255*p{$1,$2}.g+0.5)],%[fx:p{$1,$2}.b>0.98?255:int(255*p{$1,$2}.b+0.5)]\" info:; }\n"
         "waitpixel() { for i in $(seq 50); do [ \"$(pixel $1 $2)\" = \"$3\" ] && return 0; sleep 0.2; done; return 1; }\n"
-        "save() { import -window \"$wid\" \"$1\"; }\n" +
+        "save() { import -window \"$wid\" \"$1\"; }\n"
+        "same() { [ \"$(compare -metric AE \"$1\" \"$2\" null: 2>&1)\" = 0 ]; }\n" +
         steps +
         "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n"
         "kill $viewer 2>/dev/null; wait $viewer; echo $? >status\n";

@@ -17,7 +17,8 @@ bool HaveXvfbTools();
 // steps may use: loaded N (waits for the Nth "GUI interface loaded"), key KEYS (to the window),
 // click X Y (window pixels), pixel X Y (of a window screenshot, "r,g,b", a channel above 98 %
 // full as 255: a 5- or 6-bit channel may come back as 254), waitpixel X Y COLOUR (waits up to
-// ten seconds), save FILE, and $wid and $viewer. The PNG files the steps saved are copied to
+// ten seconds), save FILE, same FILE FILE (true when two saved pictures are equal), and $wid
+// and $viewer. The PNG files the steps saved are copied to
 // shots when it is given.
 XvfbRun RunUnderXvfb(const std::filesystem::path& dir, const std::string& screen, const std::string& arguments,
                      const std::string& steps, const std::filesystem::path& shots = {});

@@ -54,6 +54,11 @@ inline _tDDLGEvent Pointer(int kind, int x, int y, int button = 0) {
 inline _tDDLGEvent Press(int x, int y) { return Pointer(kDDLGButtonDown, x, y); }
 inline _tDDLGEvent Release(int x, int y) { return Pointer(kDDLGButtonUp, x, y); }
 inline _tDDLGEvent Move(int x, int y) { return Pointer(kDDLGMove, x, y); }
+inline _tDDLGEvent Wheel(int x, int y, int notches) {
+    _tDDLGEvent e = Pointer(kDDLGWheel, x, y);
+    e.wheel = notches;
+    return e;
+}
 inline _tDDLGEvent Key(int kind, int scanCode) {
     _tDDLGEvent e;
     e.kind = kind;

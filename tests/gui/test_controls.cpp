@@ -99,6 +99,8 @@ TEST_F(GuiButton, ClickNeedsPressAndReleaseOverIt) {
     EXPECT_EQ(dialog.Input(Press(20, 20), kDDLGPointerEvents), 0);
     EXPECT_TRUE(button->Pressed());
     EXPECT_EQ(dialog.Captured(), button);
+    EXPECT_EQ(dialog.Focus(), button) << "a press gives the focus";
+    dialog.SetFocus(nullptr);  // its frame would cover the bevel
     dialog.Update();
     EXPECT_NE(screen.At(20, 12), face);  // the pressed look
     EXPECT_EQ(screen.At(10, 10), GUIColor(64, 64, 64));  // lowered bevel: dark top left
@@ -174,7 +176,7 @@ TEST_F(GuiButton, CaptionLongerThanTheButtonStaysInside) {
 
 using GuiCheckbox = DialogFixture;
 
-TEST_F(GuiCheckbox, PressInTheBoxToggles) {
+TEST_F(GuiCheckbox, PressOnTheBoxOrCaptionToggles) {
     auto* box = Add<TDDLGCheckbox>("wbuf", 10, 10, 109, 21);  // 12 high: box 10..21
     box->SetFont(font.get());
     box->SetCaption("Allow");
@@ -186,16 +188,37 @@ TEST_F(GuiCheckbox, PressInTheBoxToggles) {
     dialog.Input(Release(15, 15), kDDLGPointerEvents);
     dialog.Input(Press(21, 21), kDDLGPointerEvents);
     EXPECT_FALSE(box->Checked());
-    EXPECT_EQ(dialog.Input(Press(22, 15), kDDLGPointerEvents), kDDLGPointerEvents);  // the caption
-    EXPECT_FALSE(box->Checked());
-    box->SetChecked(false);  // no change, no call
+    EXPECT_EQ(dialog.Input(Press(60, 15), kDDLGPointerEvents), 0);  // the caption
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(dialog.Input(Press(110, 15), kDDLGPointerEvents), kDDLGPointerEvents);  // beside it
+    box->SetChecked(true);  // no change, no call
+    box->SetChecked(false);
     box->SetChecked(true);
-    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true}));
     box->SetEnabled(false);
     dialog.Input(Press(15, 15), kDDLGPointerEvents);
     EXPECT_TRUE(box->Checked());
     dialog.Update();
     EXPECT_NE(screen.At(15, 15), GUIColor(kGUIWell));  // the mark
+}
+
+// Text is added onto the pixels beneath: a toggle redraws the caption from the background
+// up, so it looks the same after any number of toggles.
+TEST_F(GuiCheckbox, TogglingKeepsTheCaptionsLook) {
+    auto* box = Add<TDDLGCheckbox>("stereo", 10, 10, 109, 21);
+    box->SetFont(font.get());
+    box->SetCaption("Stereo");
+    dialog.Update();
+    _tGUIPicture before;
+    ASSERT_TRUE(before.CopyFrom(screen.picture));
+    for (int i = 0; i < 4; i++) {
+        box->SetChecked(!box->Checked());
+        dialog.Update();
+    }
+    int changed = 0;
+    for (int y = 0; y < screen.picture.height; y++)
+        for (int x = 0; x < screen.picture.width; x++) changed += screen.At(x, y) != before.Row16(y)[x];
+    EXPECT_EQ(changed, 0);
 }
 
 }  // namespace

@@ -153,6 +153,102 @@ TEST_F(GuiList, EntriesCanDrawThemselves) {
     EXPECT_EQ(rows, (std::vector<std::pair<int, bool>>{{16, true}}));
 }
 
+// While focused, the keys move the selection and keep it in view: three rows of ten, a page
+// is two rows (one stays in sight).
+TEST_F(GuiList, PagingKeysMoveTheSelection) {
+    Fill(10);
+    list->AttachScrollBar(bar);
+    ASSERT_TRUE(dialog.SetFocus(list));
+    struct Step {
+        int key, selected, firstVisible;
+    } steps[] = {
+        {kDDLGScanPageDown, 1, 0}, {kDDLGScanPageDown, 3, 1}, {kDDLGScanEnd, 9, 7},  {kDDLGScanPageDown, 9, 7},
+        {kDDLGScanPageUp, 7, 7},   {kDDLGScanUp, 6, 6},       {kDDLGScanHome, 0, 0}, {kDDLGScanPageUp, 0, 0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(dialog.Input(guitest::Key(kDDLGKeyDown, step.key), kDDLGKeyEvents), 0) << step.key;
+        EXPECT_EQ(list->Selected(), step.selected) << step.key;
+        EXPECT_EQ(list->FirstVisible(), step.firstVisible) << step.key;
+    }
+    EXPECT_EQ(bar->Value(), 0);
+}
+
+// Three rows a notch, over the list or over its bar; the selection stays.
+TEST_F(GuiList, WheelScrollsTheRows) {
+    Fill(10);
+    list->AttachScrollBar(bar);
+    list->Select(4);
+    auto wheel = [&](int x, int notches) { return dialog.Input(guitest::Wheel(x, 15, notches), kDDLGPointerEvents); };
+    EXPECT_EQ(wheel(20, -1), 0);
+    EXPECT_EQ(list->FirstVisible(), 3);
+    EXPECT_EQ(wheel(65, -2), 0);  // the bar
+    EXPECT_EQ(list->FirstVisible(), 7);
+    EXPECT_EQ(bar->Value(), 7);
+    wheel(20, 2);
+    EXPECT_EQ(list->FirstVisible(), 1);
+    wheel(65, 5);
+    EXPECT_EQ(list->FirstVisible(), 0);
+    EXPECT_EQ(list->Selected(), 4);
+    EXPECT_EQ(wheel(90, 1), kDDLGPointerEvents) << "beside both";
+}
+
+// Return on the selected entry, or two presses on the same row within 400 ms, activate it;
+// without a selection, on an empty list, on another row or later nothing is activated.
+TEST_F(GuiList, ReturnAndDoubleClickActivate) {
+    std::vector<int> activated;
+    list->SetOnActivate([&](TDDLGList&, int index) { activated.push_back(index); });
+    ASSERT_TRUE(dialog.SetFocus(list));
+    const _tDDLGEvent ret = guitest::Key(kDDLGKeyDown, kDDLGScanReturn);
+    dialog.Input(ret, kDDLGKeyEvents);  // empty
+    Fill(5);
+    dialog.Input(ret, kDDLGKeyEvents);  // nothing selected
+    EXPECT_TRUE(activated.empty());
+    auto press = [&](int row, long long time) {
+        _tDDLGEvent e = Press(20, 12 + 5 * row);
+        e.time = time;
+        dialog.Input(e, kDDLGPointerEvents);
+        e.kind = kDDLGButtonUp;
+        dialog.Input(e, kDDLGPointerEvents);
+    };
+    press(1, 1000);
+    press(1, 1400);  // a double click on B
+    press(1, 1500);  // a third press starts anew
+    press(2, 1600);  // another row
+    press(1, 1700);
+    press(1, 2101);  // too late
+    press(0, 3000);
+    press(0, 3400);
+    EXPECT_EQ(activated, (std::vector<int>{1, 0}));
+    dialog.Input(ret, kDDLGKeyEvents);
+    EXPECT_EQ(activated, (std::vector<int>{1, 0, 0}));
+    dialog.Input(guitest::Key(kDDLGKeyDown, kDDLGScanPadEnter), kDDLGKeyEvents);
+    EXPECT_EQ(activated.size(), 4u);
+}
+
+// A slider without a listener takes a step a notch: up to the right when horizontal, up the
+// track when vertical.
+TEST(GuiScrollBar, WheelStepsASlider) {
+    Screen screen(100, 100);
+    TDDLGDialog dialog("dlg");
+    dialog.Open(&screen.picture);
+    auto* slider = dialog.Add(std::make_unique<TDDLGScrollBar>("slider"));
+    slider->SetRect(0, 0, 79, 9);
+    slider->SetOrientation(TDDLGScrollBar::kHorizontal);
+    slider->SetValue(40);
+    auto* vertical = dialog.Add(std::make_unique<TDDLGScrollBar>("vertical"));
+    vertical->SetRect(90, 20, 99, 99);
+    vertical->SetValue(40);
+    dialog.RequestShow();
+    dialog.Update();
+    auto wheel = [&](int x, int y, int notches) { dialog.Input(guitest::Wheel(x, y, notches), kDDLGPointerEvents); };
+    wheel(40, 5, 2);
+    EXPECT_EQ(slider->Value(), 42);
+    wheel(40, 5, -5);
+    EXPECT_EQ(slider->Value(), 37);
+    wheel(95, 50, 3);
+    EXPECT_EQ(vertical->Value(), 37);
+}
+
 TEST(GuiScrollBar, ThumbArithmetic) {
     struct Case {
         int width, height, border, orientation, minimum, maximum, page, value, thumbLength, thumbPosition;

@@ -141,6 +141,7 @@ TEST_F(GuiPageControl, TheActivePageGetsInputAndDrawsItsChildren) {
     onA->SetCaption("x");
     EXPECT_TRUE(dialog.PendingRedraws().empty());
     onB->SetPressed(true);
+    dialog.SetFocus(nullptr);  // the press gave onB the focus; its frame would cover the bevel
     dialog.Update();
     EXPECT_EQ(screen.At(1, 10), GUIColor(64, 64, 64));
 }

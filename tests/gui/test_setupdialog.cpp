@@ -85,12 +85,15 @@ protected:
         return texts;
     }
     // One poll with these keys down (and nothing else), the pointer at (x, y).
-    void Poll(std::initializer_list<int> keys, int x = 0, int y = 0, bool button = false) {
+    void Poll(std::initializer_list<int> keys, int x = 0, int y = 0, bool button = false, int wheel = 0) {
         _tSetupInput input;
         for (int key : keys) input.keys[size_t(key)] = 0x80;
         input.buttons[0] = button ? 0x80 : 0;
         input.x = x;
         input.y = y;
+        input.wheel = wheel;
+        input.time = now;
+        now += 10;  // the input thread's pace
         dialog.Poll(input);
         dialog.Render();
     }
@@ -98,18 +101,52 @@ protected:
         Poll({key});
         Poll({});
     }
-    void Click(const TDDLGElement& element) {
-        // Every element's rectangle is relative to its parent; add the parents' origins.
-        int x = (element.Rect().x0 + element.Rect().x1) / 2, y = (element.Rect().y0 + element.Rect().y1) / 2;
+    // Where a point of an element lies on the screen window: every element's rectangle is
+    // relative to its parent.
+    static std::pair<int, int> OnScreen(const TDDLGElement& element, int x, int y) {
         for (const TDDLGElement* p = element.Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
-        Poll({}, x, y);
-        Poll({}, x, y, true);
-        Poll({}, x, y);
+        return {x, y};
+    }
+    void ClickAt(std::pair<int, int> at) {
+        Poll({}, at.first, at.second);
+        Poll({}, at.first, at.second, true);
+        Poll({}, at.first, at.second);
+    }
+    static std::pair<int, int> Middle(const TDDLGElement& element) {
+        const _tGUIRect r = element.Rect();
+        return OnScreen(element, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    }
+    void Click(const TDDLGElement& element) { ClickAt(Middle(element)); }
+    // The middle of a list's row (counted from the first entry, which must be in view).
+    std::pair<int, int> Row(const TDDLGList& list, int index) {
+        const _tGUIRect inner = list.InnerRect();
+        const int row = index - list.FirstVisible();
+        return OnScreen(list, inner.x0 + 8, inner.y0 + row * list.RowHeight() + list.RowHeight() / 2);
+    }
+    // Tab until the element has the focus.
+    void TabTo(const TDDLGElement* element) {
+        for (int i = 0; i < 60 && dialog.Root()->Focus() != element; i++) Tap(kDDLGScanTab);
+        ASSERT_EQ(dialog.Root()->Focus(), element) << element->Name();
+    }
+    void ResetRequests() {
+        dialog.requests.launchRequested = dialog.requests.applyVideo = dialog.requests.exitRequested = false;
+        dialog.requests.mode = dialog.requests.renderer = -1;
+        dialog.requests.screenWidth = dialog.requests.screenHeight = 0;
+    }
+    // The second "Change device": the renderer's.
+    TDDLGButton* RendererButton() {
+        auto* page = Named<TDDLGTabSheet>("setupdlg_videosetup");
+        std::vector<TDDLGButton*> found;
+        for (int i = 0; page && i < page->ChildCount(); i++)
+            if (page->Child(i)->Name() == "setupdlg_chgvdevice")
+                found.push_back(dynamic_cast<TDDLGButton*>(page->Child(i)));
+        return found.size() == 2 ? found[1] : nullptr;
     }
 
     picturetest::MemoryFiles files;
     std::unique_ptr<Collection> collection;
     TSetupDialog dialog;
+    long long now = 0;  // the input thread's clock
 };
 
 constexpr int kEscape = 0x01;
@@ -289,6 +326,158 @@ TEST_F(SetupDialog, PointerPressesExitAndPicksADemo) {
     EXPECT_EQ(dialog.CurrentDemo(), collection->collection.list[0]);
     Click(*dialog.Find("setupdlg_exit"));
     EXPECT_TRUE(dialog.requests.exitRequested);
+}
+
+// With the keyboard alone: every page, a demo launched from its list, a mode, a screen size
+// and a renderer changed, the 3D test started and ended, and Exit.
+TEST_F(SetupDialog, KeyboardOnlyWalk) {
+    Show();
+    auto* pages = Named<TDDLGPageControl>("setupdlg_pagectrl");
+    TabTo(pages);
+    for (int page = 1; page < pages->PageCount(); page++) {
+        Tap(kDDLGScanRight);
+        EXPECT_EQ(pages->ActiveIndex(), page);
+    }
+    for (int i = 0; i < pages->PageCount(); i++) Tap(kDDLGScanLeft);
+    ASSERT_EQ(pages->ActiveIndex(), 0);
+
+    TabTo(dialog.Find("setupdlg_demolist"));
+    Tap(kDDLGScanUp);
+    Tap(kDDLGScanReturn);
+    EXPECT_TRUE(dialog.requests.launchRequested) << "Return on the list plays its demo";
+    EXPECT_EQ(dialog.CurrentDemo(), collection->collection.list[0]);
+    ResetRequests();
+
+    TabTo(pages);
+    Tap(kDDLGScanRight);
+    TabTo(dialog.Find("setupdlg_vmodeslist"));
+    Tap(kDDLGScanDown);
+    TabTo(dialog.Find("setupdlg_chgvmode"));
+    Tap(kDDLGScanReturn);
+    EXPECT_EQ(dialog.requests.mode, DDCurrentMode() + 1);
+    EXPECT_TRUE(dialog.requests.applyVideo);
+    ResetRequests();
+    TabTo(dialog.Find("setupdlg_vidovres_sb"));
+    Tap(kDDLGScanLeft);
+    TabTo(dialog.Find("setupdlg_vidovreschange"));
+    Tap(kDDLGScanReturn);
+    EXPECT_EQ(dialog.requests.screenWidth, 624);
+    EXPECT_EQ(dialog.requests.screenHeight, 468);
+    ResetRequests();
+    TabTo(dialog.Find("setupdlg_vrdeviceslist"));
+    Tap(kDDLGScanDown);
+    TabTo(RendererButton());
+    Tap(kDDLGScanReturn);
+    EXPECT_EQ(dialog.requests.renderer, 1);
+    EXPECT_TRUE(dialog.requests.applyVideo);
+
+    TabTo(dialog.Find("letthegamestart"));
+    Tap(kDDLGScanReturn);
+    EXPECT_TRUE(dialog.requests.test3DRunning);
+    Tap(kEscape);
+    EXPECT_FALSE(dialog.requests.test3DRunning);
+    TabTo(dialog.Find("setupdlg_exit"));
+    Tap(kDDLGScanReturn);
+    EXPECT_TRUE(dialog.requests.exitRequested);
+}
+
+// With the pointer alone: every tab, a double click on a demo, a mode, a screen size by the
+// wheel, a renderer, the 3D test started and ended by clicks, and Exit.
+TEST_F(SetupDialog, MouseOnlyWalk) {
+    Show();
+    auto* pages = Named<TDDLGPageControl>("setupdlg_pagectrl");
+    auto tab = [&](int index) {
+        const TDDLGTabSheet* page = pages->Page(index);
+        return OnScreen(*pages, pages->Rect().x0 + page->TabX() + page->TabWidth() / 2,
+                        pages->Rect().y0 + pages->TabAreaHeight() / 2);
+    };
+    for (int page : {1, 2, 3, 4, 5, 0}) {
+        ClickAt(tab(page));
+        EXPECT_EQ(pages->ActiveIndex(), page);
+    }
+
+    auto* demos = Named<TDDLGList>("setupdlg_demolist");
+    ClickAt(Row(*demos, 0));
+    EXPECT_FALSE(dialog.requests.launchRequested) << "one click only picks";
+    ClickAt(Row(*demos, 0));
+    EXPECT_TRUE(dialog.requests.launchRequested) << "a double click plays";
+    EXPECT_EQ(dialog.CurrentDemo(), collection->collection.list[0]);
+    ResetRequests();
+
+    ClickAt(tab(1));
+    auto* modes = Named<TDDLGList>("setupdlg_vmodeslist");
+    ClickAt(Row(*modes, DDCurrentMode() + 1));
+    now += 1000;  // not a double click
+    Click(*dialog.Find("setupdlg_chgvmode"));
+    EXPECT_EQ(dialog.requests.mode, DDCurrentMode() + 1);
+    ResetRequests();
+    auto* slider = Named<TDDLGScrollBar>("setupdlg_vidovres_sb");
+    const auto middle = Middle(*slider);
+    Poll({}, middle.first, middle.second);
+    Poll({}, middle.first, middle.second, false, -1);
+    EXPECT_EQ(slider->Value(), 39);
+    Click(*dialog.Find("setupdlg_vidovreschange"));
+    EXPECT_EQ(dialog.requests.screenWidth, 624);
+    ResetRequests();
+    ClickAt(Row(*Named<TDDLGList>("setupdlg_vrdeviceslist"), 1));
+    Click(*RendererButton());
+    EXPECT_EQ(dialog.requests.renderer, 1);
+
+    Click(*dialog.Find("letthegamestart"));
+    EXPECT_TRUE(dialog.requests.test3DRunning);
+    ClickAt({10, 10});
+    EXPECT_FALSE(dialog.requests.test3DRunning) << "a click ends the test";
+    EXPECT_FALSE(dialog.requests.exitRequested);
+    Click(*dialog.Find("setupdlg_exit"));
+    EXPECT_TRUE(dialog.requests.exitRequested);
+}
+
+// Alt+Return is the window's: it neither launches nor presses anything; Return alone does.
+TEST_F(SetupDialog, AltReturnIsNotAPress) {
+    Show();
+    for (int alt : {kDDLGScanLeftAlt, kDDLGScanRightAlt}) {
+        Poll({alt});
+        Poll({alt, kDDLGScanReturn});
+        Poll({alt});
+        Poll({});
+    }
+    Poll({kDDLGScanLeftAlt, kDDLGScanReturn});  // both within one poll
+    Poll({});
+    EXPECT_FALSE(dialog.requests.launchRequested);
+    Tap(kDDLGScanReturn);
+    EXPECT_TRUE(dialog.requests.launchRequested);
+}
+
+// A held arrow key moves once, then again after 400 ms and 25 times a second while held; a
+// late poll sends one repeat, not the ones it missed.
+TEST_F(SetupDialog, HeldArrowKeysRepeat) {
+    Show();
+    ASSERT_TRUE(Named<TDDLGPageControl>("setupdlg_pagectrl")->SelectPage(5));
+    auto* about = Named<TDDLGList>("setupdlg_zelt2infolist");
+    ASSERT_GT(about->Count(), 20);
+    ASSERT_TRUE(dialog.Root()->SetFocus(about));
+    auto holdUntil = [&](long long until) {
+        while (now <= until) Poll({kDDLGScanDown});
+    };
+    const long long start = now;
+    holdUntil(start + 390);
+    EXPECT_EQ(about->Selected(), 0);
+    holdUntil(start + 400);
+    EXPECT_EQ(about->Selected(), 1);
+    holdUntil(start + 1000);
+    EXPECT_EQ(about->Selected(), 16);  // the press and 16 repeats
+    Poll({});
+    now += 1000;
+    Poll({});
+    EXPECT_EQ(about->Selected(), 16);
+
+    const long long again = now;
+    holdUntil(again + 400);
+    EXPECT_EQ(about->Selected(), 18);
+    now = again + 700;
+    Poll({kDDLGScanDown});
+    Poll({kDDLGScanDown});
+    EXPECT_EQ(about->Selected(), 19);
 }
 
 // Capital letters of the text font are at least 12 pixels high at 640 x 480.

@@ -127,4 +127,29 @@ TEST_F(GuiTextViewer, ScrollsByThePixelRow) {
     EXPECT_EQ(viewer->FirstPixel(), 0);
 }
 
+// The wheel anywhere over the viewer, and the keys while it has the focus, scroll it: a line
+// is the font's height, a page the inner height less a line.
+TEST_F(GuiTextViewer, WheelAndKeysScroll) {
+    for (int i = 0; i < 20; i++) {
+        viewer->AppendText("line");
+        viewer->NewLine();
+    }
+    ASSERT_EQ(viewer->TotalHeight(), 105);  // 21 lines of 5 in 20: up to 85
+    dialog.RequestShow();
+    dialog.Update();
+    EXPECT_EQ(dialog.Input(guitest::Wheel(30, 20, -2), kDDLGPointerEvents), 0);
+    EXPECT_EQ(viewer->FirstPixel(), 30);
+    const _tDDLGEvent down = guitest::Key(kDDLGKeyDown, kDDLGScanDown);
+    EXPECT_EQ(dialog.Input(down, kDDLGKeyEvents), kDDLGKeyEvents) << "not focused";
+    ASSERT_TRUE(dialog.SetFocus(viewer));
+    struct Step {
+        int key, firstPixel;
+    } steps[] = {{kDDLGScanDown, 35}, {kDDLGScanPageDown, 50}, {kDDLGScanEnd, 85}, {kDDLGScanDown, 85},
+                 {kDDLGScanUp, 80},   {kDDLGScanPageUp, 65},   {kDDLGScanHome, 0}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(dialog.Input(guitest::Key(kDDLGKeyDown, step.key), kDDLGKeyEvents), 0) << step.key;
+        EXPECT_EQ(viewer->FirstPixel(), step.firstPixel) << step.key;
+    }
+}
+
 }  // namespace

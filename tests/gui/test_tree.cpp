@@ -1,4 +1,5 @@
 // The element tree: redraw lists, input routing with capture, dialog states and the pointer.
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,94 @@ TEST(GuiDialog, KeysWorkTheFocusedControl) {
     EXPECT_FALSE(dialog.SetFocus(list));
     key(kDDLGScanLeft);
     EXPECT_EQ(pages->ActiveIndex(), 0);
+}
+
+// One control owns the focus: a focused control that is disabled, or whose page is put
+// away, drops its frame and the focus goes on to the next one in Tab order; keys reach the
+// focused control only, so a button disabled and enabled again does not take Return.
+TEST(GuiDialog, FocusLeavesDisabledAndHiddenControls) {
+    Screen screen(100, 100);
+    TDDLGDialog dialog("dlg");
+    dialog.Open(&screen.picture);
+    auto* one = AddTo<TDDLGButton>(dialog, "one", 0, 0, 9, 9);
+    auto* two = AddTo<TDDLGButton>(dialog, "two", 10, 0, 19, 9);
+    auto* pages = AddTo<TDDLGPageControl>(dialog, "pages", 0, 20, 99, 79);
+    auto* first = pages->AddPage(std::make_unique<TDDLGTabSheet>("first"));
+    auto* second = pages->AddPage(std::make_unique<TDDLGTabSheet>("second"));
+    auto* onFirst = AddTo<TDDLGButton>(*first, "onFirst", 0, 0, 9, 9);
+    auto* onSecond = AddTo<TDDLGButton>(*second, "onSecond", 0, 0, 9, 9);
+    auto* probe = AddTo<Probe>(dialog, "probe", 90, 0, 99, 9);
+    auto* last = AddTo<TDDLGButton>(dialog, "last", 0, 90, 9, 99);
+    std::map<std::string, int> clicks;
+    for (TDDLGButton* b : {one, two, onFirst, onSecond, last})
+        b->SetOnClick([&](TDDLGButton& clicked) { clicks[clicked.Name()]++; });
+    dialog.RequestShow();
+    dialog.Update();
+    auto focused = [&] {
+        std::vector<std::string> names;
+        for (TDDLGElement* e : {static_cast<TDDLGElement*>(one), static_cast<TDDLGElement*>(two),
+                                static_cast<TDDLGElement*>(pages), static_cast<TDDLGElement*>(onFirst),
+                                static_cast<TDDLGElement*>(onSecond), static_cast<TDDLGElement*>(last)})
+            if (e->Focused()) names.push_back(e->Name());
+        return names;
+    };
+    const _tDDLGEvent ret = guitest::Key(kDDLGKeyDown, kDDLGScanReturn);
+
+    ASSERT_TRUE(dialog.SetFocus(two));
+    two->SetEnabled(false);
+    dialog.Update();
+    EXPECT_EQ(dialog.Focus(), pages);
+    EXPECT_EQ(focused(), std::vector<std::string>{"pages"}) << "one frame only";
+    two->SetEnabled(true);
+    dialog.Input(ret, kDDLGKeyEvents);
+    EXPECT_EQ(clicks["two"], 0) << "Return belongs to the focused control";
+    EXPECT_TRUE(probe->events.empty()) << "keys are not offered around";
+
+    // The page holding the focus is put away: the next page's control takes it.
+    ASSERT_TRUE(dialog.SetFocus(onFirst));
+    pages->SelectPage(1);
+    EXPECT_EQ(dialog.Focus(), onSecond);
+    EXPECT_EQ(focused(), std::vector<std::string>{"onSecond"});
+    dialog.Input(ret, kDDLGKeyEvents);
+    EXPECT_EQ(clicks["onSecond"], 1);
+
+    // The last control disabled: the focus wraps round to the first.
+    ASSERT_TRUE(dialog.SetFocus(last));
+    last->SetEnabled(false);
+    EXPECT_EQ(dialog.Focus(), one);
+    EXPECT_EQ(focused(), std::vector<std::string>{"one"});
+    EXPECT_EQ(clicks["one"] + clicks["two"] + clicks["onFirst"] + clicks["last"], 0);
+}
+
+// A button-0 press gives the focus to the innermost control under the pointer that takes it;
+// a press elsewhere leaves it where it is.
+TEST(GuiDialog, PressGivesTheFocus) {
+    Screen screen(100, 100);
+    TDDLGDialog dialog("dlg");
+    dialog.Open(&screen.picture);
+    auto* button = AddTo<TDDLGButton>(dialog, "button", 0, 0, 19, 9);
+    auto* off = AddTo<TDDLGButton>(dialog, "off", 30, 0, 49, 9);
+    off->SetEnabled(false);
+    AddTo<TDDLGLabel>(dialog, "label", 60, 0, 79, 9);
+    auto* pages = AddTo<TDDLGPageControl>(dialog, "pages", 0, 20, 99, 99);
+    auto* page = pages->AddPage(std::make_unique<TDDLGTabSheet>("page"));
+    auto* box = AddTo<TDDLGCheckbox>(*page, "box", 10, 10, 29, 19);
+    dialog.RequestShow();
+    dialog.Update();
+    struct Step {
+        int x, y;
+        TDDLGElement* focus;
+    } steps[] = {
+        {5, 5, button}, {35, 5, button}, {65, 5, button},  // disabled and label: unchanged
+        {pages->Rect().x0 + page->Rect().x0 + 15, pages->Rect().y0 + page->Rect().y0 + 15, box},
+        {5, 5, button},
+    };
+    for (const Step& step : steps) {
+        dialog.Input(Press(step.x, step.y), kDDLGPointerEvents);
+        dialog.Input(Release(step.x, step.y), kDDLGPointerEvents);
+        EXPECT_EQ(dialog.Focus(), step.focus) << step.x << "," << step.y;
+    }
+    EXPECT_TRUE(box->Checked()) << "and the press did its work";
 }
 
 TEST(GuiDialog, InputThreadAndMainLoopShareTheTree) {

@@ -90,3 +90,56 @@ TEST(WindowKeys, EveryPressShowsOnceAsDown) {
         EXPECT_EQ(shown, c.shown) << c.events;
     }
 }
+
+// The dialog's snapshot: Alt+Enter is the window's (full screen) and never shows as an Enter
+// press, an Enter alone does; wheel notches add up until the next snapshot, a flipped wheel
+// counted as the hand turned it.
+TEST(WindowKeys, SnapshotLeavesOutAltEnterAndCountsTheWheel) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    auto key = [](SDL_Scancode code, SDL_Keycode sym, Uint16 mod, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    auto wheel = [](int y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = direction;
+        SDL_PushEvent(&e);
+    };
+    auto drain = [] {
+        std::vector<int> codes;
+        platform::WindowMessage message{platform::WindowMessageType::Close};
+        while (platform::PollWindowMessage(message))
+            if (message.type == platform::WindowMessageType::KeyDown) codes.push_back(message.vk);
+        return codes;
+    };
+    constexpr int kEnter = 0x1C, kPadEnter = 0x9C;
+    platform::TakeInputSnapshot();
+    key(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, true);
+    key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true);
+    key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, true);
+    key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, false);
+    key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, false);
+    key(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE, false);
+    wheel(-1, SDL_MOUSEWHEEL_NORMAL);
+    wheel(-2, SDL_MOUSEWHEEL_NORMAL);
+    wheel(1, SDL_MOUSEWHEEL_FLIPPED);
+    EXPECT_EQ(drain(), std::vector<int>{0x12}) << "only the Alt key reaches a demo";
+    platform::InputSnapshot snapshot = platform::TakeInputSnapshot();
+    EXPECT_EQ(snapshot.keys[kEnter], 0);
+    EXPECT_EQ(snapshot.keys[kPadEnter], 0);
+    EXPECT_EQ(snapshot.wheel, -4);
+    EXPECT_EQ(platform::TakeInputSnapshot().wheel, 0);
+
+    key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, true);
+    key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, false);
+    EXPECT_EQ(drain(), std::vector<int>{0x0D});
+    EXPECT_EQ(platform::TakeInputSnapshot().keys[kEnter], 0x80);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
