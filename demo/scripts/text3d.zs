@@ -1,7 +1,8 @@
 // The ninth part: the Text3D scene "text3d" (3ds\text3d.T3D with its description
 // 3ds\text3d.dsc), which merges the planets under a time mapper and a moving stage. Two
 // shots of half a pattern each through the merged camera: first at a point riding above the
-// moon, then at a point drifting through the scene.
+// moon, then at a point drifting through the scene, in a blue haze that thickens from 40 to
+// 160 units before the camera.
 
 pipeline text3d {
     entry 8 * P : P / 2 : view3D {
@@ -25,7 +26,7 @@ pipeline text3d {
         frames linear 150 to 300;
         camera "Camera.planets" at "Focus", 2 to 900;
         culling 1;
-        fog (0.03, 0.04, 0.12) ranged 0.97, 0.997;
+        fog (0.03, 0.04, 0.12) distance 40 to 160;
         draw all;
         flare "Sun.planets" { "particle", 1, 0.3, (1, 0.9, 0.7, 0.9), additive; }
     }

@@ -10,3 +10,5 @@ int RandomNext() {
 }
 
 void RandomSeed(u32 seed) { g_state = seed; }
+
+u32 RandomState() { return g_state; }

@@ -8,3 +8,5 @@
 int RandomNext();
 // Restarts the sequence (1 is the seed at program start).
 void RandomSeed(u32 seed);
+// Where the sequence stands: RandomSeed with it goes on from here.
+u32 RandomState();

@@ -1,13 +1,19 @@
 // The view3D subcommands that place the picture: `camera` (view and projection from a camera
-// node) and `camera_stretch` (scales the projection on screen).
+// node, or `camera auto`: a camera of its own round the scene) and `camera_stretch` (scales the
+// projection on screen).
 #pragma once
 #include <memory>
 
+#include "engine3d/nodes3ds.h"
 #include "engine3d/view3d.h"
 
-class c3Dcamera;
 class c3Dfile;
-class c3Dobject;
+
+// The sphere round everything a scene draws: the world box of the vertices of its meshes that
+// are shown (not hidden, nor below a hidden node), at the frames 0, 1/8, ..., 8/8 of its
+// frame count; centre the box's centre, radius half its diagonal. The scene stays as it was:
+// a copy is moved. false when nothing is shown (or the scene cannot be copied).
+bool SceneSphere(const c3Dfile& scene, float t, float rel, float frac, _tVector& centre, float& radius);
 
 class cZELT3Dcamera : public cZELT3Dcommand {
 public:
@@ -23,6 +29,21 @@ public:
     c3Dfile* scene = nullptr;
     std::unique_ptr<cView3Di_position> nearPlane;
     std::unique_ptr<cView3Di_position> farPlane;
+
+    // `camera auto`: this view's own camera and the point it looks at, outside the scene;
+    // turn is the seconds of one round (none at or below 0), elevation in degrees.
+    std::unique_ptr<c3DScamera> autoCamera;
+    std::unique_ptr<c3DStarget> autoTarget;
+    std::unique_ptr<cView3Di_position> turn;
+    std::unique_ptr<cView3Di_position> elevation;
+    bool sphereTaken = false;
+    _tVector centre = {0, 0, 0};
+    float radius = 1.0f;
+
+private:
+    int ParseAuto(cScanner& scanner);
+    // Places the own camera for the time, taking the sphere the first time.
+    void PlaceAuto(float t, float rel, float frac);
 };
 
 class cZELT3Dcam_stretch : public cZELT3Dcommand {

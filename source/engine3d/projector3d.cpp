@@ -60,6 +60,11 @@ int c3Dprojector::drawPolygonClipped(_tPolygon& polygon) { return drawPolygon(po
 
 u32 c3Dprojector::fogFactor(float sz) const { return FogFactor(sz, drawer->fogStart, drawer->fogEnd); }
 
+float c3Dprojector::depthAt(float distance) const {
+    const float z = distance > nearPlane ? distance : nearPlane;
+    return (z * projection.m[2][2] + projection.m[2][3]) / (z + projection.m[3][3]);
+}
+
 _tScreenMapping c3Dprojector::screenMapping() const {
     _tScreenMapping m{};
     if (D3Ddevice) {

@@ -92,6 +92,9 @@ public:
     virtual int outcode(float x, float y, float z) const;
     // FogFactor with the drawer's fog.
     u32 fogFactor(float sz) const;
+    // The depth sz of a camera-space point that far along the view, as the projection gives
+    // it; nearer than the near plane counts as on it.
+    float depthAt(float distance) const;
 
     c3Ddrawer* drawer;
     float alpha = 1.0f;  // below 1 every polygon is queued as transparent

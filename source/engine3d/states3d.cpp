@@ -77,6 +77,11 @@ int cZELT3Dfog::Parse(cScanner& s) {
         start = ParseTrack(s, 1);
         s.Expect(kTokComma);
         end = ParseTrack(s, 1);
+    } else if (IsScriptWord(s, "distance")) {
+        s.NextToken();
+        clearTo = ParseTrack(s, 1);
+        s.Expect(kTokTo);
+        fullFrom = ParseTrack(s, 1);
     }
     return 1;
 }
@@ -91,8 +96,14 @@ int cZELT3Dfog::Execute(float, float rel, float) {
     const std::vector<float>& rgb = ValuesAt(*color, rel);
     u32 argb = 0xFF000000u;
     for (int i = 0; i < 3; i++) argb += u32(FloatToInt(rgb[size_t(i)] * 255)) << (16 - 8 * i);
-    drawer.fogStart = start ? ValuesAt(*start, rel)[0] : 0.0f;
-    drawer.fogEnd = end ? ValuesAt(*end, rel)[0] : 1.0f;
+    if (clearTo) {
+        const float clear = ValuesAt(*clearTo, rel)[0], full = ValuesAt(*fullFrom, rel)[0];
+        drawer.fogStart = view->projector->depthAt(clear);
+        drawer.fogEnd = full > clear ? view->projector->depthAt(full) : drawer.fogStart;
+    } else {
+        drawer.fogStart = start ? ValuesAt(*start, rel)[0] : 0.0f;
+        drawer.fogEnd = end ? ValuesAt(*end, rel)[0] : 1.0f;
+    }
     drawer.fogEnabled = 1;
     return D3Ddevice->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1) == D3D_OK &&
            D3Ddevice->SetRenderState(D3DRENDERSTATE_FOGCOLOR, argb) == D3D_OK;

@@ -44,7 +44,9 @@ public:
     std::unique_ptr<cView3Di_enum> culling;
 };
 
-// Fog off, or on with a colour (r, g, b 0..1) between a start and an end depth.
+// Fog off, or on with a colour (r, g, b 0..1) between a start and an end depth, or between
+// two distances from the camera, which become depths with the projection the frame has when
+// the fog is set (a second distance not beyond the first puts a wall of fog at the first).
 class cZELT3Dfog : public cZELT3Dcommand {
 public:
     using cZELT3Dcommand::cZELT3Dcommand;
@@ -55,6 +57,8 @@ public:
     std::unique_ptr<cView3Di_position> color;
     std::unique_ptr<cView3Di_position> start;
     std::unique_ptr<cView3Di_position> end;
+    std::unique_ptr<cView3Di_position> clearTo;  // distances in scene units
+    std::unique_ptr<cView3Di_position> fullFrom;
 };
 
 // Clears the z-buffer of the viewport.

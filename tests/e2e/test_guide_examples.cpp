@@ -149,3 +149,31 @@ TEST(GuideExamples, CompleteExamplesPassTheirCheckAndPlay) {
         }
     }
 }
+
+// The example of a scene without a camera or lights shows its shapes from the first frame on.
+TEST(GuideExamples, ASceneWithoutACameraShowsThroughCameraAuto) {
+    if (!fs::exists(kDemoFiles)) GTEST_SKIP() << "the bundled demo's files are not built: " << kDemoFiles;
+    const auto sections = ExampleFiles("## 10. Text3D scenes");
+    const auto example = sections.find("### A scene without a camera");
+    ASSERT_NE(example, sections.end());
+    std::map<std::string, std::string> members = testdemo::MembersOf(kDemoFiles);
+    for (const auto& [name, text] : example->second) members[name] = text;
+    members["demo.ini"] = "demo example { title \"example\"; file \"scripts\\\\gem.zs\"; }\n"
+                          "main ( ) { title \"example\"; resolution 320, 240; demo example; }\n";
+    testdemo::DemoDir demo(members);
+    auto result = demo.Run({"--headless", "--fps", "2", "--frames", "3", "--capture", "frames"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (int frame = 0; frame < 3; frame++) {
+        testutil::RgbImage picture;
+        ASSERT_TRUE(testutil::ReadPng(demo.dir.path() / "frames" / testdemo::FrameName(frame), picture));
+        const unsigned background = picture.Pixel(0, 0);
+        int shown = 0;
+        for (int y = 0; y < picture.height; y++)
+            for (int x = 0; x < picture.width; x++) shown += picture.Pixel(x, y) != background;
+        EXPECT_GT(shown, picture.width * picture.height / 20) << "frame " << frame;
+        EXPECT_LT(shown, picture.width * picture.height / 2) << "frame " << frame;
+        // The centre of the sphere is the middle of the picture: the star stands there.
+        EXPECT_NE(picture.Pixel(picture.width / 2, picture.height / 2), background) << "frame " << frame;
+    }
+}

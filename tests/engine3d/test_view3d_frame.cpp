@@ -2,11 +2,13 @@
 // and the device, and the pixels of fades and flares.
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/frames3d.h"
@@ -345,6 +347,162 @@ TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
         EXPECT_EQ(view->subcommands[1]->Execute(0, 0, 0), 1) << Log();
         ASSERT_EQ(D3Ddevice->EndScene(), D3D_OK);
         EXPECT_EQ(Count(background), 320 * 240 - 32 * 32) << std::hex << background;
+    }
+}
+
+// The depth the projection gives a point at camera z: the Part's sz = F / (F - N) (1 - N / z)
+// with the planes N and F that the camera set.
+float DepthAt(const c3Dprojector& projector, float z) {
+    const float n = projector.nearPlane, f = projector.farPlane;
+    return f / (f - n) * (1 - n / z);
+}
+
+TEST_F(View3DFrame, FogDistancesBecomeDepthsWithTheCamerasPlanes) {
+    // Eye: FOV 90 (focal 1), near 0 and far 1000 from the file, so the planes lie at 1 and 1001.
+    const struct {
+        const char* fog;
+        float rel;
+        float clear, full;  // the distances that become fogStart and fogEnd
+    } cases[] = {
+        {"distance 12 to 20", 0, 12, 20},
+        {"distance linear 0 to 40 to 50", 0.5f, 20, 50},
+        {"distance 0.5 to 20", 0, 1, 20},    // before the near plane: at it
+        {"distance -5 to 0.5", 0, 1, 1},     // both before it: a wall at the near plane
+        {"distance 20 to 12", 0, 20, 20},    // a wall at the first distance
+        {"distance 20 to 20", 0, 20, 20},
+        {"distance 2000 to 3000", 0, 2000, 3000},  // beyond the far plane: no fog on anything drawn
+    };
+    for (const auto& c : cases) {
+        auto view = Run(std::string("use \"stage\"; frames 0; camera \"Eye\"; fog (1, 1, 1) ") + c.fog + "; }", c.rel);
+        const c3Dprojector& projector = *view->projector;
+        ASSERT_FLOAT_EQ(projector.nearPlane, 1);
+        ASSERT_FLOAT_EQ(projector.farPlane, 1001);
+        EXPECT_EQ(view->drawer->fogEnabled, 1) << c.fog;
+        EXPECT_NEAR(view->drawer->fogStart, DepthAt(projector, c.clear), 1e-6) << c.fog;
+        EXPECT_NEAR(view->drawer->fogEnd, DepthAt(projector, c.full), 1e-6) << c.fog;
+    }
+    // The planes of the frame: a far track moves the depths with it.
+    auto view = Run("use \"stage\"; frames 0; camera \"Eye\", 0 to 99; fog (1, 1, 1) distance 10 to 50; }");
+    EXPECT_FLOAT_EQ(view->projector->farPlane, 100);
+    EXPECT_NEAR(view->drawer->fogStart, 100.0 / 99 * (1 - 1.0 / 10), 1e-6);
+    EXPECT_NEAR(view->drawer->fogEnd, 100.0 / 99 * (1 - 1.0 / 50), 1e-6);
+}
+
+// Box's box over the frames runs from (0, 0, 0) to (8, 4, 4): centre (4, 2, 2), radius
+// half of sqrt(96). Far, Under, Ghost (hidden in the body) and the dummy Marker lie outside.
+TEST_F(View3DFrame, CameraAutoLooksAtTheSphereOfTheShownMeshes) {
+    const double pi = std::numbers::pi, r = std::sqrt(96.0) / 2, cx = 4, cy = 2, cz = 2;
+    const double focal = 1 / std::tan(pi / 8);
+    const double d = r / std::sin(std::atan(0.6 / focal));
+    const double nearZ = d - 2 * r, farZ = d + 2 * r;
+    const struct {
+        const char* camera;
+        float rel;
+        double azimuth, elevation;  // degrees
+    } cases[] = {
+        {"camera auto;", 0.5f, 0, 25},
+        {"camera auto turn 2;", 0.5f, 90, 25},
+        {"camera auto turn 4 elevation -30;", 0.5f, 45, -30},
+        {"camera auto elevation linear 0 to 50 turn 1;", 0.5f, 180, 25},
+        {"camera auto elevation 90;", 0.5f, 0, 85},
+        {"camera auto elevation -120 turn 0;", 0.5f, 0, -85},
+        {"camera auto turn -3;", 0.75f, 0, 25},
+    };
+    for (const auto& c : cases) {
+        auto view = Run(std::string("use \"boxes\"; hide \"Ghost\"; frames 0; ") + c.camera + " }", c.rel);
+        const c3Dprojector& projector = *view->projector;
+        const double a = c.azimuth * pi / 180, e = c.elevation * pi / 180;
+        const double eye[3] = {cx + d * std::sin(a) * std::cos(e), cy - d * std::cos(a) * std::cos(e), cz + d * std::sin(e)};
+        // Right along the ground, up towards +z, forward to the centre.
+        const double axes[3][3] = {{std::cos(a), std::sin(a), 0},
+                                   {-std::sin(a) * std::sin(e), std::cos(a) * std::sin(e), std::cos(e)},
+                                   {-std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), -std::sin(e)}};
+        float rows[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        for (int i = 0; i < 3; i++) {
+            for (int k = 0; k < 3; k++) rows[i * 4 + k] = float(axes[i][k]);
+            rows[i * 4 + 3] = float(-(axes[i][0] * eye[0] + axes[i][1] * eye[1] + axes[i][2] * eye[2]));
+        }
+        EXPECT_TRUE(scenetest::Near(projector.viewMatrix, scenetest::FromRows(rows), 2e-5f)) << c.camera;
+        EXPECT_NEAR(projector.cameraPosition.x, eye[0], 2e-5) << c.camera;
+        EXPECT_NEAR(projector.cameraPosition.y, eye[1], 2e-5) << c.camera;
+        EXPECT_NEAR(projector.cameraPosition.z, eye[2], 2e-5) << c.camera;
+        // A field of view of 45 degrees on the 320x240 screen; the planes hold the sphere.
+        const float projection[16] = {float(focal * 160), 0, 0, 0,
+                                      0, float(-focal * 160), 0, 0,
+                                      0, 0, float(farZ / (farZ - nearZ)), float(-nearZ * farZ / (farZ - nearZ)),
+                                      0, 0, 1, 0};
+        EXPECT_TRUE(scenetest::Near(projector.projection, scenetest::FromRows(projection), 2e-4f)) << c.camera;
+        EXPECT_NEAR(projector.nearPlane, nearZ, 2e-5) << c.camera;
+        EXPECT_NEAR(projector.farPlane, farZ, 2e-5) << c.camera;
+        EXPECT_NEAR(projector.focal, focal, 1e-6) << c.camera;
+    }
+}
+
+// A node whose update draws from the shared random sequence, as particle systems do.
+class Dice : public c3Dobject {
+public:
+    int update(float time, float a, float b, float c) override {
+        RandomNext();
+        return c3Dobject::update(time, a, b, c);
+    }
+    std::unique_ptr<c3Dobject> clone() const override {
+        auto copy = std::make_unique<Dice>();
+        copyTo(*copy);
+        return copy;
+    }
+};
+
+TEST_F(View3DFrame, CameraAutoTakesItsSphereOnceFromACopyOfTheScene) {
+    // Root carries Ball from x = 0 at frame 0 to 100 at the last frame, 100: with Ball's
+    // vertices at x 0..3 and Rock's at -0.5..0.25, the box runs from x -0.5 to 103.
+    std::unique_ptr<c3Dfile> scene = view3dtest::SmallScene();
+    scene->root->appendSibling(std::make_unique<Dice>());
+    scene->root->linkTree(scene.get());
+    ASSERT_EQ(scene->root->updateTree(30, 0, 0, 0), 1);
+    RandomSeed(7);
+    const u32 random = RandomState();
+    _tVector centre;
+    float radius = 0;
+    ASSERT_TRUE(SceneSphere(*scene, 0, 0, 0, centre, radius));
+    EXPECT_FLOAT_EQ(centre.x, 51.25f);
+    EXPECT_FLOAT_EQ(centre.y, 0.125f);
+    EXPECT_FLOAT_EQ(centre.z, 0.125f);
+    EXPECT_FLOAT_EQ(radius, float(std::sqrt(103.5 * 103.5 + 0.75 * 0.75 + 0.25 * 0.25) / 2));
+    // The scene stays at its frame, and the demo's random numbers as they were.
+    EXPECT_FLOAT_EQ(scene->findObject("Root")->worldMatrix.m[0][3], 30);
+    EXPECT_EQ(RandomState(), random);
+
+    // Through the view: the frame that `frames` chose stays; the sphere is not taken again.
+    auto view = Run("use \"scene\"; frames 30; camera auto; }");
+    EXPECT_FLOAT_EQ(Node("Root")->worldMatrix.m[0][3], 30);
+    EXPECT_FLOAT_EQ(view->projector->cameraPosition.x, 51.25f);
+    static_cast<c3Dmesh*>(Node("Rock"))->baseVertices[0] = {-500, 0, 0};
+    ASSERT_EQ(view->Work(0, 0, 0), 1);
+    EXPECT_FLOAT_EQ(view->projector->cameraPosition.x, 51.25f);
+
+    // A single point, nothing shown, nothing at all.
+    std::unique_ptr<c3Dfile> point = std::make_unique<c3Dfile>();
+    point->root = view3dtest::Mesh("Dot", {{1, 2, 3}});
+    point->root->linkTree(point.get());
+    ASSERT_TRUE(SceneSphere(*point, 0, 0, 0, centre, radius));
+    EXPECT_EQ(centre.x, 1);
+    EXPECT_EQ(centre.z, 3);
+    EXPECT_EQ(radius, 1);
+    point->root->extra[0] = 0;
+    EXPECT_FALSE(SceneSphere(*point, 0, 0, 0, centre, radius));
+    EXPECT_FALSE(SceneSphere(c3Dfile(), 0, 0, 0, centre, radius));
+}
+
+TEST_F(View3DFrame, CameraAutoOnNothingShownDrawsNothingAndFailsNothing) {
+    for (const char* body : {"use \"empty\"; clearzbuffer; camera auto; draw all; }",
+                             "use \"boxes\"; clearzbuffer; hide all; camera auto turn 2; draw all; }",
+                             "use \"stage\"; clearzbuffer; hide \"Wall\"; camera auto; draw all; }"}) {
+        auto view = View(body);
+        for (float rel : {0.0f, 0.5f}) {
+            Clear(0x1234, 1.0f);
+            EXPECT_EQ(view->Work(rel, rel, rel), 1) << body << "\n" << Log();
+            EXPECT_EQ(Count(0x1234), 320 * 240) << body;
+        }
     }
 }
 

@@ -111,6 +111,45 @@ TEST_F(View3DScene, AFadeIsNotFogged) {
     EXPECT_EQ(Pixel(160, 120), 0x001F);
 }
 
+TEST_F(View3DScene, FogByDistanceCoversWhatLiesBeyondIt) {
+    // The wall lies 10 units before Eye.
+    const struct {
+        const char* fog;
+        u16 centre;
+    } cases[] = {
+        {"fog (0, 0, 1) distance 4 to 8;", 0x001F},
+        {"fog (0, 0, 1) distance 12 to 20;", 0xFFFF},
+        {"fog (0, 0, 1) distance 10.5 to 3;", 0xFFFF},  // a wall of fog behind the square
+        {"fog (0, 0, 1) distance 9.5 to 3;", 0x001F},   // and before it
+        // Depths this close to 1 lie far beyond a scene 10 units away (near plane 1, far 1001).
+        {"fog (0, 0, 1) ranged 0.96, 0.999;", 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        Frame(std::string("camera \"Eye\"; ") + c.fog + " draw all;");
+        EXPECT_EQ(Pixel(160, 120), c.centre) << c.fog;
+        EXPECT_EQ(Pixel(5, 5), 0) << c.fog;
+    }
+}
+
+TEST_F(View3DScene, CameraAutoFramesTheSceneInTheMiddleOfThePicture) {
+    // Level with the square and square on to it: its box's sphere (radius sqrt(2)) fills 0.8
+    // of the picture's height, so the square's half side of 1 spans 96 / (sqrt(2) x 1.0304)
+    // = 65.88 pixels about the centre: columns and rows 94.12..225.88 and 54.12..185.88.
+    Frame("camera auto elevation 0; draw all;");
+    EXPECT_EQ(Count(0xFFFF), 131 * 131);
+    for (const auto& [x, y] : {std::pair{160, 120}, {95, 55}, {225, 185}, {95, 185}, {225, 55}})
+        EXPECT_EQ(Pixel(x, y), 0xFFFF) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{94, 120}, {226, 120}, {160, 54}, {160, 186}})
+        EXPECT_EQ(Pixel(x, y), 0) << x << "," << y;
+    // From above and turning: the square still in the middle, seen foreshortened.
+    for (const char* camera : {"camera auto;", "camera auto turn 4 elevation 60;"}) {
+        Frame(std::string(camera) + " draw all;");
+        EXPECT_EQ(Pixel(160, 120), 0xFFFF) << camera;
+        EXPECT_LT(Count(0xFFFF), 131 * 131) << camera;
+        EXPECT_GT(Count(0xFFFF), 0) << camera;
+    }
+}
+
 TEST_F(View3DScene, WireframeStaysInsideTheView) {
     auto view = View("use \"stage\"; show all; frames 0; camera \"Eye\"; wireframed 1; draw all; }");
     for (int frame = 0; frame < 2; frame++) {
@@ -157,6 +196,24 @@ TEST_F(View3DScene, ACorpusSceneShowsThroughItsCameraEveryFrame) {
     }
     // The camera rolls: the picture moves.
     EXPECT_NE(pictures[0], pictures[2]);
+}
+
+TEST_F(View3DScene, CorpusScenesWithoutACameraShowThroughCameraAuto) {
+    REQUIRE_CORPUS();
+    for (const char* file : {"RotatingCube.3DS", "cubes_with_alpha.3DS", "test1.3ds"}) {
+        memory.files["3ds\\Found.3DS"] = testutil::ReadFile(testutil::CorpusDir() / "3ds" / file);
+        demo = std::make_unique<cZELTdemo>();
+        demo->AddCollector(std::make_unique<view3dtest::MemoryScenes>());
+        auto view = View("use \"Found\"; clearzbuffer; frames linear 0 to 100; camera auto turn 4; draw all; }");
+        cZELTdatacollector* scenes = demo->FindCollector("3DS");
+        ASSERT_TRUE(scenes && scenes->Count());
+        EXPECT_TRUE(scenes->Items()[0]->As<c3Dfile>()->cameras.empty()) << file;
+        for (float rel : {0.0f, 0.5f, 1.0f}) {
+            Clear(0x1234, 1.0f);
+            ASSERT_EQ(view->Work(rel, rel, rel), 1) << file << " " << rel << "\n" << Log();
+            EXPECT_GT(320 * 240 - Count(0x1234), 320 * 240 / 50) << file << " at " << rel;
+        }
+    }
 }
 
 }  // namespace

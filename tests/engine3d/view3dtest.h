@@ -3,7 +3,8 @@
 //   Root (dummy; x follows the frame: 0 at frame 0, 200 at frame 200)
 //     Ball (mesh) - Inner (dummy)
 //   Cam (camera), Tgt (target), Magnet (dummy), Rock (mesh, box from -0.5 to 0.25)
-// over 100 frames; and "stage", a lit square seen by a 3DS camera (StageScene).
+// over 100 frames; "stage", a lit square seen by a 3DS camera (StageScene); "boxes", meshes
+// without a camera (BoxScene); and "empty", a scene without nodes.
 #pragma once
 #include <algorithm>
 #include <map>
@@ -129,13 +130,51 @@ inline std::unique_ptr<c3Dfile> StageScene() {
     return scene;
 }
 
-// The `3DS` collector with two scenes built in memory: "scene" is SmallScene(), "stage"
-// StageScene(); other names load as the player loads them.
+// Over 8 frames: Box, a mesh from (0, 0, 0) to (2, 4, 4) that moves out to x = 6 at frame 4
+// and back, so that its box over the frames runs from (0, 0, 0) to (8, 4, 4); Far, a mesh at
+// (100, 100, 100) that its hide track hides; Shelf, a dummy that its hide track hides, with
+// the mesh Under at (-100, 0, 0); Ghost, a mesh at (0, -100, 0); Marker, a dummy at
+// (50, 50, 50). No camera, no light.
+inline std::unique_ptr<c3Dfile> BoxScene() {
+    auto scene = std::make_unique<c3Dfile>();
+    scene->name = "boxes";
+    scene->frameCount = 8;
+    auto hidden = [] {
+        auto track = std::make_unique<cView3Di_enum>();
+        track->AddKey(0, 1);
+        return track;
+    };
+    std::unique_ptr<c3Dobject> box = Mesh("Box", {{0, 0, 0}, {2, 4, 4}, {1, 1, 1}});
+    auto path = std::make_unique<cView3Di_linear>(3);
+    const float home[3] = {0, 0, 0}, out[3] = {6, 0, 0};
+    path->AddKey(0, home);
+    path->AddKey(4, out);
+    path->AddKey(8, home);
+    path->Prepare();
+    box->positionTrack = std::move(path);
+    std::unique_ptr<c3Dobject> far = Mesh("Far", {{100, 100, 100}});
+    far->hideTrack = hidden();
+    auto shelf = Named(std::make_unique<c3Dobject>(), "Shelf");
+    shelf->hideTrack = hidden();
+    shelf->appendChild(Mesh("Under", {{-100, 0, 0}}));
+    box->appendSibling(std::move(far));
+    box->appendSibling(std::move(shelf));
+    box->appendSibling(Mesh("Ghost", {{0, -100, 0}}));
+    box->appendSibling(At(std::make_unique<c3Dobject>(), "Marker", 50, 50, 50));
+    scene->root = std::move(box);
+    scene->root->linkTree(scene.get());
+    return scene;
+}
+
+// The `3DS` collector with the scenes built in memory (above); other names load as the
+// player loads them.
 class MemoryScenes : public cZELT3DScollector {
 public:
     int LoadItem(_tCollectorItem& item) override {
         if (item.key == "scene") item.object = MakeCollectorObject(SmallScene());
         if (item.key == "stage") item.object = MakeCollectorObject(StageScene());
+        if (item.key == "boxes") item.object = MakeCollectorObject(BoxScene());
+        if (item.key == "empty") item.object = MakeCollectorObject(std::make_unique<c3Dfile>());
         return item.object ? 1 : cZELT3DScollector::LoadItem(item);
     }
 };
