@@ -507,7 +507,7 @@ int c3DSfile::readMaterial(c3DSchunk& parent) {
             float amount = 0;
             if (!ReadAmount(c, amount)) return 0;
             LogWrite("    Transparency: %0.2f%%", amount * 100);
-            m.transparency = amount * 255;
+            m.transparency = amount;
             break;
         }
         case 0xA084:

@@ -424,7 +424,7 @@ TEST_F(Loader3DS, TraceOfMaterialsLightsAndEveryTrackKind) {
         at = found + 1;
     }
     const cMaterial* glass = file->findMaterial("Glass");
-    EXPECT_NEAR(glass->transparency, 0.17f * 255, 1e-3);
+    EXPECT_FLOAT_EQ(glass->transparency, 0.17f);
     EXPECT_EQ(glass->transparencyMode, kTransparencyAdditive);
     EXPECT_EQ(glass->transparent, 1);
     EXPECT_EQ(glass->shading, kShadingFlat);
