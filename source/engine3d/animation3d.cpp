@@ -69,11 +69,9 @@ void ParseDescription(cScanner& s, void* userData) {
     description.scene = std::move(file);
 }
 
-// Resolves the map through the texture collector; false after the message when it cannot.
-bool ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, int index, const char* format) {
-    if (map.resolveTexture(textures)) return true;
-    LogWrite(format, animation, index, map.name.c_str());
-    return false;
+// Resolves the map through the texture collector, with the message when it cannot.
+void ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, int index, const char* format) {
+    if (!map.resolveTexture(textures)) LogWrite(format, animation, index, map.name.c_str());
 }
 
 }  // namespace
@@ -111,10 +109,9 @@ std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
         if (!textures && demo)
             textures = demo->ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
         if (!textures) break;
-        if (material.textureMap &&
-            ResolveMap(*material.textureMap, *textures, name, int(i), "%s: could not load texture #%i (%s)") &&
-            material.textureMap->texture->alphaBits > 0)
-            material.transparent = 1;
+        if (material.textureMap)
+            ResolveMap(*material.textureMap, *textures, name, int(i), "%s: could not load texture #%i (%s)");
+        if (material.textureHasAlpha()) material.transparent = 1;
         if (material.environmentMap)
             ResolveMap(*material.environmentMap, *textures, name, int(i), "%s: could not load environment map #%i (%s)");
     }

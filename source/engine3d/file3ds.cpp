@@ -316,6 +316,9 @@ int c3DSfile::readObject(c3DSchunk& parent) {
 }
 
 int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
+    // Some writers put the axis definition before the vertices: those read after it are moved
+    // into object space as they come, and the box waits for the end of the mesh.
+    bool axisRead = false;
     c3DSchunk c;
     c.openSub(parent);
     while (c.next()) {
@@ -325,7 +328,10 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
             if (!c.readWord(count) || c.left() < size_t(count) * 12) return 0;
             mesh.vertices.resize(count);
             mesh.texCoords.assign(count, {0, 0});
-            for (_tVector& v : mesh.vertices) c.readFloat(v.x), c.readFloat(v.y), c.readFloat(v.z);
+            for (_tVector& v : mesh.vertices) {
+                c.readFloat(v.x), c.readFloat(v.y), c.readFloat(v.z);
+                if (axisRead) v = TransformPoint(mesh.inverseAxis, v);
+            }
             LogWrite("    %i vertices", count);
             break;
         }
@@ -347,12 +353,20 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
         }
         case 0x4160:
             if (!readAxis(c, mesh)) return 0;
+            axisRead = true;
             break;
         default:
             LogWrite("    Unknown chunk ID 0x%X in Mesh chunk found!", c.id());
         }
     }
     if (c.failed()) return 0;
+    ComputeBoxCorners(mesh.vertices, mesh.boxCorners);
+    if (axisRead) {
+        LogWrite("    boundings of \"%s\":", mesh.name.c_str());
+        const _tVector &lo = mesh.boxCorners[0], &hi = mesh.boxCorners[7];
+        LogWrite("      minimum: %f/%f/%f", lo.x, lo.y, lo.z);
+        LogWrite("      maximum: %f/%f/%f", hi.x, hi.y, hi.z);
+    }
     for (size_t f = 0; f < mesh.faces.size(); f++) {
         for (i32 index : mesh.faces[f].index) {
             if (size_t(index) >= mesh.vertices.size()) {
@@ -419,7 +433,6 @@ int c3DSfile::readAxis(c3DSchunk& c, _t3DSLmesh& mesh) {
         }
     mesh.inverseAxis = MatrixAffineInverse(mesh.axis);
     for (_tVector& v : mesh.vertices) v = TransformPoint(mesh.inverseAxis, v);
-    ComputeBoxCorners(mesh.vertices, mesh.boxCorners);
     LogWrite("    Axis definition:");
     LogWrite("      X axis: x=%f y=%f z=%f", mesh.xAxis[0], mesh.xAxis[1], mesh.xAxis[2]);
     LogWrite("      Y axis: x=%f y=%f z=%f", mesh.yAxis[0], mesh.yAxis[1], mesh.yAxis[2]);
@@ -427,10 +440,6 @@ int c3DSfile::readAxis(c3DSchunk& c, _t3DSLmesh& mesh) {
     LogWrite("      center: x=%f y=%f z=%f", mesh.centre[0], mesh.centre[1], mesh.centre[2]);
     LogWrite("    Inverse of axis definition:");
     for (const auto& row : mesh.inverseAxis.m) LogWrite("      %f  %f  %f  %f", row[0], row[1], row[2], row[3]);
-    LogWrite("    boundings of \"%s\":", mesh.name.c_str());
-    const _tVector &lo = mesh.boxCorners[0], &hi = mesh.boxCorners[7];
-    LogWrite("      minimum: %f/%f/%f", lo.x, lo.y, lo.z);
-    LogWrite("      maximum: %f/%f/%f", hi.x, hi.y, hi.z);
     return 1;
 }
 
@@ -498,7 +507,7 @@ int c3DSfile::readMaterial(c3DSchunk& parent) {
             float amount = 0;
             if (!ReadAmount(c, amount)) return 0;
             LogWrite("    Transparency: %0.2f%%", amount * 100);
-            m.transparency = amount * 255;
+            m.transparency = amount;
             break;
         }
         case 0xA084:

@@ -109,7 +109,7 @@ void cMaterial::update(float time) {
         drawColor[i] = textureMap ? a * 255.0f + (1 - a) * 255.0f * diffuse[i] : 255.0f * diffuse[i];
         drawAmbient[i] = (textureMap ? 1 - a : 1.0f) * 255.0f * ambient[i];
     }
-    transparent = (transparency == 0 && transparencyMode == kTransparencyMixing) ? 0 : 1;
+    transparent = (transparency == 0 && transparencyMode == kTransparencyMixing && !textureHasAlpha()) ? 0 : 1;
 }
 
 void cMaterial::copyTo(cMaterial& to) const {
@@ -168,6 +168,10 @@ std::unique_ptr<cMaterial> cIMaterial::clone() const {
 const Surface* cMaterial::textureHandle() const {
     if (!textureMap || !textureMap->texture || textureMap->amount == 0) return nullptr;
     return textureMap->texture->handle.get();
+}
+
+bool cMaterial::textureHasAlpha() const {
+    return textureMap && textureMap->texture && textureMap->texture->alphaBits > 0;
 }
 
 int cMaterial::apply(int noCull) {

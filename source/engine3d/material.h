@@ -78,6 +78,8 @@ public:
     void finishDefinition();
     // The device texture of the texture map, null when there is none or its amount is 0.
     const render::Surface* textureHandle() const;
+    // Whether the texture map's texture has alpha bits: such a material is always transparent.
+    bool textureHasAlpha() const;
 
     i32 serial;  // from the counter shared with the scene nodes; kept by clone
     std::string name;
@@ -90,7 +92,7 @@ public:
     float drawColor[3] = {255, 255, 255};  // 0..255: what light is multiplied with
     float drawAmbient[3] = {0, 0, 0};
     float selfIllumination = 0;
-    float transparency = 0;  // 0 opaque
+    float transparency = 0;  // 0 (opaque) to 1, whichever file it came from
     i32 shading = kShadingPhong;
     i32 transparencyMode = kTransparencyMixing;
     i32 textured = 0;

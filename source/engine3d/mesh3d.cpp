@@ -105,6 +105,7 @@ void c3Dmesh::computeNormals() {
     }
     for (_tVector& n : vertexNormals) n = Normalize(n);
     ComputeBoxCorners(baseVertices, boxCorners);
+    normalsDeformed = deformed != 0;
 }
 
 void c3Dmesh::setShadingFlags() {
@@ -130,6 +131,7 @@ void c3Dmesh::copyMeshTo(c3Dmesh& to) const {
     for (int i = 0; i < 3; i++) to.pivot[i] = pivot[i];
     for (int i = 0; i < 8; i++) to.boxCorners[i] = boxCorners[i];
     to.deformed = deformed;
+    to.normalsDeformed = normalsDeformed;
     to.vertices = vertices;
     to.vertexVisible = vertexVisible;
     to.cameraVertices = cameraVertices;
@@ -171,6 +173,9 @@ void c3Dmesh::link(c3Dfile* newOwner) {
 
 int c3Dmesh::draw(c3Dprojector* projector) {
     if (!projector) return 0;
+    // A shape that stopped moving (a magnet that ended) is culled and lit by its own faces
+    // again, not by those of its last moved shape.
+    if (normalsDeformed && !deformed) computeNormals();
     const std::vector<_tVector>& points = deformed ? vertices : baseVertices;
     const size_t count = std::min({points.size(), vertexVisible.size(), cameraVertices.size(), vertexColor.size(),
                                    vertexNormals.size(), envCoords.size(), vertexEnvMapped.size(), texCoords.size()});

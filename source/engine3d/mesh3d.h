@@ -66,6 +66,8 @@ protected:
     void copyMeshTo(c3Dmesh& to) const;
 
 private:
+    // The face and vertex normals were last taken from moved vertices.
+    bool normalsDeformed = false;
     // draw()'s vertices projected for the material of the face that first used them, shared
     // by that material's other smooth faces while nothing needs clipping.
     std::vector<render::TLVertex> screenVertices;

@@ -225,6 +225,8 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
     ASSERT_TRUE(wood && wood->textureMap);
     EXPECT_TRUE(wood->textureMap->texture);
     EXPECT_EQ(wood->transparent, 1);
+    wood->update(0);  // as every `frames` does
+    EXPECT_EQ(wood->transparent, 1) << "the texture's alpha outlasts the update";
 
     log.clear();
     c3Dfile* shiny = GetDemoAnimation(&demo, "shiny");

@@ -112,6 +112,37 @@ TEST_F(MeshDrawing, AnOmniLightOnAFlatFaceGivesItsColour) {
     EXPECT_EQ(device.draws()[0].vertices[0].diffuse, 0xFF787800u | u32(0.6f * 200 * 0.5f));
 }
 
+TEST_F(MeshDrawing, ATexturedFaceWithoutLightIsLitBySelfIlluminationOrAnAmbientLightNotByItsAmbient) {
+    struct Case {
+        const char* what;
+        bool textured;
+        float self;
+        bool ambientLight;
+        u32 rgb;
+    } cases[] = {
+        {"textured, ambient colour only", true, 0, false, 0x000000},
+        {"untextured, ambient colour only", false, 0, false, 0x7F7F7F},
+        {"textured, self illumination 0.3", true, 0.3f, false, 0x4C4C4C},
+        {"textured, an ambient light", true, 0, true, 0x336699},
+    };
+    for (const Case& c : cases) {
+        MeshScene scene = FacingTriangle();
+        scene.material->ambient[0] = scene.material->ambient[1] = scene.material->ambient[2] = 0.5f;
+        if (c.textured) scene.material->textureMap = std::make_unique<cMap>();
+        scene.material->selfIllumination = c.self;
+        scene.material->update(0);
+        scene.Prepare();
+        c3DSlight_ambient light;
+        light.colorTrack->values = {0.2f, 0.4f, 0.6f};
+        if (c.ambientLight) scene.file.lights.push_back(&light);
+        device.calls.clear();
+        ASSERT_EQ(scene.mesh->draw(&projector), 1) << c.what;
+        const auto draws = device.draws();
+        ASSERT_EQ(draws.size(), 1u) << c.what;
+        for (const TLVertex& v : draws[0].vertices) EXPECT_EQ(v.diffuse, 0xFF000000u | c.rgb) << c.what;
+    }
+}
+
 TEST_F(MeshDrawing, AMeshOutsideOneSidePlaneIsSkippedBeforeAnyVertexWork) {
     struct Case {
         const char* where;

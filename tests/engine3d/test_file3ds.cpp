@@ -1,5 +1,6 @@
 // The 3DS loader: the trace of a small fixed file, the corpus, damaged files, the Part's
 // fallbacks and a file without a keyframer.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,11 +74,11 @@ TEST_F(Loader3DS, TraceOfASmallFile) {
         "      0.000000  1.000000  0.000000  -2.000000",
         "      0.000000  0.000000  1.000000  -3.000000",
         "      0.000000  0.000000  0.000000  1.000000",
+        "    1 faces",
+        "      material \"Wood\" (#1) used by 1 face(s)",
         "    boundings of \"Tri\":",
         "      minimum: -1.000000/-2.000000/-3.000000",
         "      maximum: 0.000000/-1.000000/-3.000000",
-        "    1 faces",
-        "      material \"Wood\" (#1) used by 1 face(s)",
         "  Object: Cam",
         "  Camera",
         "    near z-plane: z == 1.000000, far z-plane: z == 500.000000",
@@ -287,6 +288,37 @@ TEST_F(Loader3DS, WithoutKeyframerEveryMeshIsPlacedByItsAxisDefinition) {
     EXPECT_NEAR(tri->baseVertices[1].x, 1, 1e-6);
 }
 
+TEST_F(Loader3DS, AnAxisDefinitionBeforeTheVerticesStillMovesThemAndBoundsThem) {
+    // Modelled a quarter turn about z and moved to (10, 0, 0); the file holds world positions.
+    const std::string bent =
+        C(0x4000, S("Bent") + C(0x4100, C(0x4160, F({0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 0, 0})) +
+                                            C(0x4110, W(3) + F({10, 0, 0, 10, 2, 0, 9, 0, 3})) +
+                                            C(0x4140, W(3) + F({0, 0, 1, 0, 0, 1})) +
+                                            C(0x4120, W(1) + W(0) + W(1) + W(2) + W(0))));
+    const _tVector objectSpace[3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 3}};
+    const _tVector world[3] = {{10, 0, 0}, {10, 2, 0}, {9, 0, 3}};
+    for (bool keyframer : {true, false}) {
+        SCOPED_TRACE(keyframer ? "with a keyframer" : "without a keyframer");
+        ASSERT_EQ(Load(Scene(Editor(bent), keyframer ? Keyframer(Node(0xB002, "Bent", -1)) : "")), 1);
+        const std::vector<std::string> box = {"    boundings of \"Bent\":", "      minimum: 0.000000/0.000000/0.000000",
+                                              "      maximum: 2.000000/1.000000/3.000000"};
+        auto at = std::search(log.begin(), log.end(), box.begin(), box.end());
+        ASSERT_NE(at, log.end()) << "the box of the vertices in object space";
+        EXPECT_EQ(*(at - 1), "    1 faces") << "traced at the end of the mesh";
+        auto* mesh = dynamic_cast<c3DSmesh*>(file->findObject("Bent"));
+        ASSERT_NE(mesh, nullptr);
+        const _tVector* expected = keyframer ? objectSpace : world;
+        const _tVector &lo = mesh->boxCorners[0], &hi = mesh->boxCorners[7];
+        for (int i = 0; i < 3; i++) {
+            const _tVector& v = mesh->baseVertices[size_t(i)];
+            EXPECT_NEAR(v.x, expected[i].x, 1e-5) << i;
+            EXPECT_NEAR(v.y, expected[i].y, 1e-5) << i;
+            EXPECT_NEAR(v.z, expected[i].z, 1e-5) << i;
+            EXPECT_TRUE(lo.x <= v.x && v.x <= hi.x && lo.y <= v.y && v.y <= hi.y && lo.z <= v.z && v.z <= hi.z) << i;
+        }
+    }
+}
+
 TEST_F(Loader3DS, ManyRootsDeepChainsAndLargeMorphs) {
     std::string roots;
     for (int i = 0; i < 100000; i++) roots += Node(0xB002, "$$$DUMMY", -1);
@@ -392,7 +424,7 @@ TEST_F(Loader3DS, TraceOfMaterialsLightsAndEveryTrackKind) {
         at = found + 1;
     }
     const cMaterial* glass = file->findMaterial("Glass");
-    EXPECT_NEAR(glass->transparency, 0.17f * 255, 1e-3);
+    EXPECT_FLOAT_EQ(glass->transparency, 0.17f);
     EXPECT_EQ(glass->transparencyMode, kTransparencyAdditive);
     EXPECT_EQ(glass->transparent, 1);
     EXPECT_EQ(glass->shading, kShadingFlat);

@@ -34,11 +34,16 @@
 
 #include <gtest/gtest.h>
 
+#include "drawtest.h"
+#include "engine3d/drawer3d.h"
 #include "engine3d/file3ds.h"
 #include "engine3d/nodes3ds.h"
+#include "engine3d/polygon3d.h"
 #include "molt/lookup.h"
+#include "render/display.h"
 #include "scenetest.h"
 #include "testutil.h"
+#include "textures/texture.h"
 
 namespace {
 
@@ -320,4 +325,48 @@ TEST_F(Oracle3DS, ClonesEvaluateLikeTheOriginal) {
             EXPECT_TRUE(scenetest::Near(copy->findObject(name)->worldMatrix, ours.findObject(name)->worldMatrix, 0))
                 << name;
     }
+}
+
+TEST(Oracle3DSMaterial, AHalfTransparentReflectiveMaterialReflectsAtHalfStrength) {
+    testutil::TempDir dir;
+    const std::string path = (dir.path() / "glass.3ds").string();
+    Lib3dsFile* written = lib3ds_file_new();
+    Lib3dsMaterial* glass = lib3ds_material_new();
+    std::strcpy(glass->name, "Glass");
+    glass->transparency = 0.5f;
+    std::strcpy(glass->reflection_map.name, "SKY.TGA");
+    glass->reflection_map.percent = 1;
+    lib3ds_file_insert_material(written, glass);
+    ASSERT_TRUE(lib3ds_file_save(written, path.c_str()));
+    lib3ds_file_free(written);
+    Lib3dsFilePtr oracle(lib3ds_file_load(path.c_str()));
+    ASSERT_NE(oracle, nullptr);
+    ASSERT_FLOAT_EQ(lib3ds_file_material_by_name(oracle.get(), "Glass")->transparency, 0.5f);
+
+    ClearOpeners();
+    const std::string prefix = dir.str() + "/";
+    RegisterOpener([prefix](const char* name, int) { return OpenDiskFile(prefix.c_str(), name); });
+    c3DSfile ours;
+    ASSERT_EQ(ours.load("glass.3ds"), 1);
+    ClearOpeners();
+    cMaterial* material = ours.findMaterial("Glass");
+    ASSERT_TRUE(material && material->environmentMap);
+    EXPECT_FLOAT_EQ(material->transparency, 0.5f) << "the same scale as a description file's";
+    EXPECT_EQ(material->transparent, 1);
+
+    drawtest::RecordingDevice device;
+    drawtest::DeviceScope scope(&device);
+    ResetStateCache();
+    _tTexture sky;
+    sky.handle = render::Surface::Create(4, 4, render::SurfaceFormat::Rgb565);
+    material->environmentMap->texture = &sky;
+    _tScreenPolygon polygon;
+    polygon.count = 3;
+    polygon.material = material;
+    for (int i = 0; i < 3; i++) polygon.vertices[i] = {};
+    ASSERT_EQ(material->drawPolygon(polygon, 0), 1);
+    const auto draws = device.draws();
+    ASSERT_EQ(draws.size(), 2u) << "the face, then its reflection";
+    // trunc(1 x (1 - 0.5) x 255)
+    for (const render::TLVertex& v : draws.back().vertices) EXPECT_EQ(v.diffuse, 127u << 24 | 0xFFFFFF);
 }

@@ -129,6 +129,28 @@ TEST_F(View3DFrame, MagnetsPushVerticesOutToTheMeanOfTheirDistanceAndTheReach) {
     }
 }
 
+TEST_F(View3DFrame, AfterAMagnetTheMeshHasItsOwnNormalsAndCentresAgain) {
+    // Stare.target at (3, 3, 3) pulls the wall's corners out of its plane by different amounts.
+    auto pushed =
+        View("use \"stage\"; frames 0; magnet \"Stare.target\" at \"Wall\" radius 12; camera \"Eye\"; draw all; }");
+    auto after = View("use \"stage\"; frames 0; camera \"Eye\"; draw all; }");
+    auto* wall = static_cast<c3Dmesh*>(Node("Wall"));
+    ASSERT_NE(wall, nullptr);
+    const std::vector<_tFace> loaded = wall->faces;
+    const std::vector<_tVector> loadedNormals = wall->vertexNormals;
+    auto same = [](const _tVector& a, const _tVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    ASSERT_EQ(pushed->Work(0, 0, 0), 1) << Log();
+    ASSERT_FALSE(same(wall->faces[0].normal, loaded[0].normal)) << "the magnet bends the wall";
+    ASSERT_FALSE(same(wall->faces[1].centre, loaded[1].centre));
+    ASSERT_EQ(after->Work(0.5f, 0.5f, 0), 1) << Log();
+    for (size_t f = 0; f < loaded.size(); f++) {
+        EXPECT_TRUE(same(wall->faces[f].normal, loaded[f].normal)) << "face " << f;
+        EXPECT_TRUE(same(wall->faces[f].centre, loaded[f].centre)) << "face " << f;
+    }
+    for (size_t v = 0; v < loadedNormals.size(); v++)
+        EXPECT_TRUE(same(wall->vertexNormals[v], loadedNormals[v])) << "vertex " << v;
+}
+
 TEST_F(View3DFrame, ShowAndHideMarkTheListedNodesOnlyOrAll) {
     const struct {
         const char* body;

@@ -193,7 +193,7 @@ TEST_F(SmallScene3ds, OurLoaderReadsTheMaterials) {
     EXPECT_EQ(paint->textureMap->vOffset, 0.5f);
     EXPECT_EQ(paint->environmentMap->name, "SKY");
 
-    EXPECT_FLOAT_EQ(glass->transparency, 0.4f * 255);  // the loader keeps it on 0..255
+    EXPECT_FLOAT_EQ(glass->transparency, 0.4f);
     EXPECT_EQ(glass->transparent, 1);
     EXPECT_EQ(glass->transparencyMode, kTransparencyAdditive);
     EXPECT_EQ(glass->twoSided, 1);
