@@ -1,5 +1,7 @@
 #include "gui/element.h"
 
+#include <algorithm>
+
 void TDDLGElement::Notify(int, TDDLGElement*) {}
 
 _tGUIPicture* TDDLGElement::DrawingTarget() { return parent ? parent->DrawingTarget() : nullptr; }
@@ -48,6 +50,9 @@ void TDDLGElement::ReleaseInput() {
 
 void TDDLGElement::DrawFocus(_tGUIPicture& target, int x, int y) const {
     if (!focused) return;
+    // Amber, 2 pixels wide from 480 lines on and wider on taller screens, edged in black
+    // so that it stands out against light bevels beside it as well as dark faces.
     const _tGUIRect r = ScreenRect(x, y);
-    GUIFrame(target, r, r, 1, GUIColor(255, 208, 0));
+    GUIFrame(target, r, r, 1, GUIColor(0, 0, 0));
+    GUIFrame(target, r, r.Inset(1), std::max(2, target.height / 240), GUIColor(255, 208, 0));
 }

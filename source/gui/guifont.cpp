@@ -111,14 +111,24 @@ int GUITextWidth(const _tGUIFont* font, std::string_view text) {
     return width;
 }
 
-void _tGUITextColor::Build(u8 r, u8 g, u8 b) {
-    auto channel = [](int c, int i, int shift, int length) {
-        return length > 0 ? u32(((c * i) >> 9) >> (8 - length) << shift) : 0u;
+namespace {
+
+// The table for a colour whose intensity i adds (c * i) >> halving before the cut to the
+// channel's length.
+void BuildTable(std::array<u16, 256>& entry, u8 r, u8 g, u8 b, int halving) {
+    auto channel = [halving](int c, int i, int shift, int length) {
+        return length > 0 ? u32(((c * i) >> halving) >> (8 - length) << shift) : 0u;
     };
     for (int i = 0; i < 256; i++)
         entry[size_t(i)] = u16(channel(r, i, vm_rshift, vm_rlen) | channel(g, i, vm_gshift, vm_glen) |
                                channel(b, i, vm_bshift, vm_blen));
 }
+
+}  // namespace
+
+void _tGUITextColor::Build(u8 r, u8 g, u8 b) { BuildTable(entry, r, g, b, 9); }
+
+void _tGUITextColor::BuildFull(u8 r, u8 g, u8 b) { BuildTable(entry, r, g, b, 8); }
 
 void DrawGUIText(_tGUIPicture& target, const _tGUIRect& clip, int x, int y, const _tGUIFont* font,
                  std::string_view text, const _tGUITextColor& color) {

@@ -47,6 +47,8 @@ int GUITextWidth(const _tGUIFont* font, std::string_view text);
 struct _tGUITextColor {
     std::array<u16, 256> entry{};
     void Build(u8 r, u8 g, u8 b);
+    // As bright as the colour itself: full coverage adds (r, g, b), not half of it.
+    void BuildFull(u8 r, u8 g, u8 b);
 };
 
 // Draws text with its top-left corner at (x, y), adding the colour's entry for every glyph

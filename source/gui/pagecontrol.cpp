@@ -172,9 +172,13 @@ void TDDLGPageControl::Draw(int x, int y) {
         GUIFillRect(*target, r, tab.Inset(border), GUIColor(&page == active ? kGUIFace : kGUIFacePressed));
         GUIBevel(*target, r, tab, border, true);
         if (tabFont) {
+            // The active tab's caption at its full colour, the others at the usual half.
             _tGUITextColor color;
             const int shift = page.enabled ? 0 : 1;
-            color.Build(u8(page.tabRed >> shift), u8(page.tabGreen >> shift), u8(page.tabBlue >> shift));
+            if (&page == active)
+                color.BuildFull(page.tabRed, page.tabGreen, page.tabBlue);
+            else
+                color.Build(u8(page.tabRed >> shift), u8(page.tabGreen >> shift), u8(page.tabBlue >> shift));
             DrawGUIText(*target, tab.Inset(border).Intersect(r), tab.x0 + border, tab.y0 + border + 1, tabFont,
                         page.tabCaption, color);
         }

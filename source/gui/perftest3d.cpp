@@ -1,5 +1,6 @@
 #include "gui/perftest3d.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -159,10 +160,13 @@ int TPerformanceTest3D::Render3D(double seconds, const _tGUIFont* font) {
     camera->setup(projector.get());
     scene->root->transformTree(projector->viewMatrix);
     D3Ddevice->SetWFar(camera->farPlane + projector->focal);
+    // One scale both ways, the one that keeps a 4:3 view's height: the torus stays whole on
+    // wide screens, which see more on either side instead.
     float x, y;
     ScreenScales(vm_vwidth, vm_vheight, x, y);
-    projector->projection.m[0][0] *= x;
-    projector->projection.m[1][1] *= y;
+    const float scale = std::min(x, float(vm_vheight) * 0.5f * 4.0f / 3.0f);
+    projector->projection.m[0][0] *= scale;
+    projector->projection.m[1][1] *= scale;
     if (!drawer->beginFrame()) return 0;
     const int drawn = scene->root->drawTree(projector.get(), 1);
     const int flushed = drawer->flushTransparent();

@@ -76,22 +76,20 @@ void MaskPicture(const _tBitmap& source, _tGUIPicture& out) {
         for (int x = 0; x < source.width; x++) out.Row8(y)[x] = source.data[size_t(y) * size_t(source.width) + size_t(x)] ? 1 : 0;
 }
 
-// Two-column rows: the left text at the row's start, the right text in a column after the
-// widest left text that has a right text beside it (at most 60 % of the width along).
+// Space before a row's texts and between its columns.
+int InfoPad(const _tGUIFont* font) { return std::max(2, font ? font->height / 4 : 0); }
+
+// Two-column rows: the left text at the row's start, the right text in the column the list
+// was laid out with, both in the row's own colour at full strength.
 void DrawInfoRow(const TDDLGList& list, _tGUIPicture& target, const _tGUIRect& row, const _tGUIRect& clip,
                  const _tDDLGListEntry& entry, bool) {
     const auto* info = static_cast<const _tSetupInfoRow*>(entry.value);
     if (!info) return;
-    const int pad = std::max(2, list.RowHeight() / 4);
-    int column = 0;
-    for (int i = 0; i < list.Count(); i++)
-        if (const auto* other = static_cast<const _tSetupInfoRow*>(list.Entry(i)->value); other && !other->right.empty())
-            column = std::max(column, GUITextWidth(list.Font(), other->left));
-    column = std::min(column + 3 * pad, (row.x1 - row.x0 + 1) * 60 / 100);
+    const int pad = InfoPad(list.Font());
     _tGUITextColor color;
-    color.Build(info->r, info->g, info->b);
+    color.BuildFull(info->r, info->g, info->b);
     DrawGUIText(target, clip, row.x0 + pad, row.y0, list.Font(), info->left, color);
-    DrawGUIText(target, clip, row.x0 + pad + column, row.y0, list.Font(), info->right, color);
+    DrawGUIText(target, clip, row.x0 + pad + info->column, row.y0, list.Font(), info->right, color);
 }
 
 template <class T>
@@ -275,6 +273,7 @@ void TSetupDialog::SelectDemo(int index) {
 }
 
 void TSetupDialog::BuildVideoPage(TDDLGTabSheet& page) {
+    modeCaption = AddLabel(page, "setupdlg_vmodeslist_lb", "Display mode:");
     modeList = AddList(page, "setupdlg_vmodeslist");
     modeButton = AddButton(page, "setupdlg_chgvmode", "Change mode");
     modeButton->SetOnClick([this](TDDLGButton&) {
@@ -297,6 +296,7 @@ void TSetupDialog::BuildVideoPage(TDDLGTabSheet& page) {
         requests.screenHeight = height;
         requests.applyVideo = true;
     });
+    deviceCaption = AddLabel(page, "setupdlg_vdeviceslist_lb", "Display device:");
     deviceList = AddList(page, "setupdlg_vdeviceslist");
     deviceButton = AddButton(page, "setupdlg_chgvdevice", "Change device");
     deviceButton->SetOnClick([this](TDDLGButton&) {
@@ -305,6 +305,7 @@ void TSetupDialog::BuildVideoPage(TDDLGTabSheet& page) {
         requests.device = selected;
         requests.applyVideo = true;
     });
+    rendererCaption = AddLabel(page, "setupdlg_vrdeviceslist_lb", "3D renderer:");
     rendererList = AddList(page, "setupdlg_vrdeviceslist");
     rendererButton = AddButton(page, "setupdlg_chgvdevice", "Change device");
     rendererButton->SetOnClick([this](TDDLGButton&) {
@@ -332,11 +333,13 @@ void TSetupDialog::BuildSoundPage(TDDLGTabSheet& page, const SoundSettings& soun
     soundStereo = AddCheckbox(page, "setupdlg_soundstereo", "Stereo");
     soundStereo->SetChecked(sound.stereo);
     soundInterpolation = AddCheckbox(page, "setupdlg_soundinterpolation", "Interpolation");
+    soundInterpolation->SetChecked(sound.interpolation);
     soundFrequency = AddList(page, "setupdlg_soundfrequency");
     for (int i = 0; i < 4; i++) soundFrequency->Insert(i, Format("%i Hz", (i + 1) * 11025));
     soundFrequency->Select(sound.frequencyEntry);
     soundLabels.push_back(AddLabel(page, "setupdlg_soundadvanced", "Advanced:"));
     soundNoDS = AddCheckbox(page, "setupdlg_soundnoDS", "Disable DirectSound");
+    soundNoDS->SetEnabled(false);  // the SDL output has nothing to turn off
     soundLabels.push_back(AddLabel(page, "setupdlg_soundbuflen_lb", "Buffer:"));
     soundBuffer = AddList(page, "setupdlg_soundbuflen");
     soundLabels.push_back(AddLabel(page, "setupdlg_soundDSbuflen_lb", "DirectSound buffer:"));
@@ -345,6 +348,8 @@ void TSetupDialog::BuildSoundPage(TDDLGTabSheet& page, const SoundSettings& soun
         soundBuffer->Insert(i, Format("%i ms", (i + 1) * 100));
         soundDSBuffer->Insert(i, Format("%i ms", (i + 1) * 100));
     }
+    soundBuffer->Select(sound.bufferEntry);
+    soundDSBuffer->Select(sound.deviceBufferEntry);
 }
 
 void TSetupDialog::FillAbout() {
@@ -514,18 +519,37 @@ void TSetupDialog::Layout(int width, int height) {
     demoInfo->ScrollBar()->SetRect(px(980) - bar + 1, top, px(980), py(970));
     SelectDemo(demoList->Selected());
 
-    // Video page: modes on the left; devices, renderers, screen size and the w-buffer beside.
-    list(modeList, px(20), py(30), px(300), py(800));
+    // Video page: modes on the left; devices, renderers, screen size and the w-buffer beside,
+    // each list under a small caption and two rows high at least.
+    const _tGUIFont* small = &fonts[0];
+    const int caption = small->height + border;
+    const int buttonHeight = line + 2 * border + 3;
+    auto captionAt = [&](TDDLGLabel* l, int x0, int y0, int x1) {
+        control(l, small);
+        l->SetRect(x0, y0, x1, y0 + small->height - 1);
+    };
+    captionAt(modeCaption, px(20), py(20), px(300));
+    list(modeList, px(20), py(20) + caption, px(300), py(800));
     button(modeButton, px(20), py(830), px(300));
-    list(deviceList, px(330), py(30), px(980), py(190));
-    button(deviceButton, px(330), py(205), px(640));
-    list(rendererList, px(330), py(320), px(980), py(480));
-    button(rendererButton, px(330), py(495), px(640));
-    label(sizeLabel, px(330), py(640), px(640));
+    int y = py(20);
+    captionAt(deviceCaption, px(330), y, px(980));
+    y += caption;
+    const int twoRows = 2 * text->height + 2 * border + 1;
+    list(deviceList, px(330), y, px(980), std::max(py(180), y + twoRows));
+    y = deviceList->Rect().y1 + py(15);
+    button(deviceButton, px(330), y, px(640));
+    y += buttonHeight + py(40);
+    captionAt(rendererCaption, px(330), y, px(980));
+    y += caption;
+    list(rendererList, px(330), y, px(980), y + twoRows);
+    y = rendererList->Rect().y1 + py(15);
+    button(rendererButton, px(330), y, px(640));
+    y = std::max(py(640), y + buttonHeight + py(30));
+    label(sizeLabel, px(330), y, px(640));
     sizeBar->SetBorder(border);
-    sizeBar->SetRect(px(330), py(640) + line, px(640), py(640) + line + bar);
-    button(sizeButton, px(670), py(640), px(980));
-    check(wbuffer, px(330), py(880));
+    sizeBar->SetRect(px(330), y + line, px(640), y + line + bar);
+    button(sizeButton, px(670), y, px(980));
+    check(wbuffer, px(330), std::max(py(880), y + line + bar + py(40)));
 
     // Sound page.
     label(soundLabels[0], px(20), py(20), px(480));
@@ -546,8 +570,40 @@ void TSetupDialog::Layout(int width, int height) {
     // Information pages.
     list(infoList, px(10), py(20), px(990), py(980));
     list(aboutList, px(10), py(20), px(990), py(980));
-    for (TDDLGList* l : {demoList, modeList, deviceList, rendererList, soundCard, soundFrequency})
+    FitInfoList(infoList, infoFonts[0]);
+    FitInfoList(aboutList, infoFonts[1]);
+    for (TDDLGList* l : {demoList, modeList, deviceList, rendererList, soundCard, soundFrequency, soundBuffer, soundDSBuffer})
         l->ShowSelected();
+}
+
+// The right column starts after the widest left text that is not a heading standing alone;
+// the list keeps the text font when both columns fit beside each other, else takes the
+// largest smaller one that lets them, down to the small font.
+void TSetupDialog::FitInfoList(TDDLGList* list, _tGUIFont& smaller) {
+    const _tGUIRect inner = list->InnerRect();
+    const int width = inner.x1 - inner.x0 + 1;
+    for (int height = fonts[1].height;; height--) {
+        const _tGUIFont* font = &fonts[1];
+        if (height < fonts[1].height) {
+            if (!ScaleGUIFont(baseFont, height, smaller)) return;
+            font = &smaller;
+        }
+        const int pad = InfoPad(font);
+        int left = 0, right = 0;
+        for (int i = 0; i < list->Count(); i++) {
+            const auto* row = static_cast<const _tSetupInfoRow*>(list->Entry(i)->value);
+            if (!row) continue;
+            if (row->r != 255 || !row->right.empty()) left = std::max(left, GUITextWidth(font, row->left));
+            right = std::max(right, GUITextWidth(font, row->right));
+        }
+        const int column = std::min(left + 2 * pad, width - 2 * pad - right);
+        if (column >= left + pad || height <= fonts[0].height) {
+            list->SetFont(font);
+            for (int i = 0; i < list->Count(); i++)
+                if (auto* row = static_cast<_tSetupInfoRow*>(list->Entry(i)->value)) row->column = std::max(0, column);
+            return;
+        }
+    }
 }
 
 void TSetupDialog::PrepareScreen(int width, int height) {
@@ -559,6 +615,10 @@ void TSetupDialog::PrepareScreen(int width, int height) {
 
 void TSetupDialog::OpenOn(_tGUIPicture* target) {
     auto lock = root->LockTree();
+    placeX = vm_x0;
+    placeY = vm_y0;
+    placeWidth = target->width;
+    placeHeight = target->height;
     PrepareScreen(target->width, target->height);
     Layout(target->width, target->height);
     if (background.pixels) GUICopyRect(*target, background, target->Bounds());
@@ -568,37 +628,51 @@ void TSetupDialog::OpenOn(_tGUIPicture* target) {
     root->SetFocus(launchButton);
 }
 
+void TSetupDialog::Place() {
+    placeWidth = std::max(vm_vwidth, std::min(640, vm_width));
+    placeHeight = std::max(vm_vheight, std::min(480, vm_height));
+    placeX = placeWidth == vm_vwidth ? vm_x0 : (vm_width - placeWidth) / 2;
+    placeY = placeHeight == vm_vheight ? vm_y0 : (vm_height - placeHeight) / 2;
+    if (placeWidth == vm_vwidth && placeHeight == vm_vheight)
+        canvas.reset();
+    else if (!canvas || canvas->Width() != placeWidth || canvas->Height() != placeHeight)
+        canvas = DDCreateTemporarySurface(placeWidth, placeHeight);
+}
+
 bool TSetupDialog::LockScreen() {
     void* bits = nullptr;
     int pitch = 0;
-    if (!DDStemporary || DDStemporary->Lock(nullptr, &bits, &pitch) != DD_OK) return false;
-    screen.View(bits, DDStemporary->Width(), DDStemporary->Height(), 16, pitch);
+    render::Surface* surface = Canvas();
+    if (!surface || surface->Lock(nullptr, &bits, &pitch) != DD_OK) return false;
+    screen.View(bits, surface->Width(), surface->Height(), 16, pitch);
     return true;
 }
 
 void TSetupDialog::UnlockAndShow() {
-    DDStemporary->Unlock();
-    const render::Rect output = DDOutputRect();
-    DDSsecondary->Blt(&output, *DDStemporary, nullptr);
+    Canvas()->Unlock();
+    const render::Rect output = canvas ? render::Rect{placeX, placeY, placeX + placeWidth, placeY + placeHeight}
+                                       : DDOutputRect();
+    DDSsecondary->Blt(&output, *Canvas(), nullptr);
     DDFlip();
 }
 
 bool TSetupDialog::loadgame() {
     if (!root || !DDStemporary) return false;
+    Place();
     int step = 0;
     Loading(++step, kLoadingSteps);
     auto lock = root->LockTree();
-    PrepareScreen(vm_vwidth, vm_vheight);
+    PrepareScreen(placeWidth, placeHeight);
     Loading(++step, kLoadingSteps);
     FillVideo();
     Loading(++step, kLoadingSteps);
     FillInfo();
     Loading(++step, kLoadingSteps);
-    Layout(vm_vwidth, vm_vheight);
+    Layout(placeWidth, placeHeight);
     Loading(++step, kLoadingSteps);
     if (!LockScreen()) return false;
     GUICopyRect(screen, background, screen.Bounds());
-    DDStemporary->Unlock();
+    Canvas()->Unlock();
     Loading(++step, kLoadingSteps);
     root->Open(&screen);
     root->SetPointer(&pointer, &pointerMask);
@@ -606,17 +680,17 @@ bool TSetupDialog::loadgame() {
     Loading(++step, kLoadingSteps);
     if (!LockScreen()) return false;
     GUICopyRect(screen, background, screen.Bounds());
-    DDStemporary->Unlock();
+    Canvas()->Unlock();
     root->RequestShow();
     root->SetFocus(launchButton);
     return true;
 }
 
 void TSetupDialog::Loading(int step, int total) {
-    if (!DDStemporary || !background.pixels || background.width != DDStemporary->Width() ||
-        background.height != DDStemporary->Height()) {
-        // Before the background fits the screen window only the bar's progress is known.
-        if (menuBack.width && DDStemporary) StretchPicture(menuBack, DDStemporary->Width(), DDStemporary->Height(), background);
+    render::Surface* surface = Canvas();
+    if (!surface || !background.pixels || background.width != surface->Width() || background.height != surface->Height()) {
+        // Before the background fits the dialog only the bar's progress is known.
+        if (menuBack.width && surface) StretchPicture(menuBack, surface->Width(), surface->Height(), background);
     }
     if (!LockScreen()) {
         LogWrite("error return in %s line %i", "setupdialog.cpp", __LINE__);
@@ -667,8 +741,9 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
         havePrevious = true;
         return;
     }
-    const int x = std::clamp(input.x, 0, std::max(0, vm_vwidth - 1));
-    const int y = std::clamp(input.y, 0, std::max(0, vm_vheight - 1));
+    // The pointer comes on the screen window; the dialog may lie elsewhere.
+    const int x = std::clamp(input.x + vm_x0 - placeX, 0, std::max(0, placeWidth - 1));
+    const int y = std::clamp(input.y + vm_y0 - placeY, 0, std::max(0, placeHeight - 1));
     _tDDLGEvent event;
     event.time = input.time;
     event.x = x;
@@ -746,6 +821,9 @@ SoundSettings TSetupDialog::Sound() const {
     if (soundFrequency->Selected() >= 0) sound.frequencyEntry = soundFrequency->Selected();
     sound.bits16 = sound16->Checked();
     sound.stereo = soundStereo->Checked();
+    sound.interpolation = soundInterpolation->Checked();
+    if (soundBuffer->Selected() >= 0) sound.bufferEntry = soundBuffer->Selected();
+    if (soundDSBuffer->Selected() >= 0) sound.deviceBufferEntry = soundDSBuffer->Selected();
     return sound;
 }
 
@@ -771,8 +849,14 @@ void TSetupDialog::Release() {
     std::lock_guard<std::mutex> hold(pollLock);
     test3D.Stop();
     root.reset();
+    if (canvas) {
+        // The dialog covered more than the screen window: nothing of it may stay around the demo.
+        for (render::Surface* surface : {DDSprimary, DDSsecondary})
+            if (surface) surface->Fill(nullptr, 0);
+        canvas.reset();
+    }
     // The named controls went with the tree; a dialog built again must not find them.
-    title = demoTitle = sizeLabel = nullptr;
+    title = demoTitle = sizeLabel = modeCaption = deviceCaption = rendererCaption = nullptr;
     exitButton = testButton = launchButton = modeButton = sizeButton = deviceButton = rendererButton = nullptr;
     pages = nullptr;
     demoList = modeList = deviceList = rendererList = nullptr;
@@ -789,6 +873,7 @@ void TSetupDialog::Release() {
     menuBack.Free();
     baseFont.Free();
     for (auto& font : fonts) font.Free();
+    for (auto& font : infoFonts) font.Free();
     for (auto& picture : pointerBitmaps) picture.Free();
     for (auto& mask : pointerMasks) mask.Free();
     collection = nullptr;

@@ -17,6 +17,7 @@
 #include "gui/perftest3d.h"
 #include "gui/scrollbar.h"
 #include "gui/textviewer.h"
+#include "molt/moltddrw.h"
 #include "sound/sound.h"
 #include "textures/picture.h"
 #include "timeline/democollection.h"
@@ -44,10 +45,11 @@ struct _tSetupInput {
     long long time = 0;
 };
 
-// A two-column information row.
+// A two-column information row, drawn as bright as its colour.
 struct _tSetupInfoRow {
     std::string left, right;
     u8 r = 127, g = 127, b = 127;
+    int column = 0;  // where the right text starts, from the left text's start
 };
 
 class TSetupDialog {
@@ -92,6 +94,10 @@ public:
     SoundSettings Sound() const;
     bool WBufferAllowed() const;
 
+    // Where the dialog lies on the back buffer: the screen window, or when that is smaller
+    // than 640 x 480 (or the whole mode, when that is smaller still) such a rectangle
+    // centred in the mode, so that it stays usable.
+    _tGUIRect Placement() const { return {placeX, placeY, placeX + placeWidth - 1, placeY + placeHeight - 1}; }
     // Pointer size entry for a screen-window height.
     static int PointerEntry(int screenHeight);
     // The screen size the slider's value k stands for in a mode of width x height.
@@ -109,11 +115,14 @@ private:
     _tPicture menuBack;
     _tGUIFont baseFont;
     std::array<_tGUIFont, 4> fonts;
+    std::array<_tGUIFont, 2> infoFonts;  // the information lists' own, when the text font is too wide
     std::array<_tPicture, 8> pointerBitmaps;
     std::array<_tBitmap, 8> pointerMasks;
     _tGUIPicture background;  // the menu background at the screen window's size
     _tGUIPicture pointer, pointerMask;
-    _tGUIPicture screen;  // view of the locked DDStemporary
+    _tGUIPicture screen;  // view of the locked canvas
+    std::unique_ptr<render::Surface> canvas;  // the dialog's own, when larger than the screen window
+    int placeX = 0, placeY = 0, placeWidth = 0, placeHeight = 0;
     std::mutex pollLock;
     _tSetupInput previous;
     bool havePrevious = false;
@@ -140,6 +149,7 @@ private:
     TDDLGCheckbox *sound16 = nullptr, *soundStereo = nullptr, *soundInterpolation = nullptr, *soundNoDS = nullptr;
     TDDLGList *infoList = nullptr, *aboutList = nullptr;
     std::vector<TDDLGLabel*> soundLabels;
+    TDDLGLabel *modeCaption = nullptr, *deviceCaption = nullptr, *rendererCaption = nullptr;
 
     bool LoadResources();
     void Build(const SoundSettings& sound);
@@ -150,10 +160,14 @@ private:
     void FillVideo();
     void FillInfo();
     void Layout(int width, int height);
+    void FitInfoList(TDDLGList* list, _tGUIFont& smaller);
     void PrepareScreen(int width, int height);
     void SelectDemo(int index);
     void SizeChanged();
     void KeyEvents(const _tSetupInput& input);
+    void Place();
+    // DDStemporary, or the dialog's own canvas when it is larger than the screen window.
+    render::Surface* Canvas() const { return canvas ? canvas.get() : DDStemporary; }
     bool LockScreen();
     void UnlockAndShow();
 };

@@ -443,9 +443,11 @@ void DDReleaseAll() {
     g_rendererOverride = -1;
 }
 
-std::unique_ptr<Surface> DDCreateTemporarySurface() {
-    if (vm_vwidth < 1 || vm_vheight < 1) return nullptr;
-    return Surface::Create(vm_vwidth, vm_vheight, ScreenFormat());
+std::unique_ptr<Surface> DDCreateTemporarySurface() { return DDCreateTemporarySurface(vm_vwidth, vm_vheight); }
+
+std::unique_ptr<Surface> DDCreateTemporarySurface(int width, int height) {
+    if (width < 1 || height < 1) return nullptr;
+    return Surface::Create(width, height, ScreenFormat());
 }
 
 render::Rect DDOutputRect() { return {vm_x0, vm_y0, vm_x1, vm_y1}; }

@@ -56,8 +56,10 @@ void DDRestoreAll();
 void DDLoseAll();
 // Frees every list, surface and the device.
 void DDReleaseAll();
-// A further surface of the screen window's size in the mode's format; null on failure.
+// A further surface of the screen window's size (or the given one) in the mode's format;
+// null on failure.
 std::unique_ptr<render::Surface> DDCreateTemporarySurface();
+std::unique_ptr<render::Surface> DDCreateTemporarySurface(int width, int height);
 // The screen window as a rectangle of DDSsecondary (the output rectangle).
 render::Rect DDOutputRect();
 

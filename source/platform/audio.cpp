@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ constexpr u32 kMinRate = 8000, kMaxRate = 192000;
 struct AudioState {
     const AudioDriver* driver = &NullAudioDriver();
     std::string path;
+    AudioTuning tuning;
     std::vector<std::string> deviceNames;  // listed when device 0 is asked for
     // The output is declared after the mixer so that it goes first: it uses the mixer.
     std::unique_ptr<AudioMixer> mixer;
@@ -46,6 +48,30 @@ bool AudioSelectDriver(const AudioDriver& driver, const std::string& path) {
     return true;
 }
 
+bool AudioTune(const AudioTuning& tuning) {
+    AudioState& s = State();
+    if (s.mixer) return false;
+    s.tuning = tuning;
+    s.tuning.aheadMs = std::clamp<u32>(tuning.aheadMs, 100, 1000);
+    s.tuning.deviceBufferMs = std::clamp<u32>(tuning.deviceBufferMs, 100, 1000);
+    return true;
+}
+
+AudioTuning AudioTuned() { return State().tuning; }
+
+u32 DeviceBufferFrames(u32 ms, u32 rate) {
+    const u64 frames = u64(ms) * rate / 1000;
+    u32 lower = 256;
+    while (lower < 32768 && u64(lower) * 2 <= frames) lower *= 2;
+    if (lower == 32768 || frames <= lower) return lower;
+    return frames - lower <= u64(lower) * 2 - frames ? lower : lower * 2;
+}
+
+u32 AudioAheadFrames() {
+    AudioState& s = State();
+    return s.mixer ? u32(s.mixer->aheadFrames()) : 0;
+}
+
 u32 BASS_GetVersion() { return kVersion; }
 
 bool BASS_GetDeviceDescription(int device, std::string* description) {
@@ -61,8 +87,9 @@ bool BASS_GetDeviceDescription(int device, std::string* description) {
 bool BASS_Init(int device, u32 rate, u32 flags, void*) {
     AudioState& s = State();
     if (s.mixer || device < -2 || rate < kMinRate || rate > kMaxRate) return false;
-    auto mixer = std::make_unique<AudioMixer>(int(rate), device == -2);
+    auto mixer = std::make_unique<AudioMixer>(int(rate), device == -2, size_t(s.tuning.aheadMs) * rate / 1000);
     AudioRequest request;
+    request.bufferFrames = DeviceBufferFrames(s.tuning.deviceBufferMs, rate);
     request.device = device;
     request.channels = (flags & BASS_DEVICE_MONO) ? 1 : 2;
     request.eightBit = (flags & BASS_DEVICE_8BITS) != 0;
@@ -98,7 +125,7 @@ HMUSIC BASS_MusicLoad(bool mem, const void* file, u32 offset, u32 length, u32 fl
     AudioState& s = State();
     const u8* bytes = MemoryRange(mem, file, offset, length);
     if (!s.mixer || !bytes) return 0;
-    auto module = AudioModule::Load(bytes, length, (flags & BASS_MUSIC_LOOP) != 0);
+    auto module = AudioModule::Load(bytes, length, (flags & BASS_MUSIC_LOOP) != 0, s.tuning.interpolation);
     if (!module) return 0;
     return s.mixer->AddMusic(std::move(module));
 }

@@ -27,6 +27,22 @@ struct AudioDriver;
 // false (and changes nothing) while the library is initialised.
 bool AudioSelectDriver(const AudioDriver& driver, const std::string& path = {});
 
+// How the library renders; set before BASS_Init. Unlike the original, whose buffer settings
+// tuned its DirectSound output, these act on our mixer and the SDL device.
+struct AudioTuning {
+    bool interpolation = true;  // modules through libopenmpt's default filter, else the nearest sample
+    u32 aheadMs = 100;          // how far ahead the mixer renders a music (100 to 1000)
+    u32 deviceBufferMs = 100;   // the device's buffer, as DeviceBufferFrames of it
+};
+// False (and nothing changes) while the library is initialised; values out of range are clamped.
+bool AudioTune(const AudioTuning& tuning);
+AudioTuning AudioTuned();
+// The device buffer for ms milliseconds at rate Hz: the nearest power of two of sample frames
+// (the lower one on a tie), 256 to 32768.
+u32 DeviceBufferFrames(u32 ms, u32 rate);
+// Frames the mixer renders a music ahead, 0 before BASS_Init.
+u32 AudioAheadFrames();
+
 // BASS_Init flags (the low bits; 0x10 is always set by the player and has no effect here).
 constexpr u32 BASS_DEVICE_8BITS = 1;  // 8-bit output (device output only; WAV is 16-bit)
 constexpr u32 BASS_DEVICE_MONO = 2;   // mono output (device output only; WAV is stereo)

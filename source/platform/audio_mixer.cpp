@@ -24,8 +24,16 @@ i16 ToS16(float v) {
 
 }  // namespace
 
-AudioMixer::AudioMixer(int rate, bool muted)
-    : rate_(rate), muted_(muted), block_(2 * kBlock), musicBlock_(2 * kBlock) {}
+AudioMixer::AudioMixer(int rate, bool muted, size_t aheadFrames)
+    : rate_(rate), muted_(muted), ahead_(aheadFrames), block_(2 * kBlock) {}
+
+void AudioMixer::Music::Rewind() {
+    module->Restart();
+    ahead.clear();
+    read = 0;
+    ended = false;
+    position = 0;
+}
 
 u32 AudioMixer::AddMusic(std::unique_ptr<AudioModule> module) {
     if (!module) return 0;
@@ -39,10 +47,9 @@ bool AudioMixer::PlayMusic(u32 music) {
     std::lock_guard lock(mutex_);
     auto it = music_.find(music);
     if (it == music_.end()) return false;
-    it->second.module->Restart();
+    it->second.Rewind();
     it->second.playing = true;
     it->second.paused = false;
-    it->second.position = 0;
     return true;
 }
 
@@ -60,15 +67,12 @@ bool AudioMixer::SetMusicPosition(u32 music, u64 frame) {
     if (it == music_.end()) return false;
     Music& m = it->second;
     if (frame < m.position || !m.playing) {
-        m.module->Restart();
-        m.position = 0;
+        m.Rewind();
         m.playing = true;
     }
     while (m.position < frame) {
         const size_t want = size_t(std::min<u64>(frame - m.position, kBlock));
-        const size_t got = m.module->Render(rate_, want, musicBlock_.data());
-        m.position += got;
-        if (got < want) {  // past the end of a song played once
+        if (TakeMusic(m, nullptr, want, 0, 0) < want) {  // past the end of a song played once
             m.playing = false;
             break;
         }
@@ -195,20 +199,37 @@ void AudioMixer::MixLocked(float* out, size_t frames) {
 void AudioMixer::MixMusic(Music& music, float* out, size_t frames) {
     float gainLeft, gainRight;
     PanGains(music.volume, music.pan, &gainLeft, &gainRight);
-    for (size_t done = 0; done < frames;) {
-        size_t want = std::min(frames - done, kBlock);
-        size_t got = music.module->Render(rate_, want, musicBlock_.data());
-        music.position += got;
-        for (size_t i = 0; i < got; ++i) {
-            out[2 * (done + i)] += musicBlock_[2 * i] * gainLeft;
-            out[2 * (done + i) + 1] += musicBlock_[2 * i + 1] * gainRight;
+    if (TakeMusic(music, out, frames, gainLeft, gainRight) < frames) music.playing = false;  // silence from here on
+}
+
+size_t AudioMixer::TakeMusic(Music& music, float* out, size_t frames, float gainLeft, float gainRight) {
+    size_t done = 0;
+    while (done < frames) {
+        size_t available = music.ahead.size() / 2 - music.read;
+        if (!available) {
+            if (music.ended) break;
+            // Render what is asked, or the whole way ahead when that is more.
+            const size_t want = std::max(frames - done, ahead_);
+            music.ahead.resize(2 * want);
+            music.read = 0;
+            available = music.module->Render(rate_, want, music.ahead.data());
+            music.ahead.resize(2 * available);
+            music.ended = available < want;
+            if (!available) break;
         }
-        if (got < want) {  // the song has ended: silence from here on
-            music.playing = false;
-            return;
+        const size_t n = std::min(available, frames - done);
+        if (out) {
+            const float* from = music.ahead.data() + 2 * music.read;
+            for (size_t i = 0; i < n; ++i) {
+                out[2 * (done + i)] += from[2 * i] * gainLeft;
+                out[2 * (done + i) + 1] += from[2 * i + 1] * gainRight;
+            }
         }
-        done += got;
+        music.read += n;
+        music.position += n;
+        done += n;
     }
+    return done;
 }
 
 // Linear interpolation between source frames; past the last frame the sample continues into

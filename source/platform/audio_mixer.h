@@ -17,9 +17,11 @@ namespace platform {
 class AudioMixer {
 public:
     // muted: everything is accepted but the mix stays silent and nothing is decoded.
-    AudioMixer(int rate, bool muted);
+    // aheadFrames: how far ahead of the mix a music's module is rendered (0: as needed).
+    AudioMixer(int rate, bool muted, size_t aheadFrames = 0);
 
     int rate() const { return rate_; }
+    size_t aheadFrames() const { return ahead_; }
 
     // Handles are never 0 and are shared by music and samples; a null module or sample gives 0.
     u32 AddMusic(std::unique_ptr<AudioModule> module);
@@ -59,7 +61,12 @@ private:
         int pan = 0;
         bool playing = false;
         bool paused = false;
-        u64 position = 0;  // frames rendered since the start
+        u64 position = 0;  // frames mixed since the start
+        // Module output rendered ahead of the mix: frames [read, size / 2) are still to come.
+        std::vector<float> ahead;
+        size_t read = 0;
+        bool ended = false;  // the module has no more to render
+        void Rewind();
     };
     struct Playback {
         bool active = false;
@@ -80,17 +87,20 @@ private:
 
     void MixLocked(float* out, size_t frames);
     void MixMusic(Music& music, float* out, size_t frames);
+    // Takes up to frames frames of a music's output (into out with the gains, or dropped
+    // when out is null), rendering ahead as it runs dry; fewer only at the song's end.
+    size_t TakeMusic(Music& music, float* out, size_t frames, float gainLeft, float gainRight);
     void MixPlayback(const AudioSample& data, Playback& p, float* out, size_t frames) const;
 
     const int rate_;
     const bool muted_;
+    const size_t ahead_;
     std::mutex mutex_;
     u32 nextHandle_ = 1;
     u64 nextSerial_ = 1;
     std::map<u32, Music> music_;
     std::map<u32, Sample> samples_;
     std::vector<float> block_;       // one block of the stereo mix
-    std::vector<float> musicBlock_;  // one block of a module's output
 };
 
 }  // namespace platform

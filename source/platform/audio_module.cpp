@@ -4,7 +4,7 @@
 
 namespace platform {
 
-std::unique_ptr<AudioModule> AudioModule::Load(const void* data, size_t size, bool loop) {
+std::unique_ptr<AudioModule> AudioModule::Load(const void* data, size_t size, bool loop, bool interpolation) {
     if (!data || size == 0) return nullptr;
     // Silent log and error functions: libopenmpt would otherwise write to stderr.
     openmpt_module* module = openmpt_module_create_from_memory2(
@@ -12,6 +12,12 @@ std::unique_ptr<AudioModule> AudioModule::Load(const void* data, size_t size, bo
         nullptr, nullptr, nullptr);
     if (!module) return nullptr;
     openmpt_module_set_repeat_count(module, loop ? -1 : 0);
+    // Filter length 0 is the library's default filter, 1 the nearest sample; Amiga modules
+    // would otherwise still go through the library's emulation of the Amiga's filter.
+    if (!interpolation) {
+        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+        openmpt_module_ctl_set_boolean(module, "render.resampler.emulate_amiga", 0);
+    }
     return std::unique_ptr<AudioModule>(new AudioModule(module));
 }
 

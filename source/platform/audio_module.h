@@ -10,8 +10,9 @@ namespace platform {
 class AudioModule {
 public:
     // Decodes size bytes (copied by libopenmpt; the caller may free them). loop: play the song
-    // forever, otherwise once. Null when the bytes are no module libopenmpt accepts.
-    static std::unique_ptr<AudioModule> Load(const void* data, size_t size, bool loop);
+    // forever, otherwise once. interpolation: libopenmpt's default interpolation filter,
+    // otherwise none (the nearest sample). Null when the bytes are no module libopenmpt accepts.
+    static std::unique_ptr<AudioModule> Load(const void* data, size_t size, bool loop, bool interpolation = true);
     ~AudioModule();
     AudioModule(const AudioModule&) = delete;
     AudioModule& operator=(const AudioModule&) = delete;

@@ -27,8 +27,8 @@ private:
 
 class DeviceOutput final : public AudioOutput {
 public:
-    DeviceOutput(AudioMixer& mixer, int channels, bool eightBit)
-        : mixer_(mixer), channels_(channels), eightBit_(eightBit) {}
+    DeviceOutput(AudioMixer& mixer, int channels, bool eightBit, u32 bufferFrames)
+        : mixer_(mixer), channels_(channels), eightBit_(eightBit), bufferFrames_(bufferFrames) {}
     ~DeviceOutput() override { Close(); }
 
     bool Open(const char* name) {
@@ -37,7 +37,7 @@ public:
         want.freq = mixer_.rate();
         want.format = eightBit_ ? AUDIO_U8 : AUDIO_S16SYS;
         want.channels = Uint8(channels_);
-        want.samples = 1024;
+        want.samples = Uint16(bufferFrames_);
         want.callback = Callback;
         want.userdata = this;
         // No allowed changes: SDL converts our format to the device's.
@@ -73,6 +73,7 @@ private:
     AudioMixer& mixer_;
     const int channels_;
     const bool eightBit_;
+    const u32 bufferFrames_;
     SDL_AudioDeviceID device_ = 0;
     std::atomic<u64> pulled_{0};  // written by SDL's audio thread
 };
@@ -123,7 +124,7 @@ std::unique_ptr<AudioOutput> OpenNull(AudioMixer& mixer, const AudioRequest&, co
 
 std::unique_ptr<AudioOutput> OpenSdl(AudioMixer& mixer, const AudioRequest& request, const std::string& path) {
     if (request.device == -2) return OpenNull(mixer, request, path);
-    auto output = std::make_unique<DeviceOutput>(mixer, request.channels, request.eightBit);
+    auto output = std::make_unique<DeviceOutput>(mixer, request.channels, request.eightBit, request.bufferFrames);
     std::string name;
     if (request.device >= 0) {
         std::vector<std::string> names = SdlDevices();

@@ -30,6 +30,7 @@ struct AudioRequest {
     int device = -1;  // -2 "No Sound", -1 the default device, 0.. a listed device
     int channels = 2;
     bool eightBit = false;
+    u32 bufferFrames = 1024;  // a device's buffer, a power of two
 };
 
 // An audio back end: one table per kind of output, chosen once at start.

@@ -18,8 +18,17 @@ platform::HMUSIC g_music = 0;
 
 unsigned SoundRate(const SoundSettings& settings) { return unsigned(settings.frequencyEntry + 1) * 11025; }
 
+platform::AudioTuning SoundTuning(const SoundSettings& settings) {
+    platform::AudioTuning tuning;
+    tuning.interpolation = settings.interpolation;
+    tuning.aheadMs = u32(settings.bufferEntry + 1) * 100;
+    tuning.deviceBufferMs = u32(settings.deviceBufferEntry + 1) * 100;
+    return tuning;
+}
+
 bool SoundStart(const SoundSettings& settings) {
     g_soundOff = settings.deviceEntry == 0;
+    platform::AudioTune(SoundTuning(settings));
     u32 flags = 0x10 | (settings.bits16 ? 0 : platform::BASS_DEVICE_8BITS) |
                 (settings.stereo ? 0 : platform::BASS_DEVICE_MONO);
     if (!platform::BASS_Init(settings.deviceEntry - 2, SoundRate(settings), flags, nullptr)) {

@@ -6,12 +6,17 @@
 class cZELTdemo;
 
 // Sound settings the setup dialog offers, with their defaults: device entry 0 is
-// "No Sound", 1 "Default", then the listed devices; frequency entry i is (i + 1) x 11025 Hz.
+// "No Sound", 1 "Default", then the listed devices; frequency entry i is (i + 1) x 11025 Hz;
+// buffer entry i is (i + 1) x 100 ms, how far ahead the mixer renders the music, and device
+// buffer entry i as long a buffer of the audio device.
 struct SoundSettings {
     int deviceEntry = 1;
     int frequencyEntry = 3;
     bool bits16 = true;
     bool stereo = true;
+    bool interpolation = true;  // off: modules play their nearest sample
+    int bufferEntry = 0;
+    int deviceBufferEntry = 0;
 };
 
 // Set while "No Sound" is chosen: samples are neither loaded nor played; music still is.
@@ -23,6 +28,8 @@ extern platform::HMUSIC g_music;
 bool SoundStart(const SoundSettings& settings);
 // Output rate of the settings, in Hz.
 unsigned SoundRate(const SoundSettings& settings);
+// How the settings have the library render.
+platform::AudioTuning SoundTuning(const SoundSettings& settings);
 // Loads the music the demo names; false (after its logbook line) when it cannot be had.
 bool MusicLoad(const cZELTdemo& demo);
 // Starts the demo's clock and, right after it, its music.

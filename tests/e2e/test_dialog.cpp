@@ -144,8 +144,9 @@ TEST(Dialog, ModeAndScreenSizeChanges) {
         // less, then its button.
         "key Tab Tab Tab Tab Tab" + Repeat(" Left", 20) + " Tab Return\n"
         "loaded 3\n"
-        // The 480 x 360 screen window lies centred in the 800 x 600 mode, black around it.
-        "[ \"$(pixel 100 100)\" = '0,0,0' ] && [ \"$(pixel 170 130)\" != '0,0,0' ] && echo window >>marks\n"
+        // The dialog keeps 640 x 480 around the 480 x 360 screen window, centred in the
+        // 800 x 600 mode, black around it.
+        "[ \"$(pixel 60 40)\" = '0,0,0' ] && [ \"$(pixel 100 80)\" != '0,0,0' ] && echo window >>marks\n"
         // Then the other renderer: past the slider (its button is off again), the device list,
         // its bar and button, to the renderer list, down one, and its button.
         "key Tab Tab Tab Tab Tab Tab Tab Tab Tab Down Tab Tab Return\n"

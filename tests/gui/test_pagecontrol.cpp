@@ -61,7 +61,8 @@ TEST_F(GuiPageControl, TabsThatFitFromTheLeft) {
     EXPECT_EQ(control->TabsFitting(), 4);
     EXPECT_EQ(d->TabX(), 35);
     Show();
-    EXPECT_EQ(screen.At(a->TabX() + 1, 2), u16(GUIColor(kGUIFace) + 0x7BEF));
+    // The active tab's caption at full strength (white saturates), the others at half.
+    EXPECT_EQ(screen.At(a->TabX() + 1, 2), 0xFFFF);
     EXPECT_EQ(screen.At(d->TabX() + 1, 2), u16(GUIColor(kGUIFacePressed) + 0x7BEF));
     EXPECT_EQ(screen.At(d->TabX() + d->TabWidth() + 1, 1), 0);  // past the last tab: the background
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine3d/view3d.h"
 #include "gen/fonts.h"
@@ -103,8 +106,11 @@ protected:
     }
     // Where a point of an element lies on the screen window: every element's rectangle is
     // relative to its parent.
-    static std::pair<int, int> OnScreen(const TDDLGElement& element, int x, int y) {
+    std::pair<int, int> OnScreen(const TDDLGElement& element, int x, int y) {
         for (const TDDLGElement* p = element.Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
+        // The pointer comes on the screen window, where the dialog need not lie.
+        x += dialog.Placement().x0 - vm_x0;
+        y += dialog.Placement().y0 - vm_y0;
         return {x, y};
     }
     void ClickAt(std::pair<int, int> at) {
@@ -112,7 +118,7 @@ protected:
         Poll({}, at.first, at.second, true);
         Poll({}, at.first, at.second);
     }
-    static std::pair<int, int> Middle(const TDDLGElement& element) {
+    std::pair<int, int> Middle(const TDDLGElement& element) {
         const _tGUIRect r = element.Rect();
         return OnScreen(element, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     }
@@ -141,6 +147,77 @@ protected:
             if (page->Child(i)->Name() == "setupdlg_chgvdevice")
                 found.push_back(dynamic_cast<TDDLGButton*>(page->Child(i)));
         return found.size() == 2 ? found[1] : nullptr;
+    }
+
+    // The dialog again, in another mode and screen window (0: the whole mode).
+    void ShowInMode(int width, int height, int windowWidth = 0, int windowHeight = 0) {
+        dialog.Release();
+        DDReleaseAll();
+        dd_requestedScreenWidth = width;
+        dd_requestedScreenHeight = height;
+        ASSERT_TRUE(InitDD());
+        if (windowWidth) {
+            dd_requestedWindowWidth = windowWidth;  // as "Change screen size" asks for it
+            dd_requestedWindowHeight = windowHeight;
+            ASSERT_TRUE(DDChangeMode(-1, DDCurrentRenderer()));
+            ASSERT_EQ(vm_vwidth, windowWidth);
+        }
+        Show();
+    }
+    // The frame on screen: the dialog drawn, then the page shown, its pixels as 8-bit r, g, b.
+    struct Rgb {
+        double r, g, b;
+    };
+    void ShowPage(int index) {
+        ASSERT_TRUE(Named<TDDLGPageControl>("setupdlg_pagectrl")->SelectPage(index));
+        ASSERT_TRUE(dialog.Render());
+    }
+    Rgb Pixel(int x, int y) {
+        void* bits = nullptr;
+        int pitch = 0;
+        EXPECT_EQ(DDSprimary->Lock(nullptr, &bits, &pitch), DD_OK);
+        const u16 p = reinterpret_cast<const u16*>(static_cast<const u8*>(bits) + size_t(y) * size_t(pitch))[x];
+        DDSprimary->Unlock();
+        return {((p >> 11) & 31) * 255.0 / 31, ((p >> 5) & 63) * 255.0 / 63, (p & 31) * 255.0 / 31};
+    }
+    static double Luminance(const Rgb& c) {
+        auto linear = [](double v) {
+            v /= 255;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    }
+    static double Contrast(const Rgb& a, const Rgb& b) {
+        const double la = Luminance(a), lb = Luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // An element's rectangle on the frame.
+    _tGUIRect OnScreen(const TDDLGElement& element, _tGUIRect r) {
+        for (const TDDLGElement* p = element.Parent(); p; p = p->Parent()) r = r.Offset(p->Rect().x0, p->Rect().y0);
+        const _tGUIRect placed = dialog.Placement();
+        return r.Offset(placed.x0, placed.y0);
+    }
+    // Text in a rectangle as a viewer measures it: the commonest pixel is what lies behind,
+    // the one of the highest contrast to it the text at full coverage.
+    struct Measured {
+        Rgb text, back;
+        double contrast;
+    };
+    Measured MeasureText(const _tGUIRect& r) {
+        std::map<std::tuple<double, double, double>, int> counts;
+        for (int y = r.y0; y <= r.y1; y++)
+            for (int x = r.x0; x <= r.x1; x++) {
+                const Rgb c = Pixel(x, y);
+                counts[{c.r, c.g, c.b}]++;
+            }
+        auto common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        const Rgb back{std::get<0>(common->first), std::get<1>(common->first), std::get<2>(common->first)};
+        Measured m{back, back, 1};
+        for (const auto& [c, n] : counts) {
+            const Rgb text{std::get<0>(c), std::get<1>(c), std::get<2>(c)};
+            if (Contrast(text, back) > m.contrast) m = {text, back, Contrast(text, back)};
+        }
+        return m;
     }
 
     picturetest::MemoryFiles files;
@@ -228,12 +305,36 @@ TEST_F(SetupDialog, SoundControlsStartFromTheSettings) {
     sound.deviceEntry = 0;  // nosound
     sound.frequencyEntry = 2;
     sound.stereo = false;
+    sound.interpolation = false;
+    sound.bufferEntry = 4;
+    sound.deviceBufferEntry = 9;
     Show(true, sound);
-    const SoundSettings chosen = dialog.Sound();
+    SoundSettings chosen = dialog.Sound();
     EXPECT_EQ(chosen.deviceEntry, 0);
     EXPECT_EQ(chosen.frequencyEntry, 2);
     EXPECT_TRUE(chosen.bits16);
     EXPECT_FALSE(chosen.stereo);
+    EXPECT_FALSE(chosen.interpolation);
+    EXPECT_EQ(chosen.bufferEntry, 4);
+    EXPECT_EQ(chosen.deviceBufferEntry, 9);
+    EXPECT_FALSE(Named<TDDLGCheckbox>("setupdlg_soundnoDS")->Enabled()) << "nothing to disable here";
+
+    // What the viewer changes reaches the settings, and from them the library's tuning.
+    Named<TDDLGCheckbox>("setupdlg_soundinterpolation")->SetChecked(true);
+    Named<TDDLGList>("setupdlg_soundbuflen")->Select(1);
+    Named<TDDLGList>("setupdlg_soundDSbuflen")->Select(2);
+    chosen = dialog.Sound();
+    const platform::AudioTuning tuning = SoundTuning(chosen);
+    EXPECT_TRUE(tuning.interpolation);
+    EXPECT_EQ(tuning.aheadMs, 200u);
+    EXPECT_EQ(tuning.deviceBufferMs, 300u);
+
+    // The defaults are what plays when nothing is chosen.
+    dialog.Release();
+    Show(true, {});
+    EXPECT_TRUE(Named<TDDLGCheckbox>("setupdlg_soundinterpolation")->Checked());
+    EXPECT_EQ(Named<TDDLGList>("setupdlg_soundbuflen")->Selected(), 0);
+    EXPECT_EQ(Named<TDDLGList>("setupdlg_soundDSbuflen")->Selected(), 0);
 }
 
 TEST(SetupDialogSizes, ScreenSizeFromTheSlider) {
@@ -530,6 +631,117 @@ TEST_F(SetupDialog, DamagedOrMissingResourcesFail) {
         EXPECT_EQ(lines.back().rfind("error return in setupdialog.cpp line ", 0), 0u) << lines.back();
         EXPECT_NE(lines.back().find(std::string(": ") + c.message), std::string::npos) << lines.back();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every text at least 4.5:1 against what lies behind it, measured on the frame at 640 x 480
+// and at 1920 x 1080: information rows, the active and the other tabs (visibly dimmer), a
+// button, the video page's captions and a check box's caption.
+TEST_F(SetupDialog, TextsStandOutFromTheirBackground) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+        ASSERT_NO_FATAL_FAILURE(ShowInMode(width, height));
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + ": ";
+        const int border = std::max(1, height / 240);  // the bevels' width, left out of the measures
+        auto* pages = Named<TDDLGPageControl>("setupdlg_pagectrl");
+        ShowPage(4);
+        auto* info = Named<TDDLGList>("setupdlg_3dinfolist");
+        const _tGUIRect firstRow = OnScreen(*info, info->InnerRect());
+        const int rowHeight = info->RowHeight();
+        const Measured value = MeasureText({(firstRow.x0 + firstRow.x1) / 2, firstRow.y0, firstRow.x1, firstRow.y0 + rowHeight - 1});
+        EXPECT_GE(value.contrast, 4.5) << size << "value row " << value.text.g << " on " << value.back.g;
+        EXPECT_GE(value.text.g, 120) << size << "at least the colour the rows are given";
+
+        auto tab = [&](int index) {
+            const TDDLGTabSheet* page = pages->Page(index);
+            const _tGUIRect r{page->TabX(), 0, page->TabX() + page->TabWidth() - 1, pages->TabAreaHeight() - 1};
+            return MeasureText(OnScreen(*pages, r.Offset(pages->Rect().x0, pages->Rect().y0).Inset(border + 1)));
+        };
+        const Measured active = tab(4), other = tab(1);
+        EXPECT_GE(active.contrast, 4.5) << size << "active tab";
+        EXPECT_GE(other.contrast, 4.5) << size << "other tab";
+        EXPECT_GE(Luminance(active.text), 1.5 * Luminance(other.text)) << size << "the others visibly dimmer";
+
+        const TDDLGElement* launch = dialog.Find("launchdemo");
+        EXPECT_GE(MeasureText(OnScreen(*launch, launch->Rect().Inset(border + 1))).contrast, 4.5) << size << "button";
+        ShowPage(1);
+        for (const char* name : {"setupdlg_vmodeslist_lb", "setupdlg_vdeviceslist_lb", "setupdlg_vrdeviceslist_lb"}) {
+            const TDDLGElement* label = Named<TDDLGLabel>(name);
+            EXPECT_GE(MeasureText(OnScreen(*label, label->Rect())).contrast, 4.5) << size << name;
+        }
+        ShowPage(3);
+        const TDDLGElement* stereo = dialog.Find("setupdlg_soundstereo");
+        const _tGUIRect box = stereo->Rect();
+        EXPECT_GE(MeasureText(OnScreen(*stereo, _tGUIRect{box.x0 + box.y1 - box.y0 + 1, box.y0, box.x1, box.y1})).contrast, 4.5) << size << "Stereo";
+    }
+}
+
+// The information pages' two columns fit beside each other whatever the screen: no left text
+// reaches the value column, no value runs under the scroll bar.
+TEST_F(SetupDialog, InformationColumnsFit) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{320, 200}}) {
+        ASSERT_NO_FATAL_FAILURE(ShowInMode(width, height));
+        for (const char* name : {"setupdlg_3dinfolist", "setupdlg_zelt2infolist"}) {
+            auto* list = Named<TDDLGList>(name);
+            const int inner = list->InnerRect().x1 - list->InnerRect().x0 + 1;
+            const int pad = std::max(2, list->RowHeight() / 4);
+            EXPECT_GE(list->RowHeight(), dialog.Font(0).height) << name;
+            for (int i = 0; i < list->Count(); i++) {
+                const auto* row = static_cast<const _tSetupInfoRow*>(list->Entry(i)->value);
+                const int left = GUITextWidth(list->Font(), row->left), right = GUITextWidth(list->Font(), row->right);
+                if (row->r != 255 || !row->right.empty()) {
+                    EXPECT_LT(left, row->column) << width << " " << row->left;
+                }
+                EXPECT_LE(pad + row->column + right, inner) << width << " " << row->left << " " << row->right;
+            }
+        }
+    }
+}
+
+// However small the demo's screen window, the dialog keeps 640 x 480 (or the whole mode when
+// that is smaller), centred in the mode, with its lists still showing their rows.
+TEST_F(SetupDialog, SmallScreenWindowKeepsAUsableDialog) {
+    struct Case {
+        int modeWidth, modeHeight, windowWidth, windowHeight;
+        _tGUIRect placed;
+    } cases[] = {
+        {640, 480, 16, 36, {0, 0, 639, 479}},
+        {1920, 1080, 400, 224, {640, 300, 1279, 779}},
+        {800, 600, 480, 360, {80, 60, 719, 539}},
+        {320, 200, 16, 36, {0, 0, 319, 199}},
+        {1920, 1080, 1920, 1080, {0, 0, 1919, 1079}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ShowInMode(c.modeWidth, c.modeHeight, c.windowWidth, c.windowHeight));
+        const _tGUIRect placed = dialog.Placement();
+        EXPECT_EQ(std::tie(placed.x0, placed.y0, placed.x1, placed.y1), std::tie(c.placed.x0, c.placed.y0, c.placed.x1, c.placed.y1))
+            << c.windowWidth << "x" << c.windowHeight << " in " << c.modeWidth << "x" << c.modeHeight;
+        EXPECT_GE(Named<TDDLGList>("setupdlg_vrdeviceslist")->VisibleRows(), 2);
+        // The dialog is on screen there, the pointer works in its coordinates.
+        EXPECT_NE(Luminance(Pixel(placed.x1 - 1, placed.y1 - 1)), 0.0);
+        Click(*dialog.Find("setupdlg_exit"));
+        EXPECT_TRUE(dialog.requests.exitRequested);
+        dialog.requests.exitRequested = false;
+    }
+}
+
+// The focus frame: at least 2 pixels of amber, each at least 3:1 against the black edge
+// outside it and the button's face inside it.
+TEST_F(SetupDialog, FocusFrameIsWideAndStandsOut) {
+    Show();
+    const TDDLGElement* launch = dialog.Find("launchdemo");
+    ASSERT_TRUE(launch->Focused());
+    const _tGUIRect r = OnScreen(*launch, launch->Rect());
+    const int y = (r.y0 + r.y1) / 2;
+    int amber = 0;
+    while (Contrast(Pixel(r.x0 + 1 + amber, y), Pixel(r.x0, y)) >= 3 && amber < 8) amber++;
+    EXPECT_GE(amber, 2);
+    const Rgb face = Pixel(r.x0 + 1 + amber + 1, y);
+    EXPECT_GE(Contrast(Pixel(r.x0 + 1, y), face), 3.0);
+    EXPECT_GE(Contrast(Pixel(r.x0 + amber, y), face), 3.0);
+    EXPECT_GE(Contrast(Pixel(r.x0 + 1, y), Pixel(r.x0 - 1, y)), 3.0) << "against the background beside it";
 }
 
 }  // namespace

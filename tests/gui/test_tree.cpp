@@ -290,9 +290,12 @@ TEST(GuiDialog, TabMovesTheFocusInTreeOrder) {
     EXPECT_EQ(dialog.Input(guitest::Key(kDDLGKeyDown, kDDLGScanReturn), kDDLGKeyEvents), 0);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(dialog.SetFocus(off));
-    // The focused element drawn with its frame.
+    // The focused element drawn with its frame: 2 pixels of amber inside a black edge.
     dialog.Update();
-    EXPECT_EQ(screen.At(0, 20), GUIColor(255, 208, 0));
+    EXPECT_EQ(screen.At(0, 24), 0);
+    EXPECT_EQ(screen.At(1, 24), GUIColor(255, 208, 0));
+    EXPECT_EQ(screen.At(2, 24), GUIColor(255, 208, 0));
+    EXPECT_NE(screen.At(3, 24), GUIColor(255, 208, 0));
 }
 
 TEST(GuiDialog, KeysWorkTheFocusedControl) {

@@ -382,33 +382,38 @@ TEST(AudioMixerTest, MusicStartsAtPlayAndStopsAtItsEnd) {
 }
 
 // A paused music keeps its place and goes on from it; a music put at a position sounds as the
-// uninterrupted one does from there, forwards and backwards.
+// uninterrupted one does from there, forwards and backwards. How far ahead the mixer renders
+// the module changes none of it.
 TEST(AudioMixerTest, MusicPausesAndMovesExactly) {
     const std::string mod = MakeSquareMod(8);
-    AudioMixer whole(44100, false), moved(44100, false);
+    AudioMixer whole(44100, false);
     u32 a = whole.AddMusic(AudioModule::Load(mod.data(), mod.size(), true));
-    u32 b = moved.AddMusic(AudioModule::Load(mod.data(), mod.size(), true));
     ASSERT_TRUE(whole.PlayMusic(a));
-    ASSERT_TRUE(moved.PlayMusic(b));
     const std::vector<float> reference = Mix(whole, 30000);
     EXPECT_EQ(whole.MusicPosition(a), 30000u);
 
-    Mix(moved, 5000);
-    ASSERT_TRUE(moved.PauseMusic(b, true));
-    EXPECT_EQ(SoundEnd(Mix(moved, 3000)), 0u) << "silent while paused";
-    EXPECT_EQ(moved.MusicPosition(b), 5000u);
-    ASSERT_TRUE(moved.PauseMusic(b, false));
-    std::vector<float> resumed = Mix(moved, 1000);
-    EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), reference.begin() + 2 * 5000)) << "on from where it was";
+    for (size_t ahead : {size_t(0), size_t(4410), size_t(44100)}) {
+        AudioMixer moved(44100, false, ahead);
+        u32 b = moved.AddMusic(AudioModule::Load(mod.data(), mod.size(), true));
+        ASSERT_TRUE(moved.PlayMusic(b));
+        std::vector<float> start = Mix(moved, 5000);
+        EXPECT_TRUE(std::equal(start.begin(), start.end(), reference.begin())) << ahead;
+        ASSERT_TRUE(moved.PauseMusic(b, true));
+        EXPECT_EQ(SoundEnd(Mix(moved, 3000)), 0u) << "silent while paused";
+        EXPECT_EQ(moved.MusicPosition(b), 5000u);
+        ASSERT_TRUE(moved.PauseMusic(b, false));
+        std::vector<float> resumed = Mix(moved, 1000);
+        EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), reference.begin() + 2 * 5000)) << "on from where it was";
 
-    for (u64 at : {20000u, 7777u, 20000u}) {  // on, back, on again
-        ASSERT_TRUE(moved.SetMusicPosition(b, at));
-        EXPECT_EQ(moved.MusicPosition(b), at);
-        std::vector<float> after = Mix(moved, 2000);
-        EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + 2 * long(at))) << at;
+        for (u64 at : {20000u, 7777u, 12000u, 20000u}) {  // on, back, a little on, on again
+            ASSERT_TRUE(moved.SetMusicPosition(b, at));
+            EXPECT_EQ(moved.MusicPosition(b), at);
+            std::vector<float> after = Mix(moved, 2000);
+            EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + 2 * long(at))) << at << " " << ahead;
+        }
+        EXPECT_FALSE(moved.SetMusicPosition(b + 1, 0));
+        EXPECT_FALSE(moved.PauseMusic(b + 1, true));
     }
-    EXPECT_FALSE(moved.SetMusicPosition(b + 1, 0));
-    EXPECT_FALSE(moved.PauseMusic(b + 1, true));
 }
 
 TEST(AudioMixerTest, MutedMixerIsSilent) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@ protected:
     void TearDown() override {
         BASS_Free();
         AudioSelectDriver(NullAudioDriver());
+        AudioTune({});
     }
 
     // Initialises with a WAV output in the scratch directory.
@@ -311,4 +313,56 @@ TEST_F(AudioLibraryTest, DeviceOutputIsPulledByItsCallback) {
         EXPECT_TRUE(BASS_Free());
     }
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// The device buffer is the nearest power of two of the buffer's length in sample frames.
+TEST(AudioTuningTest, DeviceBufferFrames) {
+    struct Case {
+        u32 ms, rate, frames;
+    } cases[] = {
+        {100, 44100, 4096},   {100, 11025, 1024},   {200, 22050, 4096},   {300, 44100, 16384},
+        {1000, 44100, 32768}, {1000, 11025, 8192},  {100, 1000, 256},     {600, 1000, 512},
+        {768, 1000, 512},  // 768 lies halfway between 512 and 1024: the lower one
+    };
+    for (const Case& c : cases) EXPECT_EQ(DeviceBufferFrames(c.ms, c.rate), c.frames) << c.ms << " ms at " << c.rate;
+}
+
+// The tuning set before BASS_Init reaches the mixer, the device and the modules: it renders
+// that far ahead, opens the device with that buffer, and a square wave played between its
+// samples' values takes values in between only when interpolated.
+TEST_F(AudioLibraryTest, TuningReachesMixerDeviceAndModules) {
+    static AudioRequest opened;
+    static const AudioDriver recording = {
+        "recording", [] { return std::vector<std::string>{}; },
+        [](AudioMixer& mixer, const AudioRequest& request, const std::string& path) {
+            opened = request;
+            return NullAudioDriver().open(mixer, request, path);
+        },
+        false};
+    auto distinctLevels = [this](bool interpolation) {
+        AudioTuning tuning;
+        tuning.interpolation = interpolation;
+        tuning.aheadMs = 300;
+        tuning.deviceBufferMs = 200;
+        EXPECT_TRUE(AudioTune(tuning));
+        InitWav(-1, 22050);
+        EXPECT_FALSE(AudioTune({})) << "not while initialised";
+        EXPECT_EQ(AudioAheadFrames(), 22050u * 300 / 1000);
+        BASS_MusicPlay(LoadMusic(MakeSquareMod(8), BASS_MUSIC_LOOP));
+        AudioRenderTo(22050);
+        auto wav = FinishWav();
+        // From 0.2 to 0.9 seconds: past the note's start, before the song starts again.
+        std::set<int> levels;
+        for (size_t i = 2 * 4410; wav && i < 2 * 19845; i++) levels.insert(int(std::lround(std::fabs(wav->values()[i]) * 1024)));
+        return levels.size();
+    };
+    EXPECT_LE(distinctLevels(false), 4u) << "the nearest sample: the square's own levels on either side";
+    EXPECT_GE(distinctLevels(true), 50u) << "filtered: edges with values in between";
+
+    ASSERT_TRUE(AudioSelectDriver(recording));
+    AudioTuning tuning;
+    tuning.deviceBufferMs = 300;
+    ASSERT_TRUE(AudioTune(tuning));
+    ASSERT_TRUE(BASS_Init(-1, 44100, kFlags, nullptr));
+    EXPECT_EQ(opened.bufferFrames, 16384u);
 }
