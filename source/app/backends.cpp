@@ -53,7 +53,7 @@ bool OpenBackEnds(const ViewerOptions& o, bool headless, bool fullscreen, const 
         platform::SetTickSource(b->fixedClock.get());
     }
     if (!b->wavPath.empty())
-        platform::AudioSelectDriver(platform::WavAudioDriver(), b->wavPath);
+        platform::AudioSelectDriver(platform::WavAudioDriver(), b->wavPath, u64(o.wavLimit));
     else
         platform::AudioSelectDriver(headless ? platform::NullAudioDriver() : platform::SdlAudioDriver());
     platform::UseDisplayOutput(platform::HeadlessOutput());

@@ -62,13 +62,16 @@ Player g_player;
 
 bool Headless() { return g_app.options.headless || g_app.options.check; }
 
+bool RendersToFiles() {
+    const ViewerOptions& o = g_app.options;
+    return !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
+}
+
 // Message boxes go to standard error; a real one only over a window outside CI and captures.
 void MessageBox(const char* text) {
     std::fprintf(stderr, "zelt2view: %s\n", text);
-    const ViewerOptions& o = g_app.options;
-    bool capture = !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
     const char* ci = std::getenv("CI");
-    if (!Headless() && !capture && !(ci && *ci && std::string(ci) != "false"))
+    if (!Headless() && !RendersToFiles() && !(ci && *ci && std::string(ci) != "false"))
         platform::ShowMessageBox(kCaption, text);
 }
 
@@ -376,9 +379,17 @@ void DemoTurn() {
         return;
     }
     const platform::FixedStepTicks* clock = g_player.backEnds.fixedClock.get();
-    if (clock) platform::AudioRenderTo(AudioFramesAt(clock->Frame()));
+    std::string full;
+    bool sound = true;
+    if (clock) sound = platform::AudioRenderTo(AudioFramesAt(clock->Frame()), &full);
     else if (!g_player.backEnds.window)  // headless on the wall clock: the sound keeps up with it
-        platform::AudioRenderTo(u64((FrameTime() - g_player.soundStart) * SoundRate(g_player.sound)));
+        sound = platform::AudioRenderTo(u64((FrameTime() - g_player.soundStart) * SoundRate(g_player.sound)), &full);
+    if (!sound) {
+        std::fprintf(stderr, "zelt2view: %s; stopped at %.2f s\n", full.c_str(), FrameTime());
+        g_player.status = kExitLoadFailed;
+        g_player.quit = true;
+        return;
+    }
     DeliverDueEvents(FrameTime());
     if (g_player.watch && g_player.watch->Due(FrameTime())) ReloadTurn();
     cZELTdemo& demo = *g_player.demo;  // after a reload: the new one
@@ -401,9 +412,19 @@ void DemoTurn() {
     CaptureFrame(g_player.backEnds, render::FrameOf(*DDSprimary), frame);
 }
 
-// True when --seconds or --frames say the run is over before frame `frame` at `time`.
+// Without a limit of its own a render to files ends here: a demo that loops forever would
+// fill the disk.
+constexpr double kFileRenderSeconds = 600;
+
+// True when --seconds or --frames, or the length of a render to files, say the run is over
+// before frame `frame` at `time`.
 bool LimitReached(long frame, double time) {
     const ViewerOptions& o = g_app.options;
+    if (!o.frames && !o.seconds && RendersToFiles() && time >= kFileRenderSeconds) {
+        std::fprintf(stderr, "zelt2view: stopped after %g seconds of clock time (a render to files without --seconds or --frames ends there)\n",
+                     kFileRenderSeconds);
+        return true;
+    }
     return (o.frames && frame >= *o.frames) || (o.seconds && time >= *o.seconds);
 }
 
@@ -435,7 +456,7 @@ int RunPlayer() {
     bool headless = Headless();
     g_player.sound.deviceEntry = g_app.soundDisabledByDefault ? 0 : 1;
     // Nobody is there to click in a run without a window or one that is being recorded.
-    const bool dialog = !g_app.directLaunch && !headless && o.captureDir.empty() && o.videoFile.empty() && o.wavFile.empty();
+    const bool dialog = !g_app.directLaunch && !headless && !RendersToFiles();
     if (dialog && !g_player.setup.initgame(g_app.demoCollection.get(), g_player.sound)) {
         Fatal("initgame() failed!");
         return kExitStartupFailed;

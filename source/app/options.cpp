@@ -69,7 +69,7 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
 
         static const char* const withValue[] = {"--fps", "--capture", "--video", "--wav", "--seconds",
                                                 "--frames", "--press", "--lose-at", "--datafile",
-                                                "--demo", "--scale", "--start"};
+                                                "--demo", "--scale", "--start", "--wav-limit"};
         bool known = false;
         for (const char* name : withValue) known = known || arg == name;
         if (!known) {
@@ -91,6 +91,8 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
             o.videoFile = value;
         } else if (arg == "--wav") {
             o.wavFile = value;
+        } else if (arg == "--wav-limit") {
+            ok = ParsePositive(value, o.wavLimit);
         } else if (arg == "--seconds") {
             double s;
             ok = ParseDouble(value, s);
@@ -145,12 +147,16 @@ const char* ViewerUsage() {
            "  --headless         no window and no audio device; fixed-step clock\n"
            "  --fps N            fixed-step clock at N frames per second (N or NUM/DEN; 60 headless)\n"
            "  --capture DIR      write every frame as DIR/frame-NNNNNN.png\n"
-           "  --video FILE       write a video through ffmpeg\n"
-           "  --wav FILE         write the audio mix as a 16-bit stereo WAV\n"
-           "  --seconds S        stop after S seconds of clock time\n"
+           "  --video FILE       write a video through ffmpeg (a killed run leaves no FILE, only\n"
+           "                     its picture in FILE.video.mkv and its sound in FILE.wav)\n"
+           "  --wav FILE         write the audio mix as a 16-bit stereo WAV (readable up to the\n"
+           "                     last second when the run is killed; at most 4 GiB: status 2)\n"
+           "  --seconds S        stop after S seconds of clock time (files are rendered for\n"
+           "                     600 seconds when neither --seconds nor --frames is given)\n"
            "  --frames N         stop after N frames\n"
            "  --press T:KEY      press KEY once at clock time T (may be repeated)\n"
            "  --lose-at T        lose and restore the display surfaces at clock time T\n"
+           "  --wav-limit N      test hook: the WAV takes at most N bytes of sound\n"
            "  --start T          begin at demo time T (bod <= T < eod), the music at the same place\n"
            "  --author           author keys: P pause/resume, . one frame while paused, Left/Right\n"
            "                     one second, Page Up/Down ten seconds, Home restart, Tab overlay\n"
@@ -165,5 +171,5 @@ const char* ViewerUsage() {
            "  --help, --version  this text, the version\n"
            "\n"
            "exit status: 0 done, 1 start-up failed, 2 demo or music failed to load\n"
-           "(or --check found an error), 3 the demo failed while running\n";
+           "(or --check found an error, or the WAV could take no more), 3 the demo failed while running\n";
 }

@@ -19,6 +19,7 @@ struct ViewerOptions {
     std::string captureDir;
     std::string videoFile;
     std::string wavFile;
+    long wavLimit = 0;  // test hook: the most sound bytes the WAV takes (0: the format's 4 GiB)
     std::optional<double> seconds;
     std::optional<long> frames;
     std::vector<KeyPress> presses;

@@ -19,6 +19,7 @@ struct AudioState {
     const AudioDriver* driver = &NullAudioDriver();
     std::string path;
     AudioTuning tuning;
+    u64 fileBytes = 0;
     std::vector<std::string> deviceNames;  // listed when device 0 is asked for
     // The output is declared after the mixer so that it goes first: it uses the mixer.
     std::unique_ptr<AudioMixer> mixer;
@@ -40,11 +41,12 @@ const u8* MemoryRange(bool mem, const void* file, u32 offset, u32 length) {
 
 }  // namespace
 
-bool AudioSelectDriver(const AudioDriver& driver, const std::string& path) {
+bool AudioSelectDriver(const AudioDriver& driver, const std::string& path, u64 fileBytes) {
     AudioState& s = State();
     if (s.mixer) return false;
     s.driver = &driver;
     s.path = path;
+    s.fileBytes = fileBytes;
     return true;
 }
 
@@ -93,6 +95,7 @@ bool BASS_Init(int device, u32 rate, u32 flags, void*) {
     request.device = device;
     request.channels = (flags & BASS_DEVICE_MONO) ? 1 : 2;
     request.eightBit = (flags & BASS_DEVICE_8BITS) != 0;
+    request.fileBytes = s.fileBytes;
     std::unique_ptr<AudioOutput> output = s.driver->open(*mixer, request, s.path);
     // A device chosen by number must exist; the default may be missing.
     s.withoutDevice = !output && device == -1 && s.driver->silentWithoutDevice;
@@ -191,9 +194,10 @@ HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, u32 start, int freq, int volume, int 
     return s.mixer->PlaySample(handle, start, freq, volume, pan, loop);
 }
 
-void AudioRenderTo(u64 frames) {
+bool AudioRenderTo(u64 frames, std::string* error) {
     AudioState& s = State();
-    if (s.output) s.output->RenderTo(frames);
+    std::string ignored;
+    return !s.output || s.output->RenderTo(frames, error ? error : &ignored);
 }
 
 u64 AudioFramesRendered() {

@@ -23,9 +23,10 @@ using HCHANNEL = u32;  // 0: not playing
 
 struct AudioDriver;
 
-// Chooses the driver for the next BASS_Init; path names the file of the WAV driver. Returns
-// false (and changes nothing) while the library is initialised.
-bool AudioSelectDriver(const AudioDriver& driver, const std::string& path = {});
+// Chooses the driver for the next BASS_Init; path names the file of the WAV driver, which
+// takes at most fileBytes bytes of sound (0: as many as the format holds). Returns false (and
+// changes nothing) while the library is initialised.
+bool AudioSelectDriver(const AudioDriver& driver, const std::string& path = {}, u64 fileBytes = 0);
 
 // How the library renders; set before BASS_Init. Unlike the original, whose buffer settings
 // tuned its DirectSound output, these act on our mixer and the SDL device.
@@ -135,8 +136,9 @@ HCHANNEL BASS_SamplePlayEx(HSAMPLE handle, u32 start, int freq, int volume, int 
 // BASS_Init (nothing when already there). The frame driver calls it before the work of frame k
 // with floor(k x rate x den / num), so what frame k starts sounds from that sample on and a WAV
 // holds exactly that many frames after frame k. The SDL driver's device pulls the mix in real time
-// and ignores this call.
-void AudioRenderTo(u64 frames);
+// and ignores this call. False, with the reason in *error, when the WAV file can take no more
+// (its size limit, or a write error).
+bool AudioRenderTo(u64 frames, std::string* error = nullptr);
 
 // Sample frames produced since BASS_Init: mixed by a headless output, or pulled so far by the
 // device.

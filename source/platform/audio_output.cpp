@@ -49,7 +49,7 @@ public:
     void Start() override {
         if (device_) SDL_PauseAudioDevice(device_, 0);
     }
-    void RenderTo(u64) override {}
+    bool RenderTo(u64, std::string*) override { return true; }
     u64 FramesRendered() const override { return pulled_; }
     bool Close() override {
         if (device_) SDL_CloseAudioDevice(device_);
@@ -85,13 +85,17 @@ public:
         : mixer_(mixer), wav_(std::move(wav)) {}
 
     void Start() override {}
-    void RenderTo(u64 frames) override {
+    bool RenderTo(u64 frames, std::string* error) override {
         while (rendered_ < frames) {
             size_t n = size_t(std::min<u64>(frames - rendered_, kBlock));
             mixer_.RenderS16(block_, n, 2);
-            if (wav_) wav_->Write(block_, n);
+            if (wav_ && !wav_->Write(block_, n)) {
+                *error = wav_->error();
+                return false;
+            }
             rendered_ += n;
         }
+        return true;
     }
     u64 FramesRendered() const override { return rendered_; }
     bool Close() override { return wav_ ? wav_->Close() : true; }
@@ -135,8 +139,9 @@ std::unique_ptr<AudioOutput> OpenSdl(AudioMixer& mixer, const AudioRequest& requ
     return output;
 }
 
-std::unique_ptr<AudioOutput> OpenWav(AudioMixer& mixer, const AudioRequest&, const std::string& path) {
-    auto wav = WavWriter::Create(path, u32(mixer.rate()));
+std::unique_ptr<AudioOutput> OpenWav(AudioMixer& mixer, const AudioRequest& request, const std::string& path) {
+    auto wav = WavWriter::Create(path, u32(mixer.rate()),
+                                 request.fileBytes ? request.fileBytes : WavWriter::kMaxDataBytes);
     if (!wav) return nullptr;
     return std::make_unique<HeadlessOutput>(mixer, std::move(wav));
 }

@@ -16,8 +16,9 @@ public:
     virtual ~AudioOutput() = default;
     // Lets the mix flow (an SDL device starts paused).
     virtual void Start() = 0;
-    // Headless outputs mix until frames frames were produced; a device ignores it.
-    virtual void RenderTo(u64 frames) = 0;
+    // Headless outputs mix until frames frames were produced; a device ignores it. False,
+    // with the reason in *error, when a file can take no more; nothing is mixed after that.
+    virtual bool RenderTo(u64 frames, std::string* error) = 0;
     // Frames produced so far (for a device: pulled by its callback).
     virtual u64 FramesRendered() const = 0;
     // Stops the output for good (a device's callback has returned when this does). False when
@@ -31,6 +32,7 @@ struct AudioRequest {
     int channels = 2;
     bool eightBit = false;
     u32 bufferFrames = 1024;  // a device's buffer, a power of two
+    u64 fileBytes = 0;  // the most sound bytes a file output takes; 0: as many as its format holds
 };
 
 // An audio back end: one table per kind of output, chosen once at start.

@@ -84,7 +84,8 @@ TEST(ViewerOptions, BadCommandLines) {
     for (const Args& args : {Args{"--bogus"}, Args{"--fps"}, Args{"--fps", "0"}, Args{"--fps", "x"},
                              Args{"--fps", "30/0"}, Args{"--frames", "-1"}, Args{"--seconds", "nan"},
                              Args{"--press", "space"}, Args{"--press", "1:"}, Args{"--press", "1:ESC"}, Args{"--scale", "0"},
-                             Args{"--start"}, Args{"--start", "x"}, Args{"--start", "inf"}, Args{"--author=1"}}) {
+                             Args{"--start"}, Args{"--start", "x"}, Args{"--start", "inf"}, Args{"--author=1"},
+                             Args{"--wav-limit", "0"}}) {
         ViewerOptions o;
         std::string error;
         EXPECT_FALSE(Parse(args, o, error)) << args[0];

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include <sndfile.h>
+
 #include "captures.h"
 #include "deriv/derivwriter.h"
 #include "testutil.h"
@@ -152,6 +154,79 @@ TEST_F(Player, KeysLimitsAndLostSurfaces) {
     EXPECT_EQ(Frames("lost"), 20u);
     EXPECT_EQ(FramePixel("lost", 6), 0xFF0000u) << "drawing goes on after the surfaces were restored";
     EXPECT_EQ(FramePixel("lost", 15), 0x0000FFu);
+}
+
+// Frames of a WAV file as libsndfile reads it (16-bit stereo values); empty when unreadable.
+std::vector<i16> WavFrames(const fs::path& path, sf_count_t* frames = nullptr) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    if (frames) *frames = sf ? info.frames : -1;
+    if (!sf || frames) {
+        if (sf) sf_close(sf);
+        return {};
+    }
+    std::vector<i16> values(size_t(info.frames) * 2);
+    values.resize(size_t(sf_readf_short(sf, values.data(), info.frames)) * 2);
+    sf_close(sf);
+    return values;
+}
+
+// A demo that never ends: renders to files stop after 600 seconds of clock time unless
+// --seconds or --frames say otherwise, a WAV stops before its size limit with status 2, and a
+// killed run leaves a WAV that reads up to its last second.
+TEST_F(Player, RendersOfAnEndlessDemoEnd) {
+    std::string looping = kScript;
+    looping.replace(looping.find("eod 2;"), 6, "loop 2 to 0;");
+    PackDemo(looping);
+    const std::string stopped =
+        "zelt2view: stopped after 600 seconds of clock time (a render to files without --seconds or --frames ends "
+        "there)\n";
+    // The last --fps counts: one frame a second.
+    auto frames = Play({"--fps", "1", "--capture", "all"});
+    EXPECT_EQ(frames.status, 0);
+    EXPECT_EQ(frames.err, stopped);
+    EXPECT_EQ(Frames("all"), 600u);
+    auto sound = Play({"--fps", "1", "--wav", "all.wav"});
+    EXPECT_EQ(sound.status, 0);
+    EXPECT_EQ(sound.err, stopped);
+    sf_count_t count = 0;
+    WavFrames(dir.path() / "all.wav", &count);
+    EXPECT_EQ(count, 600 * 44100);
+    fs::remove(dir.path() / "all.wav");
+    auto longer = Play({"--fps", "1", "--capture", "more", "--frames", "601"});
+    EXPECT_EQ(longer.status, 0);
+    EXPECT_EQ(longer.err, "");
+    EXPECT_EQ(Frames("more"), 601u);
+
+    // The size limit, made small: the run stops before it, says so, and the file is complete.
+    auto full = Play({"--seconds", "100000", "--wav", "full.wav", "--wav-limit", "1000000"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "zelt2view: full.wav is full: a WAV file holds at most 4 GiB of sound; stopped at 5.70 s\n");
+    const std::vector<i16> whole = WavFrames(dir.path() / "full.wav");
+    EXPECT_LE(whole.size() * 2, 1000000u);
+    EXPECT_GE(whole.size() * 2, 1000000u - 4096 * 4);
+    EXPECT_EQ(fs::file_size(dir.path() / "full.wav"), 44 + whole.size() * 2);
+
+    // Killed while writing (the cap only keeps a failed kill from filling the disk).
+    auto killed = RunProgram({"sh", "-c",
+                              "\"$0\" --headless --fps 10 --seconds 100000 --wav-limit 200000000 --wav killed.wav & v=$!\n"
+                              "for i in $(seq 2000); do\n"
+                              "  [ \"$(stat -c %s killed.wav 2>/dev/null || echo 0)\" -ge 2000000 ] && break; sleep 0.005\n"
+                              "done\n"
+                              "kill -KILL $v; wait $v; echo $?\n",
+                              kViewer},
+                             dir.path());
+    EXPECT_EQ(killed.out, "137\n") << "the run was killed";
+    const std::vector<i16> left = WavFrames(dir.path() / "killed.wav");
+    const size_t read = left.size() / 2, size = fs::file_size(dir.path() / "killed.wav");
+    EXPECT_GE(read, 44100u * 8) << "the header counts the sound up to the last second";
+    EXPECT_LE(44 + 4 * read, size);
+    EXPECT_LT(44 + 4 * read, size + 4 * 44100 + 8192);
+    // The demo loops every 2 seconds: the sound repeats the first two seconds of a whole run.
+    ASSERT_GE(whole.size(), 2u * 88200);
+    size_t differ = 0;
+    for (size_t i = 0; i < left.size(); ++i) differ += left[i] != whole[i % (2 * 88200)];
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(Player, LoadAndRunFailures) {
