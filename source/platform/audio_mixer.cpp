@@ -17,6 +17,8 @@ void PanGains(int volume, int pan, float* left, float* right) {
     *right = gain * float(pan < 0 ? 100 + pan : 100) / 100.0f;
 }
 
+// Past full scale the sum saturates: it never wraps, and unlike a limiter it leaves the
+// level of everything around a peak as the author set it.
 i16 ToS16(float v) {
     float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
     return i16(std::lrint(s));

@@ -1,4 +1,5 @@
 // Decoders and mixer of the sound library stand-in.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gen/music.h"
 #include "platform/audio_mixer.h"
 #include "platform/audio_module.h"
 #include "platform/audio_sample.h"
@@ -468,4 +470,102 @@ TEST(AudioMixerTest, RendersWhileTheMainThreadChangesThings) {
     callback.join();
     for (int done = 0; done < kFrames; done += kBlock) render();
     EXPECT_EQ(left, 128LL * kStarts * kFrames);
+}
+
+// ---- level ---------------------------------------------------------------------------------
+
+// An 8-bit sample at volume 100 and the centre is copied at unity gain: its values come out as
+// the same values in 16 (and 8) bits, the lowest one at the bottom of the range, none altered
+// by the clipping.
+TEST(AudioLevelTest, FullScaleEightBitSampleAloneIsCopiedExactly) {
+    const std::string bytes("\x00\x01\x40\x7F\x80\x81\xC0\xFE\xFF", 9);
+    for (int volume : {100, -1}) {
+        SCOPED_TRACE(testing::Message() << "volume " << volume);
+        AudioMixer mixer(44100, false);
+        auto sample = DecodeString(MakeWav(1, 44100, 8, bytes));
+        u32 s = mixer.AddSample(std::move(sample), 2);
+        mixer.PlaySample(s, 0, -1, volume, -101, false);
+        i16 out[2 * 9];
+        mixer.RenderS16(out, 9, 2);
+        for (size_t i = 0; i < 9; ++i) {
+            const int want = (int(u8(bytes[i])) - 128) * 256;
+            EXPECT_EQ(out[2 * i], want) << i;
+            EXPECT_EQ(out[2 * i + 1], want) << i;
+        }
+        mixer.PlaySample(s, 0, -1, volume, 0, false);
+        u8 eight[9];
+        mixer.RenderU8(eight, 9, 1);
+        EXPECT_EQ(std::string(eight, eight + 9), bytes);
+    }
+    // Played faster and slower than recorded, the values between stay within the sample's.
+    for (int freq : {4000, 11025, 30000, 44100}) {
+        SCOPED_TRACE(testing::Message() << freq << " Hz");
+        AudioMixer mixer(44100, false);
+        std::string square;
+        for (int i = 0; i < 200; ++i) square += (i / 3) % 2 ? '\xFF' : '\x00';
+        u32 s = mixer.AddSample(DecodeString(MakeWav(1, 11025, 8, square)), 1);
+        mixer.PlaySample(s, 0, freq, 100, 0, false);
+        std::vector<i16> out(2 * 4000);
+        mixer.RenderS16(out.data(), 4000, 2);
+        EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
+        EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32512);
+    }
+}
+
+// The headroom of the bundled demo's music at full volume, alone and with a full-scale 8-bit
+// sample looping over its second half at volume 100: the music alone stays below full scale,
+// and where the sum passes it the output saturates on the side it went over (it never wraps
+// to the other).
+TEST(AudioLevelTest, MusicAndSamplesSaturateWithoutWrapping) {
+    const std::vector<u8> theme = gen::ThemeModule();
+    std::string square;
+    for (int i = 0; i < 64; ++i) square += i < 32 ? '\xFF' : '\x00';
+    struct Mix {
+        AudioMixer mixer{44100, false};
+        u32 music, sample;
+    } mixes[2];
+    for (Mix& m : mixes) {
+        m.music = m.mixer.AddMusic(AudioModule::Load(theme.data(), theme.size(), false));
+        m.sample = m.mixer.AddSample(DecodeString(MakeWav(1, 11025, 8, square)), 1);
+        ASSERT_TRUE(m.mixer.PlayMusic(m.music));
+    }
+    const size_t frames = size_t(gen::kThemeSeconds * 44100), block = 4096;
+    std::vector<float> f(2 * block);
+    std::vector<i16> s(2 * block);
+    float musicPeak = 0, sumPeak = 0;
+    {
+        AudioMixer alone(44100, false);
+        const u32 music = alone.AddMusic(AudioModule::Load(theme.data(), theme.size(), false));
+        alone.PlayMusic(music);
+        for (size_t done = 0; done < frames; done += block) {
+            alone.Render(f.data(), block);
+            for (float v : f) musicPeak = std::max(musicPeak, std::abs(v));
+        }
+    }
+    size_t over = 0, wrapped = 0;
+    bool withSample = false;
+    for (size_t done = 0; done < frames; done += block) {
+        if (!withSample && done >= frames / 2) {  // the second half with the sample
+            withSample = true;
+            for (Mix& m : mixes) m.mixer.PlaySample(m.sample, 0, -1, 100, 0, true);
+        }
+        mixes[0].mixer.Render(f.data(), block);
+        mixes[1].mixer.RenderS16(s.data(), block, 2);
+        for (size_t i = 0; i < 2 * block; ++i) {
+            if (withSample) sumPeak = std::max(sumPeak, std::abs(f[i]));
+            if (std::abs(f[i]) >= 1.0f) {
+                ++over;
+                wrapped += s[i] != (f[i] > 0 ? 32767 : -32768);
+            } else if (std::abs(f[i]) > 0.01f) {
+                wrapped += (f[i] > 0) != (s[i] > 0);
+            }
+        }
+    }
+    RecordProperty("music_peak_dbfs", std::to_string(20 * std::log10(musicPeak)));
+    RecordProperty("music_and_sample_peak_dbfs", std::to_string(20 * std::log10(sumPeak)));
+    EXPECT_GT(musicPeak, 0.1f);
+    EXPECT_LT(musicPeak, 1.0f) << "the music alone has headroom";
+    EXPECT_GT(sumPeak, 1.0f) << "a full-scale sample over the music passes full scale";
+    EXPECT_GT(over, 0u);
+    EXPECT_EQ(wrapped, 0u);
 }
