@@ -147,10 +147,10 @@ const char* ViewerUsage() {
            "  --headless         no window and no audio device; fixed-step clock\n"
            "  --fps N            fixed-step clock at N frames per second (N or NUM/DEN; 60 headless)\n"
            "  --capture DIR      write every frame as DIR/frame-NNNNNN.png\n"
-           "  --video FILE       write a video through ffmpeg (a killed run leaves no FILE, only\n"
-           "                     its picture in FILE.video.mkv and its sound in FILE.wav)\n"
-           "  --wav FILE         write the audio mix as a 16-bit stereo WAV (readable up to the\n"
-           "                     last second when the run is killed; at most 4 GiB: status 2)\n"
+           "  --video FILE       write a video through ffmpeg (a killed run leaves no FILE,\n"
+           "                     only the picture in FILE.video.mkv and the sound in FILE.wav)\n"
+           "  --wav FILE         write the audio mix as a 16-bit stereo WAV (a killed run's\n"
+           "                     file plays up to its last second; at most 4 GiB: status 2)\n"
            "  --seconds S        stop after S seconds of clock time (files are rendered for\n"
            "                     600 seconds when neither --seconds nor --frames is given)\n"
            "  --frames N         stop after N frames\n"
@@ -171,5 +171,5 @@ const char* ViewerUsage() {
            "  --help, --version  this text, the version\n"
            "\n"
            "exit status: 0 done, 1 start-up failed, 2 demo or music failed to load\n"
-           "(or --check found an error, or the WAV could take no more), 3 the demo failed while running\n";
+           "(or --check found an error, or the WAV file was full), 3 the demo failed while running\n";
 }
