@@ -117,6 +117,7 @@ TEST_F(GuiButton, ClickNeedsPressAndReleaseOverIt) {
     EXPECT_FALSE(button->Pressed());
     EXPECT_EQ(dialog.Captured(), nullptr);
     EXPECT_EQ(clicks, 1);
+    dialog.SetFocus(nullptr);
     dialog.Update();
     EXPECT_EQ(screen.At(20, 12), face);
 

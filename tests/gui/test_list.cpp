@@ -66,6 +66,7 @@ TEST_F(GuiList, PressOnARowSelectsIt) {
     EXPECT_EQ(dialog.Input(Press(20, 26), kDDLGPointerEvents), kDDLGPointerEvents);
     EXPECT_EQ(selections, (std::vector<int>{2, 3}));
     // The selected row lies on a bar; the others on the list's ground.
+    dialog.SetFocus(nullptr);  // the press gave the focus: its frame would cover the rows' ends
     dialog.Update();
     EXPECT_EQ(screen.At(57, 23), GUIColor(kGUISelection));
     EXPECT_EQ(screen.At(57, 13), GUIColor(kGUIWell));
@@ -334,6 +335,7 @@ TEST(GuiScrollBar, DraggingMapsThePointerBack) {
 
     // The thumb is grey inside a one-pixel bevel (12 / 8) at the top of the track.
     bar->SetValue(0);
+    dialog.SetFocus(nullptr);  // the press gave the focus: its frame would cover the bevel
     dialog.Update();
     EXPECT_EQ(screen.At(8, 4), GUIColor(kGUIThumb));
     EXPECT_EQ(screen.At(8, 2), GUIColor(224, 224, 224));
