@@ -46,6 +46,7 @@ void ParseDescription(cScanner& s, void* userData) {
     }
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
             continue;
@@ -69,10 +70,13 @@ void ParseDescription(cScanner& s, void* userData) {
     description.scene = std::move(file);
 }
 
-// Resolves the map through the texture collector; false after the message when it cannot.
-bool ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, int index, const char* format) {
+// Resolves the map through the texture collector; false after the message, and with the map
+// noted in the demo's missing textures, when it cannot.
+bool ResolveMap(cMap& map, cZELTdemo& demo, cZELTdatacollector& textures, const char* what, const std::string& where,
+                const char* animation, int index, const char* format) {
     if (map.resolveTexture(textures)) return true;
     LogWrite(format, animation, index, map.name.c_str());
+    demo.missingTextures.push_back({what, map.name, where});
     return false;
 }
 
@@ -111,12 +115,15 @@ std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
         if (!textures && demo)
             textures = demo->ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
         if (!textures) break;
+        const std::string where = std::string(path) + ", material \"" + material.name + "\"";
         if (material.textureMap &&
-            ResolveMap(*material.textureMap, *textures, name, int(i), "%s: could not load texture #%i (%s)") &&
+            ResolveMap(*material.textureMap, *demo, *textures, "texture map", where, name, int(i),
+                       "%s: could not load texture #%i (%s)") &&
             material.textureMap->texture->alphaBits > 0)
             material.transparent = 1;
         if (material.environmentMap)
-            ResolveMap(*material.environmentMap, *textures, name, int(i), "%s: could not load environment map #%i (%s)");
+            ResolveMap(*material.environmentMap, *demo, *textures, "environment map", where, name, int(i),
+                       "%s: could not load environment map #%i (%s)");
     }
     return scene;
 }
