@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/appstate.h"
@@ -10,37 +11,65 @@
 #include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
+#include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "sound/sound.h"
+#include "timeline/demo.h"
 #include "timeline/demoloader.h"
 #include "timeline/registry.h"
 
 namespace {
 
-// False (after its error lines) when the demo or its music cannot be loaded.
-bool CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
+enum class Verdict { kGood, kMissing, kFailed };
+
+// The lines that say why a load failed: the report of the statement at fault and the loaders'
+// own failures (which file could not be loaded, and why), without the trace around them. A
+// texture that cannot be loaded fails nothing by itself (what needs it reports it), so its
+// lines are trace here.
+bool IsFailureLine(std::string_view line) {
+    if (IsParseReport(line)) return true;
+    if (line == "Could not load texture!" || line.starts_with("Error on loading texture ")) return false;
+    for (std::string_view start : {"Could not ", "could not ", "Cannot ", "Error on ", "Damaged "})
+        if (line.starts_with(start)) return true;
+    return false;
+}
+
+// kFailed (after its error lines) when the demo or its music cannot be loaded; kMissing
+// (after a line for each) when textures its scenes name cannot be.
+Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
+    const char* name = entry.name.c_str();
     if (!OpenStream(entry.file.c_str(), 0)) {
-        std::fprintf(stderr, "zelt2view: demo %s: cannot open its script %s\n", entry.name.c_str(), entry.file.c_str());
-        return false;
+        std::fprintf(stderr, "zelt2view: demo %s: cannot open its script %s\n", name, entry.file.c_str());
+        return Verdict::kFailed;
     }
     std::unique_ptr<cZELTdemo> demo = LoadDemo(&entry);
     if (!demo) {
-        capture.Print();
-        std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", entry.name.c_str());
-        return false;
+        capture.Print(IsFailureLine);
+        std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", name);
+        return Verdict::kFailed;
     }
     capture.Print(IsParseWarning);
+    // One line for each texture, at the first place that names it: a scene merged into
+    // another brings its materials along, and many materials may share one picture.
+    std::vector<std::string_view> reported;
+    for (const _tMissingTexture& missing : demo->missingTextures) {
+        auto same = [&](std::string_view other) { return StrIEq(other, missing.name); };
+        if (std::any_of(reported.begin(), reported.end(), same)) continue;
+        reported.push_back(missing.name);
+        std::fprintf(stderr, "zelt2view: demo %s: %s: cannot load the %s \"%s\" (textures\\%s.PCX or .TGA)\n", name,
+                     missing.where.c_str(), missing.what.c_str(), missing.name.c_str(), missing.name.c_str());
+    }
     bool music = !demo->musicFile || MusicLoad(*demo);
     if (g_music) platform::BASS_MusicFree(g_music);
     g_music = 0;
     if (!music) {
         capture.Print();
-        std::fprintf(stderr, "zelt2view: demo %s: Cannot load music! (%s)\n", entry.name.c_str(),
-                     demo->musicFile->c_str());
+        std::fprintf(stderr, "zelt2view: demo %s: Cannot load music! (%s)\n", name, demo->musicFile->c_str());
+        return Verdict::kFailed;
     }
-    return music;
+    return demo->missingTextures.empty() ? Verdict::kGood : Verdict::kMissing;
 }
 
 }  // namespace
@@ -61,7 +90,7 @@ bool SetUpCheckDisplay(BackEnds* backEnds) {
     return true;
 }
 
-int RunCheck() {
+int RunCheck(bool strict) {
     bool ok = true;
     {
         LineCapture capture;
@@ -84,7 +113,8 @@ int RunCheck() {
         for (const _tDemoDescriptor* entry : g_app.demoCollection->list) {
             if (std::find(checked.begin(), checked.end(), entry) != checked.end()) continue;
             checked.push_back(entry);
-            if (!CheckDemo(*entry, capture)) ok = false;
+            const Verdict verdict = CheckDemo(*entry, capture);
+            if (verdict == Verdict::kFailed || (strict && verdict == Verdict::kMissing)) ok = false;
         }
     }
     g_app.demoCollection.reset();

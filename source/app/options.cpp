@@ -60,6 +60,7 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
         // Flags without a value.
         if (arg == "--headless") { o.headless = true; continue; }
         if (arg == "--check") { o.check = true; continue; }
+        if (arg == "--strict") { o.strict = true; continue; }
         if (arg == "--rgb555") { o.rgb555 = true; continue; }
         if (arg == "--log") { o.log = true; continue; }
         if (arg == "--help") { o.help = true; continue; }
@@ -131,6 +132,13 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
             return false;
         }
     }
+    // Rendering to files needs no display: such a run is headless whether a display exists
+    // or not.
+    if (!o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty()) o.headless = true;
+    if (o.strict && !o.check) {
+        error = "--strict goes with --check";
+        return false;
+    }
     return true;
 }
 
@@ -151,6 +159,7 @@ const char* ViewerUsage() {
            "                     only the picture in FILE.video.mkv and the sound in FILE.wav)\n"
            "  --wav FILE         write the audio mix as a 16-bit stereo WAV (a killed run's\n"
            "                     file plays up to its last second; at most 4 GiB: status 2)\n"
+           "                     (--capture, --video and --wav render headless: no display needed)\n"
            "  --seconds S        stop after S seconds of clock time (files are rendered for\n"
            "                     600 seconds when neither --seconds nor --frames is given)\n"
            "  --frames N         stop after N frames\n"
@@ -162,7 +171,9 @@ const char* ViewerUsage() {
            "                     one second, Page Up/Down ten seconds, Home restart, Tab overlay\n"
            "                     (these keys no longer reach the demo; every other key does)\n"
            "  --watch            reload the demo when its loose files change, at the same time\n"
-           "  --check            load the collection and every demo, report errors, exit 0 or 2\n"
+           "  --check            load the collection and every demo, report errors, exit 0 or 2;\n"
+           "                     also lists textures that cannot be loaded (drawn without them)\n"
+           "  --strict           with --check: such textures fail the check as well (status 2)\n"
            "  --datafile NAME    use NAME as the data file instead of searching\n"
            "  --demo NAME        play the demo NAME instead of the default\n"
            "  --scale N|fit      window scale factor\n"

@@ -13,7 +13,7 @@ struct ViewerOptions {
     std::vector<std::string> arguments;  // every argument, for the raw line
     std::vector<std::string> bareWords;  // arguments that are not "--" options or their values
 
-    bool headless = false;
+    bool headless = false;  // also set by --capture, --video and --wav
     bool fpsGiven = false;
     long fpsNum = 60, fpsDen = 1;
     std::string captureDir;
@@ -28,6 +28,7 @@ struct ViewerOptions {
     bool author = false;          // the author's keys and overlay
     bool watch = false;           // reload the demo when its loose files change
     bool check = false;
+    bool strict = false;  // --check fails on textures that cannot be loaded
     std::string datafile;
     std::string demo;
     int scale = 0;        // 0: the default size

@@ -182,7 +182,7 @@ int ZeltMain(int argc, const char* const* argv) {
     if (!FindDataFiles()) return kExitStartupFailed;
     OpenViewerArchives();
     RegisterFileOpeners();
-    if (g_app.options.check) return RunCheck();
+    if (g_app.options.check) return RunCheck(g_app.options.strict);
     if (!LoadCollection()) {
         Fatal("LoadDC() failed!");
         return kExitStartupFailed;

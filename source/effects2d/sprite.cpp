@@ -104,7 +104,7 @@ int cZELTsprite::Load(float entryStart, float entryLength, cScanner& s) {
                     TwoTracks(s, length, blurBackwardCount, blurBackwardStep);
                 } else if (Word(s, "radial")) {
                     TwoTracks(s, length, radialCount, radialStep);
-                    if (!Word(s, "around")) s.Error(-1, "\"around\" expected!");
+                    if (!Word(s, "around")) s.CursorError(-1, "\"around\" expected!");
                     radialCentre = ParseInterpolator(s, 2, length);
                 } else if (Word(s, "gaussian")) {
                     gaussianCount = ParseInterpolator(s, 1, length);

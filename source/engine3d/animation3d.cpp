@@ -46,6 +46,7 @@ void ParseDescription(cScanner& s, void* userData) {
     }
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
             continue;
@@ -69,9 +70,13 @@ void ParseDescription(cScanner& s, void* userData) {
     description.scene = std::move(file);
 }
 
-// Resolves the map through the texture collector, with the message when it cannot.
-void ResolveMap(cMap& map, cZELTdatacollector& textures, const char* animation, int index, const char* format) {
-    if (!map.resolveTexture(textures)) LogWrite(format, animation, index, map.name.c_str());
+// Resolves the map through the texture collector; when it cannot, the message, and the map
+// noted in the demo's missing textures.
+void ResolveMap(cMap& map, cZELTdemo& demo, cZELTdatacollector& textures, const char* what, const std::string& where,
+                const char* animation, int index, const char* format) {
+    if (map.resolveTexture(textures)) return;
+    LogWrite(format, animation, index, map.name.c_str());
+    demo.missingTextures.push_back({what, map.name, where});
 }
 
 }  // namespace
@@ -109,11 +114,14 @@ std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
         if (!textures && demo)
             textures = demo->ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
         if (!textures) break;
+        const std::string where = std::string(path) + ", material \"" + material.name + "\"";
         if (material.textureMap)
-            ResolveMap(*material.textureMap, *textures, name, int(i), "%s: could not load texture #%i (%s)");
+            ResolveMap(*material.textureMap, *demo, *textures, "texture map", where, name, int(i),
+                       "%s: could not load texture #%i (%s)");
         if (material.textureHasAlpha()) material.transparent = 1;
         if (material.environmentMap)
-            ResolveMap(*material.environmentMap, *textures, name, int(i), "%s: could not load environment map #%i (%s)");
+            ResolveMap(*material.environmentMap, *demo, *textures, "environment map", where, name, int(i),
+                       "%s: could not load environment map #%i (%s)");
     }
     return scene;
 }

@@ -38,7 +38,7 @@ void ParsePoint(cScanner& s, cText3Dfile& file, _tRayPoint& point) {
     } else if (IsScriptWord(s, "vertex")) {
         s.NextToken();
         const i32 vertex = s.ReadInt();
-        if (!IsScriptWord(s, "of")) s.Error(-1, "\"of\" expected!");
+        if (!IsScriptWord(s, "of")) s.CursorError(-1, "\"of\" expected!");
         s.NextToken();
         const std::string name = s.ReadString();
         c3Dobject* node = file.findObject(name.c_str());

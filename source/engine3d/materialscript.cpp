@@ -89,7 +89,7 @@ bool IsScriptWord(const cScanner& s, const char* word) {
 }
 
 void ExpectSecondWord(cScanner& s, const char* word) {
-    if (!IsScriptWord(s, word)) s.Error(-1, "\"%s\" expected!", word);
+    if (!IsScriptWord(s, word)) s.CursorError(-1, "\"%s\" expected!", word);
     s.NextToken();
 }
 
@@ -100,6 +100,7 @@ std::unique_ptr<cMap> ReadMap(cScanner& s, float length) {
     auto* tracks = static_cast<cIMap*>(interpolated ? map.get() : nullptr);
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
         } else if (s.Token == kTokFile) {
@@ -134,6 +135,7 @@ std::unique_ptr<cMaterial> ReadMaterial(cScanner& s, float length) {
     };
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
         } else if (const MaterialColor* color = FindWord(s, kMaterialColors)) {

@@ -16,6 +16,7 @@
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
+#include "timeline/demo.h"
 #include "timeline/texturecollector.h"
 
 using namespace render;
@@ -136,7 +137,7 @@ bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
     if (IsScriptWord(s, "size")) {
         s.NextToken();
         sizeMin = s.ReadFloat();
-        if (s.Token != kTokTo) s.Error(-1, "\"to\" expected!");
+        if (s.Token != kTokTo) s.CursorError(-1, "\"to\" expected!");
         s.NextToken();
         sizeMax = s.ReadFloat();
         return true;
@@ -147,6 +148,7 @@ bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
         // A texture that cannot be had leaves the particles untextured; the collector has
         // said why.
         texture = GetDemoTexture(file.demo, name.c_str());
+        if (!texture && file.demo) file.demo->missingTextures.push_back({"particle texture", name, s.StatementPlace()});
         return true;
     }
     if (s.Token == kTokColor) {
@@ -466,7 +468,7 @@ bool c3Dp_firework::parseStatement(cScanner& s, cText3Dfile& file) {
         else if (IsScriptWord(s, "ScatteredSB"))
             creator = kCreatorScatteredSB;
         else
-            s.Error(-1, "Creator expected (default, Scattered or ScatteredSB)!");
+            s.CursorError(-1, "Creator expected (default, Scattered or ScatteredSB)!");
         s.NextToken();
     } else if (IsScriptWord(s, "time")) {
         timeMultiplier = ReadTimeMultiplier(s);

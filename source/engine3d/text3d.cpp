@@ -108,7 +108,7 @@ std::unique_ptr<c3Dfile> cText3Dfile::clone() const {
 
 void cText3Dfile::parseFile() {
     cScanner& s = *scanner;
-    if (!IsScriptWord(s, "scene")) s.Error(-1, "\"scene\" expected!");
+    if (!IsScriptWord(s, "scene")) s.CursorError(-1, "\"scene\" expected!");
     s.NextToken();
     frameCount = s.ReadInt();
     s.Expect(kTokLBrace);
@@ -127,6 +127,7 @@ void cText3Dfile::parseFile() {
 void cText3Dfile::parseSceneBody() {
     cScanner& s = *scanner;
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
         } else if (IsScriptWord(s, "material")) {
@@ -147,7 +148,7 @@ void cText3Dfile::parseSceneBody() {
                 root = std::move(node);
         } else if (IsScriptWord(s, "attach")) {
             s.NextToken();
-            if (s.Token != kTokTo) s.Error(-1, "\"to\" expected!");
+            if (s.Token != kTokTo) s.CursorError(-1, "\"to\" expected!");
             s.NextToken();
             const std::string parentName = s.ReadString();
             c3Dobject* parent = findObject(parentName.c_str());
@@ -207,7 +208,7 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseObject() {
         scanner->NextToken();
         return (this->*type.parse)();
     }
-    scanner->Error(-1, "Object type expected!");
+    scanner->CursorError(-1, "Object type expected!");
     return nullptr;
 }
 
@@ -231,6 +232,7 @@ void cText3Dfile::parseObjectBody(c3Dobject& node, const std::function<bool(cSca
     node.name = s.ReadString();
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
         } else if (IsScriptWord(s, "object")) {
@@ -277,6 +279,7 @@ void cText3Dfile::parseTracks(c3Dobject& node) {
     };
     s.Expect(kTokLBrace);
     while (s.Token != kTokRBrace) {
+        s.MarkStatement();
         if (s.Token == kTokSemicolon) {
             s.NextToken();
             continue;
@@ -359,7 +362,7 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseMerge() {
             s.Error(100, "Syntax error!");
         }
     }
-    if (!named) s.Error(-1, "\"file\" expected!");
+    if (!named) s.CursorError(-1, "\"file\" expected!");
     std::unique_ptr<c3Dfile> merged = copyMergedScene(sceneName);
     s.NextToken();
     if (defaultSuffix) suffix = "." + sceneName;

@@ -74,9 +74,9 @@ bool IsRamp(const cScanner& s, const char* name) {
 // The descriptor name after `interpolate`: 0 kbspline, 1 linear, 2 softy.
 int ReadDescriptorName(cScanner& s) {
     s.Expect(kTokInterpolate);
-    if (s.Token != kTokIdentifier) s.Error(-1, "Interpolation descriptor expected!");
+    if (s.Token != kTokIdentifier) s.CursorError(-1, "Interpolation descriptor expected!");
     int kind = StrIEq(s.TokenText, "kbspline") ? 0 : StrIEq(s.TokenText, "linear") ? 1 : StrIEq(s.TokenText, "softy") ? 2 : -1;
-    if (kind < 0) s.Error(-1, "Unknown interpolation descriptor: \"%s\"", s.TokenText);
+    if (kind < 0) s.CursorError(-1, "Unknown interpolation descriptor: \"%s\"", s.TokenText);
     s.NextToken();
     return kind;
 }
@@ -208,6 +208,6 @@ i32 LookupSymbol(cScanner& s, const _tSymbolTable* table) {
         s.NextToken();
         return e.value;
     }
-    s.Error(-1, "Symbolic Spline Definition expected!");
+    s.CursorError(-1, "Symbolic Spline Definition expected!");
     return 0;
 }

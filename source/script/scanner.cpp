@@ -118,6 +118,10 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
     ErrorCode = 0;
     line = 1;
     column = 0;
+    statement = tokenPlace = {line, column};
+    pendingStatement = false;
+    blocks.clear();
+    blockDepth = 0;
     bool failed = false;
     if (size > 0) {
         active = true;
@@ -127,10 +131,11 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
             if (parseFunc) parseFunc(*this, userData);
         } catch (const ScanAbort&) {
             failed = true;
+            const Place at = reported;
             if (ErrorCode == -1)
-                LogWrite("%s(%i,%i) %s\n", fileName.c_str(), line, column, Message);
+                LogWrite("%s(%i,%i) %s\n", fileName.c_str(), at.line, at.column, Message);
             else
-                LogWrite("%s(%i,%i) Error %i occured%s%s\n", fileName.c_str(), line, column, ErrorCode,
+                LogWrite("%s(%i,%i) Error %i occured%s%s\n", fileName.c_str(), at.line, at.column, ErrorCode,
                          Message[0] ? ": " : "!", Message);
         }
     }
@@ -142,13 +147,37 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
     return !failed;
 }
 
+void cScanner::Record(Place at, i32 code, const char* format, va_list args) {
+    std::vsnprintf(Message, sizeof Message, format, args);
+    ErrorCode = code;
+    reported = at;
+}
+
 void cScanner::Error(i32 code, const char* format, ...) {
     if (!active) return;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(Message, sizeof Message, format, args);
+    // A parser's own message is about what its statement says, which is read by now.
+    Record(code == -1 ? statement : Place{line, column}, code, format, args);
     va_end(args);
-    ErrorCode = code;
+    throw ScanAbort{};
+}
+
+void cScanner::StatementError(i32 code, const char* format, ...) {
+    if (!active) return;
+    va_list args;
+    va_start(args, format);
+    Record(statement, code, format, args);
+    va_end(args);
+    throw ScanAbort{};
+}
+
+void cScanner::CursorError(i32 code, const char* format, ...) {
+    if (!active) return;
+    va_list args;
+    va_start(args, format);
+    Record({line, column}, code, format, args);
+    va_end(args);
     throw ScanAbort{};
 }
 
@@ -317,6 +346,49 @@ void cScanner::Insert(const char* text, size_t n, size_t start) {
 
 i32 cScanner::NextToken() {
     if (!active) return 0;
+    const i32 previous = Token;
+    ReadToken();
+    FollowStatements(previous);
+    return Token;
+}
+
+// A statement begins with the first token of the text and with each token after a `;` or a
+// `{`. Once a block's `}` is passed, the statement that opened the block is current again:
+// the token after the brace may still belong to it, and begins a new statement only when the
+// parser reads on.
+void cScanner::FollowStatements(i32 previous) {
+    if (pendingStatement) {
+        statement = pending;
+        pendingStatement = false;
+    }
+    if (previous == kTokRBrace) {
+        if (blockDepth > 0 && size_t(--blockDepth) < blocks.size()) {
+            statement = blocks.back();
+            blocks.pop_back();
+        }
+        pending = tokenPlace;
+        pendingStatement = true;
+    } else if ((previous == kTokNone || previous == kTokSemicolon || previous == kTokLBrace) && Token != kTokRBrace) {
+        statement = tokenPlace;
+    }
+    if (Token == kTokLBrace) {
+        // Past this depth only the count is kept; the outer statements stay as they were.
+        if (blocks.size() < kMaxKeptBlocks && size_t(blockDepth) == blocks.size()) blocks.push_back(statement);
+        blockDepth++;
+    }
+}
+
+void cScanner::MarkStatement() {
+    if (!active) return;
+    statement = tokenPlace;
+    pendingStatement = false;
+}
+
+std::string cScanner::StatementPlace() const {
+    return fileName + "(" + std::to_string(statement.line) + "," + std::to_string(statement.column) + ")";
+}
+
+i32 cScanner::ReadToken() {
     for (;;) {
         SkipWhitespace();
         char c = Current();
@@ -324,6 +396,7 @@ i32 cScanner::NextToken() {
             Directive();
             continue;
         }
+        tokenPlace = {line, column};
         size_t start = Distance();
         switch (c) {
         case '{': Advance(); return Token = kTokLBrace;

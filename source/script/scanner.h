@@ -2,6 +2,7 @@
 // preprocessor (#define, #redefine, #undef, #include, #debug, macros with parameters), a
 // symbol table shared with the parsers, and the error unwind of every parser.
 #pragma once
+#include <cstdarg>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -146,8 +147,21 @@ public:
     float ReadFloat();
     i32 ReadInt();
 
-    // Records the error and unwinds to ParseFile; returns only when no parse is running.
+    // Records the error and unwinds to ParseFile; returns only when no parse is running. The
+    // report names the cursor's place, or for code -1 (a parser's own message) the first token
+    // of the statement being read.
     void Error(i32 code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same, reported at the first token of the statement being read whatever the code.
+    void StatementError(i32 code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same, reported at the cursor whatever the code: for a token that is not the one
+    // the statement needs there.
+    void CursorError(i32 code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The current token begins a statement. A statement also begins with the first token and
+    // after each `;` and `{`; after a block's `}` the statement that opened it is current
+    // again. Parsers whose statements need no `;` mark each one.
+    void MarkStatement();
+    // "FILE(LINE,COLUMN)" of the statement being read.
+    std::string StatementPlace() const;
     void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     static const char* TokenName(i32 kind);
@@ -172,6 +186,13 @@ public:
     _tDefine* TokenDefine = nullptr;
 
 private:
+    struct Place {
+        i32 line = 0;
+        i32 column = 0;
+    };
+    // Statement starts are kept for this many nested blocks; deeper ones are only counted.
+    static constexpr size_t kMaxKeptBlocks = 256;
+
     struct Expansion {
         size_t first;  // distances from the end of the text: [last, first) is the region
         size_t last;
@@ -179,6 +200,10 @@ private:
     };
 
     void Reset();
+    // The message, its code and the place the report names.
+    void Record(Place at, i32 code, const char* format, va_list args);
+    i32 ReadToken();
+    void FollowStatements(i32 previous);
     char Current() const { return buffer[cursor]; }
     // Characters from the cursor (inclusive) to the terminator; 0 on the terminator.
     size_t Remaining() const { return buffer.size() - 1 - cursor; }
@@ -225,6 +250,13 @@ private:
     size_t cursor = 0;
     i32 line = 0;
     i32 column = 0;
+    Place tokenPlace;  // where the current token begins
+    Place statement;   // where the statement being read begins
+    Place pending;     // the token after a `}`, which begins a statement once passed
+    bool pendingStatement = false;
+    std::vector<Place> blocks;  // the statements that opened the blocks being read
+    i32 blockDepth = 0;
+    Place reported;  // the place the error report names
     std::string fileName;
     std::vector<Expansion> expansions;
     size_t inserted = 0;

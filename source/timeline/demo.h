@@ -52,6 +52,13 @@ struct _tKeyBinding {
     _tHandler* handler;
 };
 
+// A texture that a scene names and that could not be loaded: the scene draws without it.
+struct _tMissingTexture {
+    std::string what;   // "texture map", "environment map" or "particle texture"
+    std::string name;   // looked up as textures\NAME.PCX, then .TGA
+    std::string where;  // the scene file and its material, or the place in the scene file
+};
+
 class cZELTdemo {
 public:
     // Trigger lists are followed to this depth and this many handlers per firing; a cycle of
@@ -107,6 +114,7 @@ public:
     int musicVolume = 64;  // 0 to 64
     int musicLoop = 0;
     _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read
+    std::vector<_tMissingTexture> missingTextures;  // in the order the loaders met them
 
     // While a reload reads the script into this demo: the running demo, whose collector items
     // are lent instead of loaded again when `lendable` accepts them.

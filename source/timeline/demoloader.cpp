@@ -132,7 +132,8 @@ void StatementReader::Entry(cZELTpipeline& pipeline, float& lastStart, float& la
     s.Expect(kTokLBrace);
     if (!entry->factory) s.Error(113, "Internal error!");
     std::unique_ptr<cZELTcommand> command = entry->factory(&demo);
-    if (!command || !command->Load(start, length, s)) s.Error(114, "Error on loading command!");
+    // Named where the statement that failed inside the command's body begins.
+    if (!command || !command->Load(start, length, s)) s.StatementError(114, "Error on loading command!");
     cZELTcommand* added = command.get();
     added->keyword = entry->keyword;
     pipeline.Append(std::move(command));

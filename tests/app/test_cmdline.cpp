@@ -85,10 +85,24 @@ TEST(ViewerOptions, BadCommandLines) {
                              Args{"--fps", "30/0"}, Args{"--frames", "-1"}, Args{"--seconds", "nan"},
                              Args{"--press", "space"}, Args{"--press", "1:"}, Args{"--press", "1:ESC"}, Args{"--scale", "0"},
                              Args{"--start"}, Args{"--start", "x"}, Args{"--start", "inf"}, Args{"--author=1"},
-                             Args{"--wav-limit", "0"}}) {
+                             Args{"--wav-limit", "0"}, Args{"--strict"}}) {
         ViewerOptions o;
         std::string error;
         EXPECT_FALSE(Parse(args, o, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(ViewerOptions, RenderingToFilesIsHeadless) {
+    for (const Args& args : {Args{"--capture", "d"}, Args{"--video", "v.mp4"}, Args{"--wav", "w.wav"}}) {
+        ViewerOptions o;
+        std::string error;
+        ASSERT_TRUE(Parse(args, o, error)) << error;
+        EXPECT_TRUE(o.headless) << args[0];
+    }
+    ViewerOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--check", "--strict", "windowed"}, o, error)) << error;
+    EXPECT_FALSE(o.headless);
+    EXPECT_TRUE(o.strict);
 }

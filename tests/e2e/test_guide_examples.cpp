@@ -61,14 +61,6 @@ Guide ReadGuide() {
     return guide;
 }
 
-bool StrictCheckKnown() {
-    static const bool known = [] {
-        auto help = testutil::RunProgram({testutil::BuiltProgram("zelt2view"), "--help"}, fs::temp_directory_path());
-        return (help.out + help.err).find("--strict") != std::string::npos;
-    }();
-    return known;
-}
-
 // A script that shows each scene of a section that brings scenes but no script.
 std::string SceneViewer(const std::vector<std::string>& scenes) {
     std::string entries;
@@ -133,8 +125,7 @@ TEST(GuideExamples, CompleteExamplesPassTheirCheckAndPlay) {
                                 "## 10. Text3D scenes / ### Particle systems",
                                 "## 10. Text3D scenes / ### A scene without a camera"})
         EXPECT_TRUE(guide.sections.count(section)) << "no marked example in " << section;
-    std::vector<std::string> check{"--check"};
-    if (StrictCheckKnown()) check.push_back("--strict");
+    const std::vector<std::string> check{"--check", "--strict"};
     for (const auto& [section, files] : guide.sections) {
         SCOPED_TRACE(section);
         const ExampleDemo example = MakeExampleDemo(files);

@@ -50,7 +50,7 @@ TEST(ParticleDemo, TheBundledParticleSceneLoadsAndPlays) {
 
 TEST(ParticleDemo, ABrokenParticleStatementFailsTheCheckAtItsPlace) {
     testdemo::ExpectBrokenChecks(DemoMembers(), "3ds\\sparks.T3D", {
-        {"particle count 400", "particle count 0", "3ds\\sparks.T3D(8,13) Particle count must be 1 or greater!"},
+        {"particle count 400", "particle count 0", "3ds\\sparks.T3D(7,9) Particle count must be 1 or greater!"},
         {"fade factor 0.3", "fade 0.3", "3ds\\sparks.T3D(23,0) \"factor\" expected!"},
         {"creator ScatteredSB", "creator Spread", "3ds\\sparks.T3D(7,0) Creator expected (default, Scattered or ScatteredSB)!"},
     });

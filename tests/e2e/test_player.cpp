@@ -106,6 +106,35 @@ protected:
 
 }  // namespace
 
+// Rendering to files opens no window and no sound device, whether a display is there or
+// not: the same frames and sound as --headless, without it.
+TEST_F(Player, RenderingToFilesNeedsNoDisplay) {
+    PackDemo(kScript);
+    ASSERT_EQ(Play({"--capture", "headless", "--wav", "headless.wav"}).status, 0);
+    const std::vector<std::vector<std::string>> displays = {{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+                                                            {"env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:4711"}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.back());
+        for (const char* dir : {"plain", "video.mp4.frames"}) std::filesystem::remove_all(this->dir.path() / dir);
+        std::vector<std::string> command = display;
+        for (const char* arg : {kViewer.c_str(), "--fps", "10", "--capture", "plain", "--wav", "plain.wav"})
+            command.push_back(arg);
+        auto result = RunProgram(command, this->dir.path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(Frames("plain"), 20u);
+        EXPECT_EQ(ReadFile(this->dir.path() / "plain" / FrameName(10)), ReadFile(this->dir.path() / "headless" / FrameName(10)));
+        EXPECT_EQ(ReadFile(this->dir.path() / "plain.wav"), ReadFile(this->dir.path() / "headless.wav"));
+
+        command = display;
+        for (const char* arg : {kViewer.c_str(), "--fps", "10", "--frames", "3", "--video", "video.mp4"})
+            command.push_back(arg);
+        result = RunProgram(command, this->dir.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("cannot open a window"), std::string::npos) << result.err;
+    }
+}
+
 TEST_F(Player, CapturesAreRepeatableAndTheSoundKeepsStep) {
     PackDemo(kScript);
     std::string frames[2];
@@ -261,7 +290,7 @@ TEST_F(Player, AFailedLoadPrintsItsReportLine) {
          "pipeline b { entry 0 : 1 : sample { file \"beep.wav\"; } }\n"
          "pipeline p { entry 0 : 1 : clear { buffer nothing; } }\n",
          "one.zs(3,50) Error 202 occured: Buffer expected!"},
-        {"texture \"sky\", -1, 4;", "one.zs(1,22) Width and height must be greater or equal to one pixel, or must "
+        {"texture \"sky\", -1, 4;", "one.zs(1,1) Width and height must be greater or equal to one pixel, or must "
                                      "be zero for default size"},
     };
     for (const Case& c : cases) {

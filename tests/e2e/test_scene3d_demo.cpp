@@ -43,9 +43,9 @@ TEST(Scene3DDemo, BrokenBodiesFailTheCheckAtTheirPlace) {
     } cases[] = {
         {"        use \"planets\";\n        clearzbuffer;\n        frames linear 0 to 60;",
          "        frames linear 0 to 60;\n        use \"planets\";",
-         "(8,22) An animation must be specified before the frames command can be used!"},
+         "(8,9) An animation must be specified before the frames command can be used!"},
         {"        camera \"Camera\" at \"Planet\";", "        camera \"Moon\" at \"Planet\";",
-         "(26,25) Object \"Moon\" must be camera object!"},
+         "(26,9) Object \"Moon\" must be camera object!"},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> members = DemoMembers();

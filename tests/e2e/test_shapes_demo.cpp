@@ -40,7 +40,7 @@ TEST(ShapesDemo, ABrokenSceneFailsTheCheckAtItsPlace) {
     testdemo::ExpectBrokenChecks(
         DemoMembers(), "3ds\\shapes.T3D",
         {{"steps 16\n      direction", "steps 15\n      direction",
-          "3ds\\shapes.T3D(37,16) Step value must an even positive number!"},
-         {"objects \"Pond\"", "objects \"Lake\"", "3ds\\shapes.T3D(52,9) Object \"Lake\" does not exists!"},
-         {"move control point 4, 4", "move control point 4, 5", "3ds\\shapes.T3D(30,32) y must be in range 1 to 4!"}});
+          "3ds\\shapes.T3D(36,7) Step value must an even positive number!"},
+         {"objects \"Pond\"", "objects \"Lake\"", "3ds\\shapes.T3D(51,5) Object \"Lake\" does not exists!"},
+         {"move control point 4, 4", "move control point 4, 5", "3ds\\shapes.T3D(30,7) y must be in range 1 to 4!"}});
 }

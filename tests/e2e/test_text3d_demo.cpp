@@ -38,5 +38,5 @@ TEST(Text3DDemo, ABrokenSceneFailsTheCheckAtItsPlace) {
         DemoMembers(), "3ds\\orbit.T3D",
         {{"suffix default", "suffix deflt", "3ds\\orbit.T3D(9,49) Error 102 occured: '\"' expected!"},
          {"object temporary \"Focus\"", "attach to \"Planet\" : temporary \"Focus\"",
-          "3ds\\orbit.T3D(12,23) Object \"Planet\" not found!"}});
+          "3ds\\orbit.T3D(12,3) Object \"Planet\" not found!"}});
 }

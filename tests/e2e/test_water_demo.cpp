@@ -121,11 +121,11 @@ TEST(WaterDemo, BrokenScenesFailTheCheckAtTheirPlace) {
         const char* report;
     } cases[] = {
         // The place is that of the word after the one at fault.
-        {"extra clipper \"Basin\"", "extra clipper \"Pond\"", "(18,15) Object \"Pond\" does not exists!"},
-        {"extra clipper \"Basin\"", "extra clipper \"Beam\"", "(18,15) Object \"Beam\" does not exists!"},
-        {"face count 26", "face count 100000", "(14,13) Face count must be in range 1 to 512!"},
+        {"extra clipper \"Basin\"", "extra clipper \"Pond\"", "(17,9) Object \"Pond\" does not exists!"},
+        {"extra clipper \"Basin\"", "extra clipper \"Beam\"", "(17,9) Object \"Beam\" does not exists!"},
+        {"face count 26", "face count 100000", "(13,9) Face count must be in range 1 to 512!"},
         {"target object \"Pool\"", "target vertex 5 \"Pool\"", "(31,26) \"of\" expected!"},
-        {"target object \"Pool\"", "target vertex 5 of \"Sea\"", "(32,14) Could not find object \"Sea\""},
+        {"target object \"Pool\"", "target vertex 5 of \"Sea\"", "(31,9) Could not find object \"Sea\""},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> members = DemoMembers();

@@ -247,9 +247,9 @@ TEST_F(Scroller, ScrollTextItemsAndTheirMessages) {
         const char* text;
         const char* message;
     } const cases[] = {
-        {"text \"f\" \"A\" { size 0; }", "texts\\bad.txt(1,23) Size must be positive float greater than zero!"},
-        {"text \"f\" \"A\" { size -1.5; }", "texts\\bad.txt(1,26) Size must be positive float greater than zero!"},
-        {"text \"nofont\" \"A\";", "texts\\bad.txt(1,16) Crazy font \"nofont\" coult not be loaded!"},
+        {"text \"f\" \"A\" { size 0; }", "texts\\bad.txt(1,16) Size must be positive float greater than zero!"},
+        {"text \"f\" \"A\" { size -1.5; }", "texts\\bad.txt(1,16) Size must be positive float greater than zero!"},
+        {"text \"nofont\" \"A\";", "texts\\bad.txt(1,1) Crazy font \"nofont\" coult not be loaded!"},
         {"text \"f\" \"A\" { speed 3; }", "texts\\bad.txt(1,21) Error 201 occured: Syntax error!"},
         {"words \"f\";", "texts\\bad.txt(1,6) Error 201 occured: Syntax error!"},
     };

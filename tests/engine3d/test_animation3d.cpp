@@ -287,7 +287,7 @@ TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
     EXPECT_EQ(load("spin; }", unknown), -1);
     EXPECT_TRUE(Logged("body.zs(1,5) Error 201 occured: Syntax error!")) << Log();
     EXPECT_EQ(load("frames 0; }", later), -1);
-    EXPECT_TRUE(Logged("body.zs(1,9) An animation must be specified before the frames command can be used!"))
+    EXPECT_TRUE(Logged("body.zs(1,1) An animation must be specified before the frames command can be used!"))
         << Log();
 }
 

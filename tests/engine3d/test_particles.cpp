@@ -198,10 +198,10 @@ TEST_F(ParticleParse, BrokenStatementsSayWhatIsWrongWhereItIs) {
         const char* report;
     } cases[] = {
         {0, "particle 5", "body.t3d(1,11) \"count\" expected!"},
-        {0, "particle count 0", "body.t3d(1,17) Particle count must be 1 or greater!"},
-        {2, "particle count -3", "body.t3d(1,18) Particle count must be 1 or greater!"},
-        {0, "particle count 200001", "body.t3d(1,22) Particle count must be 200000 or less!"},
-        {1, "particle count 1000000000", "body.t3d(1,26) Particle count must be 200000 or less!"},
+        {0, "particle count 0", "body.t3d(1,1) Particle count must be 1 or greater!"},
+        {2, "particle count -3", "body.t3d(1,1) Particle count must be 1 or greater!"},
+        {0, "particle count 200001", "body.t3d(1,1) Particle count must be 200000 or less!"},
+        {1, "particle count 1000000000", "body.t3d(1,1) Particle count must be 200000 or less!"},
         {0, "starting 1", "body.t3d(1,11) \"time\" expected!"},
         {0, "time 1", "body.t3d(1,7) \"multiplyer\" expected!"},
         {2, "time factor 1", "body.t3d(1,12) \"multiplyer\" expected!"},
@@ -250,7 +250,7 @@ TEST_F(ParticleParse, AllSystemsTogetherStayWithinTheirBudget) {
         EXPECT_FALSE(small.setCount(1));
         EXPECT_TRUE(small.particles.empty());
         EXPECT_FALSE(Parse<c3Dp_splash>("particle count 5"));
-        EXPECT_EQ(log.back(), "body.t3d(1,17) Too many particles in all (at most 2000000)!");
+        EXPECT_EQ(log.back(), "body.t3d(1,1) Too many particles in all (at most 2000000)!");
         // A copy beyond the budget shows nothing, and says so.
         log.clear();
         std::unique_ptr<c3Dobject> copy = big.clone();
@@ -369,7 +369,7 @@ TEST_F(ParticleScene, BrokenParticleStatementsStopTheLoadAtTheirPlace) {
         const char* line;
     } cases[] = {
         {"scene 10 { object particle_splash \"s\" { particle count 0 } }",
-         "3ds\\sparks.T3D(1,59) Particle count must be 1 or greater!"},
+         "3ds\\sparks.T3D(1,41) Particle count must be 1 or greater!"},
         {"scene 10 { object particle_weather_snow \"s\" { gravity 1 } }",
          "3ds\\sparks.T3D(1,54) Error 100 occured: Syntax error!"},
         {"scene 10 { object particle_firework \"f\" { creator { } } }",

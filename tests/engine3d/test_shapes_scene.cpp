@@ -36,21 +36,21 @@ TEST_F(ShapeScene, ErrorsAreReportedAtTheirPlace) {
         const char* body;
         const char* line;
     } cases[] = {
-        {"object beziersurface \"b\" { steps 0 }", "3ds\\test.T3D(3,0) Step value must be 1 or greater!"},
+        {"object beziersurface \"b\" { steps 0 }", "3ds\\test.T3D(2,28) Step value must be 1 or greater!"},
         {"object beziersurface \"b\" { control point 1, 7 : (0, 0, 0) }",
-         "3ds\\test.T3D(2,48) y must be in range 1 to 4!"},
+         "3ds\\test.T3D(2,28) y must be in range 1 to 4!"},
         {"object beziersurface \"b\" { control spot 1, 1 : (0, 0, 0) }",
          "3ds\\test.T3D(2,40) Error 100 occured: Syntax error!"},
-        {"object spike \"s\" { steps 5 }", "3ds\\test.T3D(3,0) Step value must an even positive number!"},
+        {"object spike \"s\" { steps 5 }", "3ds\\test.T3D(2,20) Step value must an even positive number!"},
         {"object spike \"s\" { material \"Paint\", \"Paint\", \"Ink\", \"Paint\" }",
-         "3ds\\test.T3D(2,53) Material \"Ink\" does not exists!"},
-        {"object wobbler \"w\" { objects \"b\" }", "3ds\\test.T3D(3,0) Object \"b\" does not exists!"},
+         "3ds\\test.T3D(2,20) Material \"Ink\" does not exists!"},
+        {"object wobbler \"w\" { objects \"b\" }", "3ds\\test.T3D(2,22) Object \"b\" does not exists!"},
         {"object temporary \"t\" { } object wobbler \"w\" { objects \"t\" }",
-         "3ds\\test.T3D(3,0) Object \"t\" must be a triangular mesh!"},
+         "3ds\\test.T3D(2,47) Object \"t\" must be a triangular mesh!"},
         {"object wobbler \"w\" { fade distance 2 }", "3ds\\test.T3D(2,35) \"area\" expected!"},
         // Names are looked up as they are read: a sibling defined later is not there yet.
         {"object temporary \"t\" { object wobbler \"w\" { objects \"s\" } object spike \"s\" { material \"Paint\" } }",
-         "3ds\\test.T3D(2,58) Object \"s\" does not exists!"},
+         "3ds\\test.T3D(2,45) Object \"s\" does not exists!"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Load(std::string("scene 10 {") + kMaterial + c.body + "\n}")) << c.body;
@@ -152,9 +152,9 @@ TEST_F(ShapeScene, AllShapesOfAFileTogetherHaveAVertexAllowance) {
         const char* line;
     } beyond[] = {
         {"object beziersurface \"Last\" { material \"Paint\" steps 64 } }",
-         "3ds\\test.T3D(34,60) Procedural objects need more than 131072 vertices!"},
+         "3ds\\test.T3D(34,1) Procedural objects need more than 131072 vertices!"},
         {"object wobbler \"W\" { objects \"B0\" } }",
-         "3ds\\test.T3D(34,36) Procedural objects need more than 131072 vertices!"},
+         "3ds\\test.T3D(34,22) Procedural objects need more than 131072 vertices!"},
     };
     for (const auto& c : beyond) {
         EXPECT_FALSE(Load(scene + c.object)) << c.object;

@@ -53,7 +53,7 @@ TEST_F(Text3D, BrokenScriptsFailWithTheirPlaceAndMessage) {
         {"scene 10 { light \"x\" { } }", "3ds\\test.T3D(1,17) Error 100 occured: Syntax error!"},
         {"scene 10 { object cube \"x\" { } }", "3ds\\test.T3D(1,23) Object type expected!"},
         {"scene 10 { attach \"x\" : temporary \"y\" { } }", "3ds\\test.T3D(1,20) \"to\" expected!"},
-        {"scene 10 { attach to \"x\" : temporary \"y\" { } }", "3ds\\test.T3D(1,27) Object \"x\" not found!"},
+        {"scene 10 { attach to \"x\" : temporary \"y\" { } }", "3ds\\test.T3D(1,12) Object \"x\" not found!"},
         {"scene 10 { object temporary \"a\" { wobble 1 } }", "3ds\\test.T3D(1,41) Error 100 occured: Syntax error!"},
         {"scene 10 { object temporary \"a\" { parameter { spin 1 } } }",
          "3ds\\test.T3D(1,51) Error 100 occured: Syntax error!"},
@@ -66,8 +66,8 @@ TEST_F(Text3D, BrokenScriptsFailWithTheirPlaceAndMessage) {
         {"scene 10 { object merge { suffix none } }", "3ds\\test.T3D(1,40) \"file\" expected!"},
         {"scene 10 { object merge { file \"small\" suffix 3 } }",
          "3ds\\test.T3D(1,48) Error 102 occured: '\"' expected!"},
-        {"scene 10 { object merge { file \"absent\" } }", "3ds\\test.T3D(1,42) Could not load scene \"absent\"!"},
-        {"scene 10 { object merge { file \"empty\" } }", "3ds\\test.T3D(1,41) Scene \"empty\" contains no objects!"},
+        {"scene 10 { object merge { file \"absent\" } }", "3ds\\test.T3D(1,27) Could not load scene \"absent\"!"},
+        {"scene 10 { object merge { file \"empty\" } }", "3ds\\test.T3D(1,27) Scene \"empty\" contains no objects!"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Load(c.text)) << c.text;
@@ -256,11 +256,11 @@ TEST_F(Text3D, ScenesThatMergeThemselvesFailInsteadOfLoopingForEver) {
     files["3ds\\self.T3D"] = "scene 1 {\n object merge { file \"SELF\" } }";
     log.clear();
     EXPECT_FALSE(GetDemoAnimation(&demo, "self"));
-    EXPECT_TRUE(Logged("3ds\\self.T3D(2,30) Scene \"SELF\" merges itself!")) << Log();
+    EXPECT_TRUE(Logged("3ds\\self.T3D(2,17) Scene \"SELF\" merges itself!")) << Log();
     log.clear();
     EXPECT_FALSE(GetDemoAnimation(&demo, "a"));
-    EXPECT_TRUE(Logged("3ds\\bb.T3D(1,61) Scene \"a\" merges itself!")) << Log();
-    EXPECT_TRUE(Logged("3ds\\a.T3D(1,36) Could not load scene \"b\"!")) << Log();
+    EXPECT_TRUE(Logged("3ds\\bb.T3D(1,51) Scene \"a\" merges itself!")) << Log();
+    EXPECT_TRUE(Logged("3ds\\a.T3D(1,26) Could not load scene \"b\"!")) << Log();
     EXPECT_EQ(demo.FindCollector("3DS")->Count(), 0);
 
     // Distinct scenes merging each other: sixteen levels load, the seventeenth does not.
@@ -293,7 +293,7 @@ TEST_F(Text3D, NestingDeeperThanTheTreeWalksGoIsAnError) {
         chain += " attach to \"" + std::to_string(i - 1) + "\" : temporary \"" + std::to_string(i) + "\" { }";
     ASSERT_TRUE(Load(chain + " }")) << Log().substr(0, 400);
     EXPECT_FALSE(Load(chain + " attach to \"255\" : temporary \"deep\" { } }"));
-    EXPECT_TRUE(Logged("3ds\\test.T3D(1,9548) Objects are nested more than 256 levels deep!")) << log.back();
+    EXPECT_TRUE(Logged("3ds\\test.T3D(1,9508) Objects are nested more than 256 levels deep!")) << log.back();
 }
 
 TEST_F(Text3D, DescriptionFilesLoadTextScenesAndOverrideTheirMaterials) {

@@ -1,5 +1,5 @@
-// view3D bodies: what each subcommand refuses, with its place in the script, and the
-// subcommand registry as the player fills it.
+// view3D bodies: what each subcommand refuses, with its place in the script (where the
+// subcommand begins), and the subcommand registry as the player fills it.
 #include <string>
 #include <vector>
 
@@ -19,24 +19,24 @@ TEST_F(View3DParse, EveryRefusalNamesItsPlace) {
         const char* body;
         const char* report;
     } cases[] = {
-        {"show \"Root\"; }", "body.zs(1,7) An animation must be specified before the show command can be used!"},
-        {"hide all; }", "body.zs(1,9) An animation must be specified before the hide command can be used!"},
-        {"draw all; }", "body.zs(1,9) An animation must be specified before the draw command can be used!"},
-        {"magnet \"Magnet\" at all; }", "body.zs(1,9) An animation must be specified before the magnet command can be used!"},
-        {"frames 0; }", "body.zs(1,9) An animation must be specified before the frames command can be used!"},
-        {"camera \"Cam\"; }", "body.zs(1,9) An animation must be specified before the camera command can be used!"},
-        {"flare \"Root\" { }", "body.zs(1,8) An animation must be used first!"},
-        {"use \"scene\";\nshow \"Root\", \"Nope\"; }", "body.zs(2,21) Object \"Nope\" does not exists in 3DS animation!"},
-        {"use \"scene\";\ndraw \"Nope\"; }", "body.zs(2,13) Object \"Nope\" does not exists in 3DS animation!"},
-        {"use \"scene\";\nmagnet \"Nope\" at all; }", "body.zs(2,17) Could not find magnet object named \"Nope\"!"},
-        {"use \"scene\";\nmagnet \"Magnet\" at \"Ball\", \"Root\"; }", "body.zs(2,35) Object \"Root\" is no mesh!"},
-        {"use \"scene\";\ncamera \"Nope\"; }", "body.zs(2,15) Could not find camera named \"Nope\"!"},
-        {"use \"scene\";\ncamera \"Root\"; }", "body.zs(2,15) Object \"Root\" must be camera object!"},
-        {"use \"scene\";\ncamera \"Cam\" at \"Nope\"; }", "body.zs(2,24) Could not find target named \"Nope\"!"},
-        {"use \"scene\";\ncamera \"Cam\" at \"Cam\"; }", "body.zs(2,23) Camera cannot be same object as target!"},
-        {"use \"scene\";\nflare \"Nope\" { }", "body.zs(2,15) Could not find object \"Nope\" in animation!"},
+        {"show \"Root\"; }", "body.zs(1,1) An animation must be specified before the show command can be used!"},
+        {"hide all; }", "body.zs(1,1) An animation must be specified before the hide command can be used!"},
+        {"draw all; }", "body.zs(1,1) An animation must be specified before the draw command can be used!"},
+        {"magnet \"Magnet\" at all; }", "body.zs(1,1) An animation must be specified before the magnet command can be used!"},
+        {"frames 0; }", "body.zs(1,1) An animation must be specified before the frames command can be used!"},
+        {"camera \"Cam\"; }", "body.zs(1,1) An animation must be specified before the camera command can be used!"},
+        {"flare \"Root\" { }", "body.zs(1,1) An animation must be used first!"},
+        {"use \"scene\";\nshow \"Root\", \"Nope\"; }", "body.zs(2,1) Object \"Nope\" does not exists in 3DS animation!"},
+        {"use \"scene\";\ndraw \"Nope\"; }", "body.zs(2,1) Object \"Nope\" does not exists in 3DS animation!"},
+        {"use \"scene\";\nmagnet \"Nope\" at all; }", "body.zs(2,1) Could not find magnet object named \"Nope\"!"},
+        {"use \"scene\";\nmagnet \"Magnet\" at \"Ball\", \"Root\"; }", "body.zs(2,1) Object \"Root\" is no mesh!"},
+        {"use \"scene\";\ncamera \"Nope\"; }", "body.zs(2,1) Could not find camera named \"Nope\"!"},
+        {"use \"scene\";\ncamera \"Root\"; }", "body.zs(2,1) Object \"Root\" must be camera object!"},
+        {"use \"scene\";\ncamera \"Cam\" at \"Nope\"; }", "body.zs(2,1) Could not find target named \"Nope\"!"},
+        {"use \"scene\";\ncamera \"Cam\" at \"Cam\"; }", "body.zs(2,1) Camera cannot be same object as target!"},
+        {"use \"scene\";\nflare \"Nope\" { }", "body.zs(2,1) Could not find object \"Nope\" in animation!"},
         {"use \"scene\";\nflare \"Root\" {\n \"glow\", 0, 0.1, (1, 1, 1, 1), additive;\n \"dim\", 0, 0.1, (1, 1, 1, 1), mixing; }",
-         "body.zs(4,8) Could not load flare texture \"dim\"!"},
+         "body.zs(4,2) Could not load flare texture \"dim\"!"},
         {"use \"scene\";\nspin; }", "body.zs(2,5) Error 201 occured: Syntax error!"},
         {"use \"scene\";\nFog disabled; }", "body.zs(2,4) Error 201 occured: Syntax error!"},
     };

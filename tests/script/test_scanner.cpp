@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "script/scanner.h"
@@ -184,7 +185,7 @@ TEST(Scanner, ReportLines) {
         {"ok\n\tx", [](cScanner& s) { Tokens(s); }, "t.zs(2,1) Error 3 occured: what's this: \"\t\" (9d, 9h)\n"},
         {"ok\r\n\tx", [](cScanner& s) { Tokens(s); }, "t.zs(2,1) Error 3 occured: what's this: \"\t\" (9d, 9h)\n"},
         {"ok\n\r\n\r\tx", [](cScanner& s) { Tokens(s); }, "t.zs(3,1) Error 3 occured: what's this: \"\t\" (9d, 9h)\n"},
-        {"abc", [](cScanner& s) { s.Error(-1, "Own message"); }, "t.zs(1,4) Own message\n"},
+        {"abc", [](cScanner& s) { s.Error(-1, "Own message"); }, "t.zs(1,1) Own message\n"},
         {"abc", [](cScanner& s) { s.Error(12, "%s", ""); }, "t.zs(1,4) Error 12 occured!\n"},
         {"a ;", [](cScanner& s) { s.Expect(kTokIdentifier), s.Expect(kTokComma); },
          "t.zs(1,4) Error 2 occured: , expected, but found ;!\n"},
@@ -199,6 +200,81 @@ TEST(Scanner, ReportLines) {
         EXPECT_TRUE(IsParseReport(c.line)) << c.line;
         EXPECT_FALSE(IsParseWarning(c.line)) << c.line;
     }
+}
+
+// A parser's own message (code -1) and a statement error name the first token of the
+// statement being read, wherever the cursor has got to; other codes name the cursor.
+TEST(Scanner, StatementPlaces) {
+    // Reads up to and including the token `at`, then raises the error.
+    auto upTo = [](const char* at, std::function<void(cScanner&)> raise) {
+        return [at, raise](cScanner& s) {
+            while (s.Token != kTokEnd && !(s.Token == kTokIdentifier && !std::strcmp(s.TokenText, at))) s.NextToken();
+            s.NextToken();
+            raise(s);
+        };
+    };
+    auto own = [](cScanner& s) { s.Error(-1, "Own"); };
+    auto statement = [](cScanner& s) { s.StatementError(114, "Failed!"); };
+    struct Case {
+        const char* text;
+        std::function<void(cScanner&)> body;
+        const char* line;
+    } cases[] = {
+        {"a b;\n  c d;\n", upTo("d", own), "t.zs(2,3) Own\n"},
+        {"a b;\n  c d;\n", upTo("d", statement), "t.zs(2,3) Error 114 occured: Failed!\n"},
+        {"a b;\n  c d;\n", upTo("d", [](cScanner& s) { s.Error(2, "Cursor"); }), "t.zs(3,0) Error 2 occured: Cursor\n"},
+        // A statement runs over lines and ends before its `;` is read.
+        {"x { a\n  (1 +\n 2) ; }", upTo("a", [](cScanner& s) {
+             s.ReadInt();
+             s.Error(-1, "Own");
+         }),
+         "t.zs(1,5) Own\n"},
+        // The statement's `;` is the current token: still the statement it ends.
+        {"x { a b; }", upTo("b", own), "t.zs(1,5) Own\n"},
+        // The `}` of an inner block is the current token: the last statement inside it.
+        {"x { a { b c } d; }", upTo("c", own), "t.zs(1,9) Own\n"},
+        // Once past the `}`, the statement that opened the block, until the parser reads on.
+        {"x { a { b c }\n d; }", upTo("c", [](cScanner& s) {
+             s.NextToken();
+             s.Error(-1, "Own");
+         }),
+         "t.zs(1,5) Own\n"},
+        {"x { a { b c }\n d e; }", upTo("d", own), "t.zs(2,2) Own\n"},
+        {"x { a { b c } }\ny z;", upTo("c", [](cScanner& s) {
+             s.NextToken();
+             s.NextToken();
+             s.Error(-1, "Own");
+         }),
+         "t.zs(1,1) Own\n"},
+        // Statements without `;` are marked by their parser.
+        {"x { a 1\n b 2\n }", upTo("b", [](cScanner& s) {
+             s.ReadInt();
+             s.Error(-1, "Own");
+         }),
+         "t.zs(1,5) Own\n"},
+        {"x { a 1\n b 2\n }", [](cScanner& s) {
+             while (std::strcmp(s.TokenText, "b") != 0) s.NextToken();
+             s.MarkStatement();
+             s.NextToken();
+             s.ReadInt();
+             s.Error(-1, "Own");
+         },
+         "t.zs(2,2) Own\n"},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = ParseText(c.text, c.body);
+        EXPECT_FALSE(r.ok);
+        EXPECT_THAT(r.log, ElementsAre(c.line)) << c.text;
+    }
+    // Blocks nested deeper than the kept statements still find their way out.
+    std::string deep = "x ";
+    for (int i = 0; i < 300; i++) deep += "{ ";
+    for (int i = 0; i < 300; i++) deep += "} ";
+    ParseResult r = ParseText(deep + "\ny z;", [](cScanner& s) {
+        while (std::strcmp(s.TokenText, "y") != 0) s.NextToken();
+        s.Error(-1, "Own");
+    });
+    EXPECT_THAT(r.log, ElementsAre("t.zs(1,1) Own\n"));
 }
 
 // The player picks a parse's report and warnings out of everything else the logbook holds.

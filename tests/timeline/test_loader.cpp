@@ -259,10 +259,10 @@ TEST_F(Loader, ScreenTexturesThroughTheTextureCollector) {
         const char* line;
     } failures[] = {
         {"texture \"w\", -1, 5;",
-         "demo.zs(1,20) Width and height must be greater or equal to one pixel, or must be zero for default size"},
+         "demo.zs(1,1) Width and height must be greater or equal to one pixel, or must be zero for default size"},
         {"texture \"h\", 5, -1;",
-         "demo.zs(1,20) Width and height must be greater or equal to one pixel, or must be zero for default size"},
-        {"texture \"bad\";", "demo.zs(1,15) Error on creating new screen texture!"},
+         "demo.zs(1,1) Width and height must be greater or equal to one pixel, or must be zero for default size"},
+        {"texture \"bad\";", "demo.zs(1,1) Error on creating new screen texture!"},
         {"texture sky;", "demo.zs(1,12) Error 102 occured: '\"' expected!"},
     };
     for (const Case& c : failures) {
