@@ -23,9 +23,13 @@ void ReadMode(cScanner& s, cView3Dinterpolator& track) {
 }
 
 // `{` [,] time `:` value { `,` time `:` value } `}`; addKey reads the value and adds the key.
+// Keys are kept in the order written, since the tracks search them from the first; a time that
+// does not ascend is warned about at its key, as the track then plays wrongly.
 template <typename AddKey>
 void ReadKeys(cScanner& s, float length, AddKey addKey) {
     s.Expect(kTokLBrace);
+    bool first = true;
+    float last = 0;
     do {
         if (s.Token == kTokComma) s.Expect(kTokComma);
         float time;
@@ -35,6 +39,9 @@ void ReadKeys(cScanner& s, float length, AddKey addKey) {
         } else {
             time = s.ReadFloat();
         }
+        if (!first && !(time > last)) s.Warning("Key times must ascend: %g after %g", double(time), double(last));
+        first = false;
+        last = time;
         s.Expect(kTokColon);
         addKey(time);
     } while (s.Active() && s.Token == kTokComma);

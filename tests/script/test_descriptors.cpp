@@ -195,4 +195,47 @@ TEST(Descriptors, EnumAndInt) {
     EXPECT_TRUE(r.ok) << r.message;
 }
 
+// Keys that do not ascend are kept as written (the load goes on) and warned about at their key.
+TEST(Descriptors, KeyTimesThatDoNotAscendAreWarnedAtTheirKey) {
+    enum Reader { kVector, kPair, kRotation, kInt };
+    struct Case {
+        Reader reader;
+        const char* text;
+        const char* warning;  // after "t.zs(", or null for none
+    };
+    const Case cases[] = {
+        {kVector, "interpolate kbspline {\n  0 : 1,\n  2 : 3,\n  1 : 4 }", "4,6) Warning: Key times must ascend: 1 after 2"},
+        {kPair, "interpolate softy { 0 : (0, 0), 3 : (1, 1),\n 2.5 : (2, 2) }", "2,7) Warning: Key times must ascend: 2.5 after 3"},
+        {kVector, "interpolate linear loop {\n 1 : 1, 0 : 2 }", "2,12) Warning: Key times must ascend: 0 after 1"},
+        {kVector, "interpolate linear { 0 : 1,\n   2 : 2, 2 : 3 }", "2,14) Warning: Key times must ascend: 2 after 2"},
+        {kVector, "interpolate kbspline { relative 0.5 : 1,\n relative 0.25 : 2 }",
+         "2,17) Warning: Key times must ascend: 2.5 after 5"},
+        {kVector, "interpolate linear { 6 : 1,\n relative 0.5 : 2 }", "2,16) Warning: Key times must ascend: 5 after 6"},
+        {kRotation, "interpolate kbspline { 1 : (0, 0, 0, 1),\n 1 : (1, 0, 0, 1) }",
+         "2,5) Warning: Key times must ascend: 1 after 1"},
+        {kInt, "interpolate { 0 : 1,\n  4 - 2 : 0, 1 : 1 }", "2,17) Warning: Key times must ascend: 1 after 2"},
+        {kVector, "interpolate kbspline { , 0 : 1, relative 0.25 : 2, 3 : 1, relative 1 : 0 }", nullptr},
+        {kRotation, "interpolate linear { 0 : (0, 0, 0, 1), 0.001 : (1, 0, 0, 1) }", nullptr},
+        {kInt, "interpolate repeat { -1 : 1, 0 : 0, relative 0.01 : 1 }", nullptr},
+    };
+    for (const Case& c : cases) {
+        ParseResult r = ParseText(std::string(c.text) + ";", [&](cScanner& s) {
+            if (c.reader == kVector || c.reader == kPair) ParseInterpolator(s, c.reader == kPair ? 2 : 1, 10);
+            if (c.reader == kRotation) ParseRotationInterpolator(s, 10);
+            if (c.reader == kInt) ParseIntInterpolator(s, 10);
+            s.Expect(kTokSemicolon);
+        });
+        EXPECT_TRUE(r.ok) << c.text << ": " << r.message;
+        EXPECT_EQ(r.log, c.warning ? std::vector<std::string>{std::string("t.zs(") + c.warning} : std::vector<std::string>{})
+            << c.text;
+    }
+
+    // The track plays its keys in the order given.
+    auto track = Vector("interpolate linear { 0 : 0, 2 : 20, 1 : 10 }", 1, 1);
+    auto* linear = dynamic_cast<cView3Di_linear*>(track.get());
+    ASSERT_TRUE(linear);
+    ASSERT_EQ(linear->keys.size(), 3u);
+    EXPECT_FLOAT_EQ(linear->keys[2].time, 1);
+}
+
 }  // namespace
