@@ -254,7 +254,7 @@ std::string Colours(const std::string& first, const std::string& colour) {
 TEST_F(Author, WatchReloadsEditsAtTheSameTime) {
     PackDemo(Colours("255, 255, 0", "255, 0, 0"), true);
     fs::create_directories(dir.path() / "samples");
-    const std::string beep = std::string("RIFF") + std::string("\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x02\0\0\0\x10\x27", 46);
+    const std::string beep = std::string("RIFF") + std::string("\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x02\0\0\0\x10\x27", 42);
     WriteFile(dir.path() / "samples" / "beep.wav", beep);
     WriteFile(dir.path() / "broken.zs", Colours("0, 255, 0", "0, 0, 255").replace(0, 8, "pipelin"));
     WriteFile(dir.path() / "good.zs", Colours("0, 255, 0", "0, 0, 255"));
