@@ -1,6 +1,9 @@
 // Reloading a demo of about 5 MB after its script was edited (what --watch does), against
 // reading it all again. The demo lies loose on disk: a script of some 10000 entries and four
 // 640 x 480 true-colour pictures of noise that the pictures' run-length coding cannot shrink.
+// Then the bundled demo's 3D part (its files as the build packs them, loose) reloaded after an
+// edit of its script and after one of its Text3D scene.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPictures = 4;
+
+// The display and the commands, once for all: files are read loose from the current directory.
+bool InitPlayer() {
+    static const bool ok = [] {
+        ClearOpeners();
+        RegisterOpener([](const char* name, int) { return OpenDiskFile("", name); });
+        dd_fullscreen = false;
+        dd_requestedScreenWidth = 640;
+        dd_requestedScreenHeight = 480;
+        return InitDD() && ZELTinit() && ZELT2extendedInit();
+    }();
+    return ok;
+}
 
 struct Demo {
     Demo() {
@@ -49,12 +65,7 @@ struct Demo {
         Write("demo.zs", std::vector<u8>(script.begin(), script.end()));
 
         fs::current_path(dir);
-        ClearOpeners();
-        RegisterOpener([](const char* name, int) { return OpenDiskFile("", name); });
-        dd_fullscreen = false;
-        dd_requestedScreenWidth = 640;
-        dd_requestedScreenHeight = 480;
-        ok = InitDD() && ZELTinit() && ZELT2extendedInit();
+        ok = InitPlayer();
         running = std::make_unique<cZELTdemo>();
         ok = ok && ParseDemoScript(*running, "demo.zs");
     }
@@ -76,7 +87,55 @@ struct Demo {
 
 Demo& GetDemo() {
     static Demo demo;
+    fs::current_path(demo.dir);
     return demo;
+}
+
+// The bundled demo's 3D part: the planets, then the Text3D scene that merges every bundled scene.
+struct Part3D {
+    Part3D() {
+        const fs::path files = fs::path(ZELT_DEMO_DIR) / "data-src";
+        dir = fs::temp_directory_path() / ("bench_reload_3d_" + std::to_string(std::random_device()()));
+        if (!fs::exists(files)) return;
+        fs::copy(files, dir, fs::copy_options::recursive);
+        std::ofstream(dir / "part3d.zs") << "#include scripts\\common.zs\n#include scripts\\scene3d.zs\n#include scripts\\text3d.zs\n"
+                                            "sequence s { length 100; relative length 100; pipeline space; pipeline text3d; }\n"
+                                            "main ( ) { sequence s; eod 100; }\n";
+        fs::current_path(dir);
+        running = std::make_unique<cZELTdemo>();
+        ok = InitPlayer() && ParseDemoScript(*running, "part3d.zs");
+    }
+    ~Part3D() {
+        running.reset();
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    bool ok = false;
+    std::unique_ptr<cZELTdemo> running;
+};
+
+Part3D& GetPart3D() {
+    static Part3D part;
+    if (part.ok) fs::current_path(part.dir);
+    return part;
+}
+
+// Reloads the 3D part after an edit of the file whose name ends with `edited` (none: the
+// script): what was made from it is read again, the rest is lent.
+void Reload3DPart(benchmark::State& state, const char* edited) {
+    Part3D& part = GetPart3D();
+    if (!part.ok) return state.SkipWithError("the bundled demo's files are not built, or they do not load");
+    auto unchanged = [edited](const _tCollectorItem& item) {
+        return !edited || std::none_of(item.files.begin(), item.files.end(),
+                                       [edited](const std::string& file) { return file.ends_with(edited); });
+    };
+    for (auto _ : state) {
+        std::unique_ptr<cZELTdemo> fresh = ReloadDemo("part3d.zs", *part.running, unchanged);
+        if (!fresh) return state.SkipWithError("reload failed");
+        part.running = std::move(fresh);
+    }
 }
 
 // The script changed, the pictures did not: they are lent to the new demo.
@@ -104,6 +163,12 @@ void BM_LoadEverything(benchmark::State& state) {
     state.counters["MB"] = demo.size / 1e6;
 }
 BENCHMARK(BM_LoadEverything)->Unit(benchmark::kMillisecond);
+
+void BM_Reload3DPartAfterScriptEdit(benchmark::State& state) { Reload3DPart(state, nullptr); }
+BENCHMARK(BM_Reload3DPartAfterScriptEdit)->Unit(benchmark::kMillisecond);
+
+void BM_Reload3DPartAfterText3DEdit(benchmark::State& state) { Reload3DPart(state, "text3d.T3D"); }
+BENCHMARK(BM_Reload3DPartAfterText3DEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,10 +13,11 @@ LineCapture::LineCapture() {
 
 LineCapture::~LineCapture() { SetLogObserver(nullptr); }
 
-std::string LineCapture::Last(bool (*keep)(std::string_view line)) const {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (!it->empty() && keep(*it)) return *it;
-    return {};
+std::vector<std::string> LineCapture::Kept(bool (*keep)(std::string_view line)) const {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (!line.empty() && keep(line)) kept.push_back(line);
+    return kept;
 }
 
 void LineCapture::Print(bool (*keep)(std::string_view line)) {

@@ -15,8 +15,8 @@ public:
     // Prints the lines caught since the last Print, those that `keep` accepts or every one
     // without it, and forgets them.
     void Print(bool (*keep)(std::string_view line) = nullptr);
-    // The last line caught that `keep` accepts, or an empty one.
-    std::string Last(bool (*keep)(std::string_view line)) const;
+    // The lines caught that `keep` accepts, in order.
+    std::vector<std::string> Kept(bool (*keep)(std::string_view line)) const;
 
 private:
     std::vector<std::string> lines;

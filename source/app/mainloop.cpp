@@ -319,25 +319,29 @@ void ReloadTurn() {
     const auto started = std::chrono::steady_clock::now();
     DemoWatch& watch = *g_player.watch;
     std::unique_ptr<cZELTdemo> fresh;
-    std::string report;
+    std::vector<std::string> report;
     {
         LineCapture capture;
         DiskOpenTrace trace;
         fresh = ReloadDemo(g_player.script.c_str(), *g_player.demo,
                            [&watch](const _tCollectorItem& item) { return watch.Unchanged(item); });
         watch.Track(trace.Paths());
-        if (!fresh) report = capture.Last(IsParseReport);
+        // A mistake in a file the script loads (a scene) is reported there first, then at
+        // the statements that loaded it, as a plain run reports it.
+        if (!fresh) report = capture.Kept(IsParseReport);
     }
     if (fresh && !MusicSwitch(*g_player.demo, *fresh)) {
-        report = "Cannot load music!";
+        report = {"Cannot load music!"};
         fresh.reset();
     }
     watch.Reloaded(fresh != nullptr);
     if (!fresh) {
-        if (report.empty()) report = "LoadDemo() failed! (the logbook of debugmode tells why)";
-        LogWrite("Reload failed: %s", report.c_str());
-        std::fprintf(stderr, "zelt2view: %s\n", report.c_str());
-        g_player.author->SetReport(report);
+        if (report.empty()) report = {"LoadDemo() failed! (the logbook of debugmode tells why)"};
+        for (const std::string& line : report) {
+            LogWrite("Reload failed: %s", line.c_str());
+            std::fprintf(stderr, "zelt2view: %s\n", line.c_str());
+        }
+        g_player.author->SetReport(report.front());
         return;
     }
     g_player.demo = std::move(fresh);

@@ -2,6 +2,7 @@
 // samples, scenes). The first request for a key loads the item; later requests, in any
 // letter case, return the same item and count the reference.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,23 @@ CollectorObject MakeCollectorObject(std::unique_ptr<T> object) {
     return CollectorObject(object.release(), _tObjectDeleter{[](void* p) { delete static_cast<T*>(p); }});
 }
 
+// An item of a demo's collector, by the collector's kind name and the item's key.
+struct _tNeededItem {
+    std::string collector;
+    std::string key;
+    bool operator==(const _tNeededItem&) const = default;
+};
+
 struct _tCollectorItem {
     std::string key;
     CollectorObject object;  // set by LoadItem
     int references = 0;
-    std::vector<std::string> files;  // the loose files read to load it (absolute paths)
+    // The loose files it was made from (absolute paths): those read to load it and those of
+    // the items its load fetched.
+    std::vector<std::string> files;
+    // The items its load fetched and kept: its object may point into them (a scene's
+    // materials into textures), so they go wherever it is lent.
+    std::vector<_tNeededItem> needs;
     // Set while the item is lent by the running demo's item during a reload: the object is
     // that item's, and it is not freed here.
     _tCollectorItem* lender = nullptr;
@@ -71,6 +84,9 @@ public:
 
     cZELTdemo* demo = nullptr;  // set when added to a demo
     const std::string name;
+    // Makes an empty collector of this kind (set by cZELTdemo::ObtainCollector): a reload
+    // that lends an item makes the collectors of the items it needs with it.
+    std::function<std::unique_ptr<cZELTdatacollector>()> maker;
 
 protected:
     // FreeItem for every item, emptying the list. A subclass whose FreeItem does more than
@@ -79,10 +95,18 @@ protected:
 
 private:
     int ReleaseAt(size_t index);
+    // One reference less without telling the item being loaded (undoing a step of its own).
+    int Drop(size_t index);
+    int Drop(const _tCollectorItem* item);
     // FreeItem for an item of its own; a lent item only lets go of the object.
     void Dispose(_tCollectorItem& item);
-    // The running demo's item for the key when its demo is being reloaded and may lend it.
-    _tCollectorItem* Lendable(const char* key) const;
+    // Get without telling the item being loaded.
+    _tCollectorItem* Fetch(const char* key);
+    // A new item sharing the lent item's object, after the items it needs were had the same
+    // way; null (nothing kept) when one of them cannot be had with the same object.
+    _tCollectorItem* Borrow(_tCollectorItem& lent);
+    // The item this demo is loading now, if any, takes note that it fetched `item`.
+    void NoteNeeded(const _tCollectorItem& item) const;
 
     std::vector<std::unique_ptr<_tCollectorItem>> items;  // in order of first request
 };

@@ -123,6 +123,7 @@ cZELTdatacollector* cZELTdemo::ObtainCollector(const char* name,
     if (!make) return nullptr;
     std::unique_ptr<cZELTdatacollector> made = make();
     if (!made || !StrIEq(made->name, name)) return nullptr;
+    made->maker = make;
     cZELTdatacollector* collector = made.get();
     if (!AddCollector(std::move(made))) return nullptr;
     return collector;

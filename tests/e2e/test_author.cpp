@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "captures.h"
 #include "deriv/derivwriter.h"
 #include "gen/music.h"
+#include "testdemo.h"
 #include "testutil.h"
 #include "xvfb.h"
 
@@ -252,7 +254,7 @@ std::string Colours(const std::string& first, const std::string& colour) {
 TEST_F(Author, WatchReloadsEditsAtTheSameTime) {
     PackDemo(Colours("255, 255, 0", "255, 0, 0"), true);
     fs::create_directories(dir.path() / "samples");
-    const std::string beep = std::string("RIFF") + std::string("\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x02\0\0\0\x10\x27", 46);
+    const std::string beep = std::string("RIFF") + std::string("\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x02\0\0\0\x10\x27", 42);
     WriteFile(dir.path() / "samples" / "beep.wav", beep);
     WriteFile(dir.path() / "broken.zs", Colours("0, 255, 0", "0, 0, 255").replace(0, 8, "pipelin"));
     WriteFile(dir.path() / "good.zs", Colours("0, 255, 0", "0, 0, 255"));
@@ -286,4 +288,165 @@ TEST_F(Author, WatchReloadsEditsAtTheSameTime) {
     size_t loads = 0;
     for (size_t p = err.find("Loading sample"); p != std::string::npos; p = err.find("Loading sample", p + 1)) loads++;
     EXPECT_EQ(loads, 2u) << "once at the start, once when its file changed\n" << err;
+}
+
+namespace {
+
+// Both shots every frame, each one second long, so that every reload is drawn by both at once
+// and by both anew when their entries start again: the planets through their own camera, and
+// the Text3D scene that merges the planets, the shapes, the water and the particles.
+const char* const kScenes =
+    "pipeline back { entry 0 : 2 : clear { buffer DDSsecondary; color (0, 0, 24); } }\n"
+    "pipeline planets {\n"
+    "  entry 0 : 1 : view3D { use \"planets\"; clearzbuffer; frames linear 0 to 20;\n"
+    "                         camera \"Camera\" at \"Camera.target\"; tint (1, 1, 1); draw all; }\n"
+    "  entry 1 : 1 : view3D { use \"planets\"; clearzbuffer; frames linear 20 to 40;\n"
+    "                         camera \"Camera\" at \"Camera.target\"; draw all; }\n"
+    "}\n"
+    "pipeline text3d {\n"
+    "  entry 0 : 1 : view3D { use \"text3d\"; clearzbuffer; frames linear 0 to 20;\n"
+    "                         camera \"Camera.planets\" at \"Rider\", 2 to 900; draw all; }\n"
+    "  entry 1 : 1 : view3D { use \"text3d\"; clearzbuffer; frames linear 20 to 40;\n"
+    "                         camera \"Camera.planets\" at \"Rider\", 2 to 900; draw all; }\n"
+    "}\n"
+    "sequence s { length 2; relative length 2; pipeline back; pipeline planets; pipeline text3d; }\n"
+    "main ( ) { sequence s; loop 2 to 0; }\n";
+
+// One save while the demo plays: the files written, and what the player must say.
+struct SceneEdit {
+    const char* what;
+    std::map<std::string, std::string> writes;  // loose file -> its new text
+    std::string report;                          // how the first report line begins; empty: reloaded
+    std::set<std::string> loaded, kept;          // scenes read again, and scenes not read again
+};
+
+}  // namespace
+
+// A running --watch demo showing every bundled 3D scene follows good and broken edits in turn
+// of its script, a scene description, a Text3D scene and a texture: a good one reloads what
+// changed and what was made from it (the scenes share the unchanged rest, textures included),
+// and plays on; a broken one names the place of the mistake first, in the file that has it.
+TEST_F(Author, WatchReloadsEditsOfEvery3DScene) {
+    const fs::path demoFiles = fs::path(ZELT_DEMO_DIR) / "data-src";
+    if (!fs::exists(demoFiles)) GTEST_SKIP() << "the bundled demo's files are not built: " << demoFiles;
+    std::map<std::string, std::string> files{{"scenes.zs", kScenes}};
+    for (const char* folder : {"3ds", "textures"})
+        for (const auto& [name, bytes] : testdemo::MembersOf(demoFiles / folder))
+            files[std::string(folder) + "/" + name] = bytes;
+    auto edited = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = files.at(file);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << file << ": " << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    // A word where a statement belongs, after the scene's head.
+    const std::string brokenParticles = edited("3ds/particles.T3D", "scene 200 {\n", "scene 200 {\n    stray\n");
+    const std::string script = files.at("scenes.zs"), dsc = files.at("3ds/planets.dsc"),
+                      tiles = files.at("textures/tiles.pcx");
+    const std::set<std::string> all{"planets", "shapes", "water", "particles", "text3d"};
+    const std::vector<SceneEdit> edits{
+        {"script", {{"scenes.zs", edited("scenes.zs", "tint (1, 1, 1)", "tint (1, 0.3, 0.3)")}}, "", {}, all},
+        {"broken script", {{"scenes.zs", edited("scenes.zs", "draw all; }\n}", "draw all; }\n")}}, "scenes.zs(", {}, all},
+        {"script mended, description",
+         {{"scenes.zs", script},
+          {"3ds/planets.dsc", edited("3ds/planets.dsc", "diffuse (0.3, 0.33, 0.42)", "diffuse (0.6, 0.2, 0.2)")}},
+         "", {"planets", "text3d"}, {}},
+        {"broken description", {{"3ds/planets.dsc", edited("3ds/planets.dsc", "shading phong", "sheding phong")}},
+         "3ds\\planets.dsc(", {"planets"}, {}},
+        {"description mended, Text3D scene",
+         {{"3ds/planets.dsc", dsc},
+          {"3ds/water.T3D", edited("3ds/water.T3D", "amplitude softy 0.15 to 0.45", "amplitude softy 0.15 to 0.9")}},
+         "", {"planets", "water", "text3d"}, {}},
+        {"broken Text3D scene", {{"3ds/particles.T3D", brokenParticles}},
+         "3ds\\particles.T3D(", {"text3d", "particles"}, {"planets"}},
+        {"Text3D scene mended, texture",
+         {{"3ds/particles.T3D", files.at("3ds/particles.T3D")}, {"textures/tiles.pcx", files.at("textures/metal.pcx")}},
+         "", {"particles", "shapes", "text3d"}, {"planets"}},
+        // A texture that cannot be read leaves its material untextured: the demo still loads.
+        {"broken texture", {{"textures/tiles.pcx", tiles.substr(0, 100)}}, "", {"shapes", "text3d"}, {"planets"}},
+        {"texture mended", {{"textures/tiles.pcx", tiles}}, "", {"shapes", "text3d"}, {"planets"}},
+    };
+
+    // The collection in the data file, everything else loose.
+    DerivWriter writer;
+    const std::string ini =
+        "demo scenes { title \"Scenes\"; file \"scenes.zs\"; }\nmain ( ) { resolution 320, 240; demo scenes; }\n";
+    writer.Add("demo.ini", std::vector<u8>(ini.begin(), ini.end()), 11);
+    std::vector<u8> archive = writer.Finish();
+    WriteFile(dir.path() / "demo.dat", std::string(archive.begin(), archive.end()));
+    for (const auto& [name, text] : files) {
+        fs::create_directories((dir.path() / name).parent_path());
+        WriteFile(dir.path() / name, text);
+    }
+    // Each save as an editor makes it (a new file renamed over the old one), once the last
+    // one was answered and two frames were drawn after it; the logbook's line count at each.
+    std::string run = "'" + kViewer + "' --headless --watch --fps 5 --capture cap --seconds 600 --log 2>err.txt & viewer=$!\n"
+                      "until_() {\n"
+                      "  for i in $(seq 1200); do eval \"$1\" && return 0; kill -0 $viewer || return 1; sleep 0.1; done\n"
+                      "  return 1\n"
+                      "}\n"
+                      "frames() { ls cap 2>/dev/null | wc -l; }\n"
+                      "answers() { grep -c -e '^zelt2view: reloaded' -e '^Reload failed' err.txt; }\n"
+                      "until_ '[ $(frames) -ge 2 ]' || echo started late >>marks\n";
+    for (size_t i = 0; i < edits.size(); i++) {
+        run += "seen=$(answers); wc -l <err.txt >>marks\n";
+        for (const auto& [name, text] : edits[i].writes) {
+            const std::string saved = "edit" + std::to_string(i) + "/" + name;
+            fs::create_directories((dir.path() / saved).parent_path());
+            WriteFile(dir.path() / saved, text);
+            run += "cp '" + saved + "' '" + name + ".new' && mv '" + name + ".new' '" + name + "'\n";
+        }
+        run += "until_ '[ $(answers) -gt '$seen' ]' || { echo unanswered >>marks; break; }\n"
+               "f=$(frames); until_ '[ $(frames) -ge $((f + 2)) ]' || { echo undrawn >>marks; break; }\n";
+    }
+    run += "wc -l <err.txt >>marks; kill $viewer; wait $viewer; echo $? >status\n";
+    WriteFile(dir.path() / "run.sh", run);
+    RunProgram({"bash", "run.sh"}, dir.path());
+    const std::string err = ReadFile(dir.path() / "err.txt");
+    std::vector<std::string> lines;
+    std::istringstream stream(err);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    // The player's own lines, failures and a sanitizer's report, without the logbook's trace.
+    auto tail = [&] {
+        std::string told;
+        for (const std::string& line : lines)
+            if (line.starts_with("zelt2view: ") || line.find("failed") != std::string::npos || line.starts_with("==") ||
+                line.starts_with("    #"))
+                told += line + "\n";
+        return told;
+    };
+    EXPECT_EQ(ReadFile(dir.path() / "status"), "143\n") << "still playing when stopped\n" << tail();
+    EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << tail();
+
+    std::vector<size_t> marks;
+    std::istringstream marksStream(ReadFile(dir.path() / "marks"));
+    for (std::string mark; std::getline(marksStream, mark);) {
+        ASSERT_TRUE(!mark.empty() && std::isdigit(static_cast<unsigned char>(mark[0])))
+            << mark << " after " << marks.size() << " edits\n" << tail();
+        marks.push_back(std::stoul(mark));
+    }
+    ASSERT_EQ(marks.size(), edits.size() + 1);
+    for (size_t i = 0; i < edits.size(); i++) {
+        const SceneEdit& edit = edits[i];
+        std::string said;  // the player's own lines
+        std::set<std::string> loaded;
+        for (size_t l = marks[i]; l < marks[i + 1] && l < lines.size(); l++) {
+            if (lines[l].starts_with("zelt2view: ")) said += lines[l].substr(11) + "\n";
+            if (lines[l].starts_with("Loading 3D animation ")) loaded.insert(lines[l].substr(21));
+        }
+        if (edit.report.empty()) {
+            EXPECT_TRUE(said.starts_with("reloaded scenes.zs at ")) << edit.what << ":\n" << said;
+        } else {
+            const std::string first = said.substr(0, said.find('\n'));
+            EXPECT_TRUE(first.starts_with(edit.report) && first.find(") Error 10") != std::string::npos)
+                << edit.what << ":\n" << said;
+        }
+        for (const std::string& name : edit.loaded) EXPECT_TRUE(loaded.count(name)) << edit.what << ": " << name << " read";
+        for (const std::string& name : edit.kept) EXPECT_FALSE(loaded.count(name)) << edit.what << ": " << name << " lent";
+    }
+    // Still drawing the scenes at the end: most of the last frame is not the background.
+    size_t scene = CountPixels("cap", int(Frames("cap")) - 1, [](unsigned r, unsigned g, unsigned b) {
+        return r > 24 || g > 24 || b > 48;
+    });
+    EXPECT_GT(scene, 320u * 240 / 4);
 }

@@ -165,3 +165,84 @@ TEST(Collector, AReloadBorrowsUnchangedItems) {
         }
     }
 }
+
+namespace {
+
+// Textures, and scenes whose objects point into the texture of their name, as a scene's
+// materials do; a scene "merge-X" copies the scene X (its texture too) and lets go of it.
+// Loads and ends go to logs that outlive the demos.
+struct Made {
+    Made(std::string n, std::vector<std::string>& l) : name(std::move(n)), ends(l) {}
+    ~Made() { ends.push_back(name); }
+    std::string name;
+    std::vector<std::string>& ends;
+    const Made* texture = nullptr;
+};
+
+class Kind : public cZELTdatacollector {
+public:
+    Kind(std::string kind, std::vector<std::string>& loads, std::vector<std::string>& ends)
+        : cZELTdatacollector(std::move(kind)), loads(loads), ends(ends) {}
+    ~Kind() override { FreeAllItems(); }
+    static std::function<std::unique_ptr<cZELTdatacollector>()> Maker(std::string kind, std::vector<std::string>& loads,
+                                                                        std::vector<std::string>& ends) {
+        return [kind, &loads, &ends] { return std::make_unique<Kind>(kind, loads, ends); };
+    }
+    int LoadItem(_tCollectorItem& item) override {
+        loads.push_back(name + " " + item.key);
+        auto made = std::make_unique<Made>(name + " " + item.key, ends);
+        if (name == "scenes" && item.key.starts_with("merge-")) {
+            const void* copied = Get(item.key.substr(6).c_str())->object.get();
+            made->texture = static_cast<const Made*>(copied)->texture;
+            ReleaseObject(copied);
+        } else if (name == "scenes") {
+            made->texture = demo->ObtainCollector("textures", Maker("textures", loads, ends))->Get(item.key.c_str())->As<Made>();
+        }
+        item.object = MakeCollectorObject(std::move(made));
+        return 1;
+    }
+    std::vector<std::string>& loads;
+    std::vector<std::string>& ends;
+};
+
+}  // namespace
+
+// A reload lends a scene only together with the textures it points into, even those it had
+// through a scene it merged and let go of: they stay alive when the running demo goes. When
+// such a texture changed, the scene is read again, and the texture once.
+TEST(Collector, AReloadLendsItemsWithTheItemsTheyPointInto) {
+    for (const bool textureChanged : {false, true}) {
+        std::vector<std::string> loads, ends;
+        auto running = std::make_unique<cZELTdemo>();
+        cZELTdatacollector* scenes = running->ObtainCollector("scenes", Kind::Maker("scenes", loads, ends));
+        const Made* merged = scenes->Get("merge-b")->As<Made>();
+        scenes->Get("a");
+        ASSERT_THAT(loads, ElementsAre("scenes merge-b", "scenes b", "textures b", "scenes a", "textures a"));
+        EXPECT_THAT(ends, ElementsAre("scenes b")) << "the merged scene was let go of";
+        EXPECT_EQ(merged->texture->name, "textures b");
+        loads.clear();
+        ends.clear();
+
+        auto fresh = std::make_unique<cZELTdemo>();
+        fresh->lender = running.get();
+        fresh->lendable = [textureChanged](const _tCollectorItem& item) { return !textureChanged || item.key != "b"; };
+        const Made* scene = fresh->ObtainCollector("scenes", Kind::Maker("scenes", loads, ends))->Get("merge-b")->As<Made>();
+        fresh->lender = nullptr;
+        for (auto& collector : fresh->collectors) collector->KeepLentItems();
+        running.reset();
+        if (textureChanged) {
+            EXPECT_THAT(loads, ElementsAre("scenes merge-b", "scenes b", "textures b"));
+            EXPECT_THAT(ends, ElementsAre("scenes b", "scenes merge-b", "scenes a", "textures b", "textures a"));
+        } else {
+            EXPECT_TRUE(loads.empty()) << loads[0];
+            EXPECT_EQ(scene, merged);
+            EXPECT_THAT(ends, ElementsAre("scenes a", "textures a")) << "only what the new demo does not have";
+        }
+        const cZELTdatacollector* textures = fresh->FindCollector("textures");
+        ASSERT_TRUE(textures && textures->Find("b"));
+        EXPECT_EQ(scene->texture, textures->Find("b")->As<Made>()) << "the texture the new demo holds";
+        ends.clear();
+        fresh.reset();
+        EXPECT_THAT(ends, ElementsAre("scenes merge-b", "textures b"));
+    }
+}
