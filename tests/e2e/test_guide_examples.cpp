@@ -153,9 +153,9 @@ TEST(GuideExamples, CompleteExamplesPassTheirCheckAndPlay) {
 // The example of a scene without a camera or lights shows its shapes from the first frame on.
 TEST(GuideExamples, ASceneWithoutACameraShowsThroughCameraAuto) {
     if (!fs::exists(kDemoFiles)) GTEST_SKIP() << "the bundled demo's files are not built: " << kDemoFiles;
-    const auto sections = ExampleFiles("## 10. Text3D scenes");
-    const auto example = sections.find("### A scene without a camera");
-    ASSERT_NE(example, sections.end());
+    const Guide guide = ReadGuide();
+    const auto example = guide.sections.find("## 10. Text3D scenes / ### A scene without a camera");
+    ASSERT_NE(example, guide.sections.end());
     std::map<std::string, std::string> members = testdemo::MembersOf(kDemoFiles);
     for (const auto& [name, text] : example->second) members[name] = text;
     members["demo.ini"] = "demo example { title \"example\"; file \"scripts\\\\gem.zs\"; }\n"
