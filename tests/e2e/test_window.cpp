@@ -15,7 +15,8 @@ using testutil::WriteFile;
 namespace {
 
 // A demo that is red until SPACE jumps to blue and ends on ESCAPE (or after 200 seconds).
-void WriteKeyDemo(const fs::path& file) {
+// Without the binding Escape is the player's own.
+void WriteKeyDemo(const fs::path& file, bool bindEscape = true) {
     DerivWriter writer;
     auto add = [&](const std::string& name, const std::string& text) {
         writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
@@ -29,7 +30,7 @@ void WriteKeyDemo(const fs::path& file) {
         "sequence s { length 200; relative length 200; pipeline p; }\n"
         "handler ahead ( ) { jump 100; }\n"
         "handler quit ( ) { jump 200; }\n"
-        "main ( ) { sequence s; key SPACE is ahead; key ESCAPE is quit; eod 200; }\n");
+        "main ( ) { sequence s; key SPACE is ahead; " + std::string(bindEscape ? "key ESCAPE is quit; " : "") + "eod 200; }\n");
     std::vector<u8> bytes = writer.Finish();
     WriteFile(file, std::string(bytes.begin(), bytes.end()));
 }
@@ -137,12 +138,12 @@ int PixelsOffTheFrame(const testutil::RgbImage& shot, int left, int top, int rig
 
 // Full screen on an X server without a window manager (a kiosk, a party's big screen) is our
 // own doing: the frame fills the screen as under a manager, also after Alt+Enter to a window
-// and back.
+// and back; Escape leaves a demo that binds nothing to it.
 TEST(Window, FullScreenWithoutAWindowManager) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
         if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     testutil::TempDir dir;
-    WriteKeyDemo(dir.path() / "w.dat");
+    WriteKeyDemo(dir.path() / "w.dat", false);
     std::string script =
         "set -u\n"
         "Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
@@ -165,12 +166,13 @@ TEST(Window, FullScreenWithoutAWindowManager) {
         "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
         "shoot again.png 160 0 1119 719\n"
         "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape\n"
-        "wait $viewer; echo $? >status\n";
+        "for i in $(seq 50); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $viewer 2>/dev/null; then kill $viewer; echo 'still running' >status; else wait $viewer; echo $? >status; fi\n";
     WriteFile(dir.path() / "run.sh", script);
     testutil::RunProgram({"bash", "run.sh"}, dir.path());
 
     const std::string log = ReadFile(dir.path() / "viewer.log");
-    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << log;
+    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << "Escape ended the run\n" << log;
     for (const char* name : {"full.png", "again.png"}) {
         testutil::RgbImage shot;
         ASSERT_TRUE(testutil::ReadPng(dir.path() / name, shot)) << name << "\n" << log;
