@@ -32,6 +32,7 @@
 namespace {
 
 const char kCaption[] = "Orvo ZELT2 viewer for Win32 and DirectX 6.1";
+constexpr int kVkEscape = 0x1B;
 
 // The state the loop, the window procedure and the frame driver share.
 struct Player {
@@ -75,9 +76,14 @@ void MessageBox(const char* text) {
         platform::ShowMessageBox(kCaption, text);
 }
 
-// A key goes to the author when it is one of the author's, else to the demo.
+// A key goes to the author when it is one of the author's, else to the demo. Escape ends the
+// run, as closing the window does, unless the demo binds it: full screen may offer no other way out.
 void PressKey(int vk) {
     if (!g_player.demo) return;
+    if (vk == kVkEscape && !g_player.demo->Binds(vk)) {
+        g_player.quit = true;
+        return;
+    }
     if (g_player.author) g_player.author->Press(vk, *g_player.demo);
     else g_player.demo->KeyPress(vk);
 }
@@ -395,6 +401,7 @@ void DemoTurn() {
         return;
     }
     DeliverDueEvents(FrameTime());
+    if (g_player.quit) return;  // a key ended the run before this frame
     if (g_player.watch && g_player.watch->Due(FrameTime())) ReloadTurn();
     cZELTdemo& demo = *g_player.demo;  // after a reload: the new one
     AuthorSession* author = g_player.author.get();

@@ -63,6 +63,38 @@ void WindowSizeFor(int width, int height, int* outWidth, int* outHeight) {
     *outHeight = height * scale;
 }
 
+// The bounds of the display the window is on (the first before there is a window).
+SDL_Rect DisplayBounds() {
+    SDL_Rect bounds = {0, 0, 0, 0};
+    const int index = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+    if (SDL_GetDisplayBounds(std::max(index, 0), &bounds) != 0) SdlDesktopSize(&bounds.w, &bounds.h);
+    return bounds;
+}
+
+// Desktop fullscreen, or a window sized for the frame. On X fullscreen is the window
+// manager's doing: without one the window keeps its place and size while the renderer scales
+// for the whole screen. So the window covers the display before it asks, and takes its own
+// size back after.
+void ShowFullscreen(bool fullscreen) {
+    if (fullscreen) {
+        if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            const SDL_Rect bounds = DisplayBounds();
+            SDL_SetWindowPosition(g_window, bounds.x, bounds.y);
+            SDL_SetWindowSize(g_window, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(g_window, 0);
+    if (!g_frameWidth || !g_frameHeight) return;
+    int w, h, oldW, oldH;
+    WindowSizeFor(g_frameWidth, g_frameHeight, &w, &h);
+    SDL_GetWindowSize(g_window, &oldW, &oldH);
+    SDL_SetWindowSize(g_window, w, h);
+    // A new mode keeps the window on the screen, centred.
+    if (w != oldW || h != oldH) SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 bool SdlFrameSize(int width, int height, bool fullscreen) {
     if (!g_window) return false;
     if (g_texture && (width != g_frameWidth || height != g_frameHeight)) {
@@ -71,15 +103,7 @@ bool SdlFrameSize(int width, int height, bool fullscreen) {
     }
     g_frameWidth = width;
     g_frameHeight = height;
-    if (!fullscreen) {
-        int w, h, oldW, oldH;
-        WindowSizeFor(width, height, &w, &h);
-        SDL_GetWindowSize(g_window, &oldW, &oldH);
-        SDL_SetWindowSize(g_window, w, h);
-        // A new mode keeps the window on the screen, centred.
-        if (w != oldW || h != oldH) SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
-    SDL_SetWindowFullscreen(g_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    ShowFullscreen(fullscreen);
     // Aspect kept; whole-number scaling whenever the output is large enough for it.
     SDL_RenderSetLogicalSize(g_renderer, width, height);
     return true;
@@ -106,7 +130,7 @@ const DisplayOutput kSdlOutput = {"window", SdlDesktopSize, SdlFrameSize, SdlPre
 void ToggleFullscreen() {
     if (!g_window) return;
     bool fullscreen = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(g_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    ShowFullscreen(!fullscreen);
     SDL_ShowCursor(fullscreen && g_pointerVisible ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -235,7 +259,10 @@ bool OpenWindow(const WindowSettings& settings) {
     }
     // The player owns the whole screen while it runs: no screen saver.
     SDL_DisableScreenSaver();
-    g_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+    // A fullscreen window covers the display from the start, with or without a window manager.
+    SDL_Rect place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480};
+    if (settings.fullscreen) place = DisplayBounds();
+    g_window = SDL_CreateWindow(settings.title.c_str(), place.x, place.y, place.w, place.h,
                                 SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (g_window) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_window || !g_renderer) {

@@ -1,5 +1,6 @@
 #include "timeline/demo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,10 @@ void cZELTdemo::KeyPress(int key) {
     // A handler may not add bindings, so the list stays as it is while it is walked.
     for (const _tKeyBinding& binding : keys)
         if (binding.key == key) Fire(binding.handler);
+}
+
+bool cZELTdemo::Binds(int key) const {
+    return std::any_of(keys.begin(), keys.end(), [key](const _tKeyBinding& binding) { return binding.key == key; });
 }
 
 void cZELTdemo::Fire(_tHandler* handler) {

@@ -78,6 +78,8 @@ public:
     int Work(bool present = true);
     // Fires every handler bound to the virtual-key code, in binding order.
     void KeyPress(int key);
+    // True when the script binds a handler to the key, enabled or not.
+    bool Binds(int key) const;
     void Fire(_tHandler* handler);
     // Demo time becomes `demoTime` now, as a handler's jump does.
     void JumpTo(float demoTime);

@@ -169,3 +169,24 @@ TEST(GuideExamples, ASceneWithoutACameraShowsThroughCameraAuto) {
         EXPECT_NE(picture.Pixel(picture.width / 2, picture.height / 2), background) << "frame " << frame;
     }
 }
+
+// The example that binds Escape: the first press skips to the credits, the second does nothing,
+// and the demo ends with the credits.
+TEST(GuideExamples, EscapeSkipsToTheCreditsOnce) {
+    if (!fs::exists(kDemoFiles)) GTEST_SKIP() << "the bundled demo's files are not built: " << kDemoFiles;
+    const Guide guide = ReadGuide();
+    const auto example = guide.sections.find("## 4. The timeline / ### Handlers and keys");
+    ASSERT_NE(example, guide.sections.end());
+    testdemo::DemoDir demo(MakeExampleDemo(example->second).members);
+    auto result = demo.Run({"--headless", "--fps", "2", "--capture", "frames", "--press", "1:ESCAPE", "--press",
+                            "5:ESCAPE"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // 1 s of the show, then the 10 s of credits.
+    ASSERT_EQ(demo.FrameCount("frames"), 22u);
+    for (int frame : {0, 1, 2, 21}) {
+        testutil::RgbImage picture;
+        ASSERT_TRUE(testutil::ReadPng(demo.dir.path() / "frames" / testdemo::FrameName(frame), picture));
+        EXPECT_EQ(picture.Pixel(0, 0), frame < 2 ? 0x0000FFu : 0xFF0000u) << "frame " << frame;
+    }
+}

@@ -258,6 +258,38 @@ TEST_F(Player, RendersOfAnEndlessDemoEnd) {
     EXPECT_EQ(differ, 0u);
 }
 
+// Escape ends the run, as closing the window does, when the demo binds nothing to it; a demo
+// that binds it keeps it, even while the handler is disabled.
+TEST_F(Player, EscapeLeavesUnlessTheDemoBindsIt) {
+    const struct Case {
+        std::string handler;  // defined before main, bound to ESCAPE
+        std::vector<std::string> presses;
+        size_t frames;
+    } cases[] = {
+        // Ends before the frame at 1.2 s, the sound as long as the frames.
+        {"", {"1.2:escape"}, 12},
+        // Jumps back to 0 at 1.2 s: two more seconds.
+        {"handler again ( ) { jump 0; }", {"1.2:ESCAPE"}, 32},
+        // Jumps back at 0.5 s, then ignores Escape.
+        {"handler again ( ) { jump 0; disable again; }", {"0.5:ESCAPE", "1.2:ESCAPE"}, 25},
+    };
+    for (const Case& c : cases) {
+        std::string script = kScript;
+        const std::string main = "main ( ) {";
+        if (!c.handler.empty()) script.replace(script.find(main), main.size(), c.handler + "\n" + main + " key ESCAPE is again;");
+        SCOPED_TRACE(script);
+        PackDemo(script);
+        std::vector<std::string> options = {"--capture", "esc", "--wav", "esc.wav"};
+        for (const std::string& press : c.presses) options.insert(options.end(), {"--press", press});
+        std::filesystem::remove_all(dir.path() / "esc");
+        auto result = Play(options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(Frames("esc"), c.frames);
+        EXPECT_EQ(WavLeft("esc.wav").size(), c.frames * 4410);
+    }
+}
+
 TEST_F(Player, LoadAndRunFailures) {
     struct Case {
         std::string script;

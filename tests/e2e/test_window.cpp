@@ -15,7 +15,8 @@ using testutil::WriteFile;
 namespace {
 
 // A demo that is red until SPACE jumps to blue and ends on ESCAPE (or after 200 seconds).
-void WriteKeyDemo(const fs::path& file) {
+// Without the binding Escape is the player's own.
+void WriteKeyDemo(const fs::path& file, bool bindEscape = true) {
     DerivWriter writer;
     auto add = [&](const std::string& name, const std::string& text) {
         writer.Add(name, std::vector<u8>(text.begin(), text.end()), 11);
@@ -29,7 +30,7 @@ void WriteKeyDemo(const fs::path& file) {
         "sequence s { length 200; relative length 200; pipeline p; }\n"
         "handler ahead ( ) { jump 100; }\n"
         "handler quit ( ) { jump 200; }\n"
-        "main ( ) { sequence s; key SPACE is ahead; key ESCAPE is quit; eod 200; }\n");
+        "main ( ) { sequence s; key SPACE is ahead; " + std::string(bindEscape ? "key ESCAPE is quit; " : "") + "eod 200; }\n");
     std::vector<u8> bytes = writer.Finish();
     WriteFile(file, std::string(bytes.begin(), bytes.end()));
 }
@@ -123,6 +124,66 @@ TEST(Window, ScaleAndAltEnterUnderAWindowManager) {
     EXPECT_EQ(shot.Pixel(140, 384), 0xFF0000u);
     EXPECT_EQ(shot.Pixel(120, 384), 0x000000u);
     EXPECT_EQ(shot.Pixel(1160, 384), 0x000000u);
+}
+
+// Pixels of a screenshot that are not red inside the rectangle from (left, top) to before
+// (right, bottom), or not black outside it.
+int PixelsOffTheFrame(const testutil::RgbImage& shot, int left, int top, int right, int bottom) {
+    int off = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            off += shot.Pixel(x, y) != (x >= left && x < right && y >= top && y < bottom ? 0xFF0000u : 0u);
+    return off;
+}
+
+// Full screen on an X server without a window manager (a kiosk, a party's big screen) is our
+// own doing: the frame fills the screen as under a manager, also after Alt+Enter to a window
+// and back; Escape leaves a demo that binds nothing to it.
+TEST(Window, FullScreenWithoutAWindowManager) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    testutil::TempDir dir;
+    WriteKeyDemo(dir.path() / "w.dat", false);
+    std::string script =
+        "set -u\n"
+        "Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
+        "trap 'kill $xvfb 2>/dev/null' EXIT\n"
+        "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+        "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
+        "'" + testutil::BuiltProgram("zelt2view") + "' directlaunch >viewer.log 2>&1 & viewer=$!\n"
+        // Screenshots, for up to ten seconds, until the frame's top left corner ($2,$3) and bottom
+        // right corner ($4,$5) are red with black beside them (a window that has just changed its
+        // size may show its old picture for a moment).
+        "shoot() { for i in $(seq 50); do import -window root $1;\n"
+        "  v=$(convert $1 -format \"%[hex:p{$(($2-2)),$3}] %[hex:p{$2,$3}] %[hex:p{$4,$5}] %[hex:p{$(($4+2)),$5}]\" info:)\n"
+        "  [ \"$v\" = '000000 FF0000 FF0000 000000' ] && return; sleep 0.2; done; }\n"
+        "shoot full.png 160 0 1119 719\n"
+        // The window that shows the frame (the renderer may have replaced the first one).
+        "wid=$(xdotool search --onlyvisible --name ZELT2 2>/dev/null | head -1)\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
+        "shoot window.png 320 120 959 599\n"
+        "xdotool getwindowgeometry \"$wid\" | sed -n 's/.*Geometry: //p' >window\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
+        "shoot again.png 160 0 1119 719\n"
+        "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape\n"
+        "for i in $(seq 50); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $viewer 2>/dev/null; then kill $viewer; echo 'still running' >status; else wait $viewer; echo $? >status; fi\n";
+    WriteFile(dir.path() / "run.sh", script);
+    testutil::RunProgram({"bash", "run.sh"}, dir.path());
+
+    const std::string log = ReadFile(dir.path() / "viewer.log");
+    EXPECT_EQ(ReadFile(dir.path() / "status"), "0\n") << "Escape ended the run\n" << log;
+    for (const char* name : {"full.png", "again.png"}) {
+        testutil::RgbImage shot;
+        ASSERT_TRUE(testutil::ReadPng(dir.path() / name, shot)) << name << "\n" << log;
+        // The 4:3 area in the middle, 960x720: the 320x240 frame scaled by three.
+        EXPECT_EQ(PixelsOffTheFrame(shot, 160, 0, 1120, 720), 0) << name;
+    }
+    // Twice the frame's size fits the screen; the window shows the whole frame.
+    EXPECT_EQ(ReadFile(dir.path() / "window"), "640x480\n") << log;
+    testutil::RgbImage window;
+    ASSERT_TRUE(testutil::ReadPng(dir.path() / "window.png", window)) << log;
+    EXPECT_EQ(PixelsOffTheFrame(window, 320, 120, 960, 600), 0) << "the window in the middle of the screen";
 }
 
 // Without a display a window is refused at once, instead of a run that nobody sees.
