@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
+#include "base/logbook.h"
 #include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
@@ -25,11 +26,12 @@ namespace {
 enum class Verdict { kGood, kMissing, kFailed };
 
 // The lines that say why a load failed: the report of the statement at fault and the loaders'
-// own failures (which file could not be loaded, and why), without the trace around them. A
+// own failures (which file could not be loaded, and why, with their reasons), without the
+// trace around them. A
 // texture that cannot be loaded fails nothing by itself (what needs it reports it), so its
 // lines are trace here.
 bool IsFailureLine(std::string_view line) {
-    if (IsParseReport(line)) return true;
+    if (IsParseReport(line) || IsReasonLine(line)) return true;
     if (line == "Could not load texture!" || line.starts_with("Error on loading texture ")) return false;
     for (std::string_view start : {"Could not ", "could not ", "Cannot ", "Error on ", "Damaged "})
         if (line.starts_with(start)) return true;
@@ -50,7 +52,7 @@ Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", name);
         return Verdict::kFailed;
     }
-    capture.Print(IsParseWarning);
+    capture.Print([](std::string_view line) { return IsParseWarning(line) || IsReasonLine(line); });
     // One line for each texture, at the first place that names it: a scene merged into
     // another brings its materials along, and many materials may share one picture.
     std::vector<std::string_view> reported;

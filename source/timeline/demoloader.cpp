@@ -279,6 +279,7 @@ void StatementReader::Main() {
             s.Expect(kTokComma);
             int loop = s.ReadInt();
             demo.musicFile = file;
+            demo.musicPlace = s.StatementPlace();
             // Kept on its 0 to 64 scale, so the conversion to the player's scale cannot overflow.
             demo.musicVolume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
             demo.musicLoop = loop;
