@@ -130,6 +130,13 @@ TEST(Check, RefusalsSayWhy) {
          "one.zs(1,57) Symbolic Spline Definition expected!\n"
          "Reason: \"additiv\" is not a word for this value; it takes one of: mixing, additive, subractive, filter, "
          "invisible\n"},
+        {"pipeline p { entry 0 : 1 : sprite { size (8, 8); positon (1, 2); } }",
+         "one.zs(1,50) Error 201 occured: Syntax error!\n"
+         "Reason: \"positon\" is not a statement of sprite; it knows: file, position, tint, size, width, height, "
+         "rotation, rotate, distort, ymul, alphamul, culling, vertex, blur, filter, transparency, dither\n"},
+        {"pipeline p { entry 0 : 1 : bumpscroller { buffer DDSsecondary; color 1; } }",
+         "one.zs(1,64) Error 201 occured: Syntax error!\n"
+         "Reason: \"color\" is not a statement of bumpscroller; it knows: buffer, file\n"},
     };
     for (const Case& c : cases) {
         CheckRun run({{"demo.ini", Collection("demo one;")},
