@@ -137,6 +137,9 @@ TEST(Check, RefusalsSayWhy) {
         {"pipeline p { entry 0 : 1 : bumpscroller { buffer DDSsecondary; color 1; } }",
          "one.zs(1,64) Error 201 occured: Syntax error!\n"
          "Reason: \"color\" is not a statement of bumpscroller; it knows: buffer, file\n"},
+        {"pipeline p { entry 0 : 1 : sample { volum 3; } }",
+         "one.zs(1,37) Error 201 occured: Syntax error!\n"
+         "Reason: \"volum\" is not a statement of sample; it knows: file, volume, panning, frequency\n"},
     };
     for (const Case& c : cases) {
         CheckRun run({{"demo.ini", Collection("demo one;")},
