@@ -92,7 +92,10 @@ TEST(Check, CollectionAndFileFailures) {
          "Reason: one.zs(1,12) music \"bad.xm\": not a module the player reads (tracker music such as MOD, S3M, XM "
          "or IT)\nzelt2view: demo one: Cannot load music! (bad.xm)\n"},
         {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { spin; } }"}},
-         "one.zs(1,41) Error 201 occured: Syntax error!\nzelt2view: demo one: LoadDemo() failed!\n"},
+         "one.zs(1,41) Error 201 occured: Syntax error!\n"
+         "Reason: \"spin\" is not a subcommand of view3D; it knows: use, show, hide, draw, magnet, wireframed, "
+         "culling, frames, clearzbuffer, alpha, tint, camera, flush, fog, camera_stretch, flare, fade_to_color\n"
+         "zelt2view: demo one: LoadDemo() failed!\n"},
     };
     for (const Case& c : cases) {
         CheckRun run(c.members);
