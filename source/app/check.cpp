@@ -52,7 +52,9 @@ Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", name);
         return Verdict::kFailed;
     }
-    capture.Print([](std::string_view line) { return IsParseWarning(line) || IsReasonLine(line); });
+    // The readers' reasons go after the line of the texture they refused.
+    const std::vector<std::string> caught = capture.Lines();
+    capture.Print(IsParseWarning);
     // One line for each texture, at the first place that names it: a scene merged into
     // another brings its materials along, and many materials may share one picture.
     std::vector<std::string_view> reported;
@@ -62,6 +64,12 @@ Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
         reported.push_back(missing.name);
         std::fprintf(stderr, "zelt2view: demo %s: %s: cannot load the %s \"%s\" (textures\\%s.PCX or .TGA)\n", name,
                      missing.where.c_str(), missing.what.c_str(), missing.name.c_str(), missing.name.c_str());
+        const std::string file = AsciiLowerCopy("textures\\" + missing.name + ".");
+        auto names = [&](const std::string& line) {
+            return IsReasonLine(line) && AsciiLowerCopy(line).find(file) != std::string::npos;
+        };
+        auto reason = std::find_if(caught.begin(), caught.end(), names);
+        if (reason != caught.end() && !LogEcho()) std::fprintf(stderr, "%s\n", reason->c_str());
     }
     bool music = !demo->musicFile || MusicLoad(*demo);
     if (g_music) platform::BASS_MusicFree(g_music);

@@ -17,6 +17,7 @@ public:
     void Print(bool (*keep)(std::string_view line) = nullptr);
     // The last line caught that `keep` accepts, or an empty one.
     std::string Last(bool (*keep)(std::string_view line)) const;
+    const std::vector<std::string>& Lines() const { return lines; }
 
 private:
     std::vector<std::string> lines;
