@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/linecapture.h"
 #include "app/startup.h"
+#include "base/logbook.h"
 #include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
@@ -25,11 +26,12 @@ namespace {
 enum class Verdict { kGood, kMissing, kFailed };
 
 // The lines that say why a load failed: the report of the statement at fault and the loaders'
-// own failures (which file could not be loaded, and why), without the trace around them. A
+// own failures (which file could not be loaded, and why, with their reasons), without the
+// trace around them. A
 // texture that cannot be loaded fails nothing by itself (what needs it reports it), so its
 // lines are trace here.
 bool IsFailureLine(std::string_view line) {
-    if (IsParseReport(line)) return true;
+    if (IsParseReport(line) || IsReasonLine(line)) return true;
     if (line == "Could not load texture!" || line.starts_with("Error on loading texture ")) return false;
     for (std::string_view start : {"Could not ", "could not ", "Cannot ", "Error on ", "Damaged "})
         if (line.starts_with(start)) return true;
@@ -50,6 +52,8 @@ Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
         std::fprintf(stderr, "zelt2view: demo %s: LoadDemo() failed!\n", name);
         return Verdict::kFailed;
     }
+    // The readers' reasons go after the line of the texture they refused.
+    const std::vector<std::string> caught = capture.Lines();
     capture.Print(IsParseWarning);
     // One line for each texture, at the first place that names it: a scene merged into
     // another brings its materials along, and many materials may share one picture.
@@ -60,6 +64,12 @@ Verdict CheckDemo(const _tDemoDescriptor& entry, LineCapture& capture) {
         reported.push_back(missing.name);
         std::fprintf(stderr, "zelt2view: demo %s: %s: cannot load the %s \"%s\" (textures\\%s.PCX or .TGA)\n", name,
                      missing.where.c_str(), missing.what.c_str(), missing.name.c_str(), missing.name.c_str());
+        const std::string file = AsciiLowerCopy("textures\\" + missing.name + ".");
+        auto names = [&](const std::string& line) {
+            return IsReasonLine(line) && AsciiLowerCopy(line).find(file) != std::string::npos;
+        };
+        auto reason = std::find_if(caught.begin(), caught.end(), names);
+        if (reason != caught.end() && !LogEcho()) std::fprintf(stderr, "%s\n", reason->c_str());
     }
     bool music = !demo->musicFile || MusicLoad(*demo);
     if (g_music) platform::BASS_MusicFree(g_music);

@@ -17,6 +17,7 @@ public:
     void Print(bool (*keep)(std::string_view line) = nullptr);
     // The lines caught that `keep` accepts, in order.
     std::vector<std::string> Kept(bool (*keep)(std::string_view line)) const;
+    const std::vector<std::string>& Lines() const { return lines; }
 
 private:
     std::vector<std::string> lines;

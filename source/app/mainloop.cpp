@@ -269,7 +269,7 @@ void StartDemoTurn() {
         LineCapture capture;  // a failed load's report line goes to standard error as well
         DiskOpenTrace trace;
         g_player.demo = LoadDemo(entry);
-        if (!g_player.demo) capture.Print(IsParseReport);
+        if (!g_player.demo) capture.Print([](std::string_view line) { return IsParseReport(line) || IsReasonLine(line); });
         if (g_player.demo && g_app.options.watch) {
             g_player.watch = std::make_unique<DemoWatch>();
             if (!g_player.watch->Ok()) std::fputs("zelt2view: the kernel gives no file notifications: --watch does nothing\n", stderr);
@@ -288,8 +288,16 @@ void StartDemoTurn() {
     }
     LogWrite("LoadDemo() succeeded.");
     g_app.demoCollection.reset();
-    if (g_player.demo->musicFile && !MusicLoad(*g_player.demo)) {
-        MessageBox("Cannot load music!");
+    std::string musicFailure;
+    if (g_player.demo->musicFile) {
+        LineCapture capture;  // for the reason, shown with the message
+        if (!MusicLoad(*g_player.demo)) {
+            const std::vector<std::string> reasons = capture.Kept(IsReasonLine);
+            musicFailure = "Cannot load music!" + (reasons.empty() ? "" : "\n" + reasons.back());
+        }
+    }
+    if (!musicFailure.empty()) {
+        MessageBox(musicFailure.c_str());
         g_player.status = kExitLoadFailed;
         g_player.quit = true;
         return;

@@ -38,19 +38,38 @@ bool LogbookCreate(const std::tm& launchTime) {
     return true;
 }
 
-void LogWrite(const char* format, ...) {
-    if (!g_debugMode && !g_echo && !g_observer) return;
-    va_list args;
-    va_start(args, format);
+namespace {
+void LogLine(const char* prefix, const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    std::string line(length > 0 ? size_t(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, args);
-    va_end(args);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    std::string line = prefix + text;
     if (g_observer) g_observer(line);
     line += '\n';
     if (g_echo) std::fputs(line.c_str(), stderr);
     if (g_debugMode) Append(line.c_str());
 }
+
+constexpr std::string_view kReasonPrefix = "Reason: ";
+}  // namespace
+
+void LogWrite(const char* format, ...) {
+    if (!g_debugMode && !g_echo && !g_observer) return;
+    va_list args;
+    va_start(args, format);
+    LogLine("", format, args);
+    va_end(args);
+}
+
+void LogReason(const char* format, ...) {
+    if (!g_debugMode && !g_echo && !g_observer) return;
+    va_list args;
+    va_start(args, format);
+    LogLine(kReasonPrefix.data(), format, args);
+    va_end(args);
+}
+
+bool IsReasonLine(std::string_view line) { return line.starts_with(kReasonPrefix); }

@@ -8,6 +8,11 @@
 // printf-style; writes one line (a newline is added) when debug mode is on.
 void LogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Why a file or a word was refused: one line "Reason: TEXT" right after the message that
+// reports the refusal. The failure reports on standard error keep these lines.
+void LogReason(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool IsReasonLine(std::string_view line);
+
 void SetDebugMode(bool on);
 bool DebugMode();
 

@@ -1,6 +1,7 @@
 #include "effects2d/blob.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "base/numeric.h"
@@ -22,13 +23,14 @@ cZELTblob::cZELTblob(cZELTdemo* owner) : cZELTcommand(owner) {
 }
 
 int cZELTblob::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kFile, kSub, kBlob };
+    static const _tSymbol kEntries[] = {
+        {kFile, kTokFile, nullptr}, {kSub, kTokIdentifier, "sub"}, {kBlob, kTokIdentifier, "blob"}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kFile: {
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
@@ -40,40 +42,35 @@ int cZELTblob::Load(float entryStart, float entryLength, cScanner& s) {
                 s.Warning("Screen texture \"%s\" used for blob command should be square!", name.c_str());
             break;
         }
-        case kTokIdentifier:
-            if (StrIEq(s.TokenText, "sub")) {
-                s.NextToken();
-                threshold = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(s.TokenText, "blob")) {
-                s.NextToken();
-                s.Expect(kTokLBrace);
-                Blob blob;
-                while (s.Token != kTokRBrace) {
-                    if (s.Token == kTokSemicolon) {
-                        s.NextToken();
-                    } else if (s.Token == kTokPosition) {
-                        s.NextToken();
-                        blob.position = ParseInterpolator(s, 2, length);
-                    } else if (s.Token == kTokIdentifier && StrIEq(s.TokenText, "multiply")) {
-                        s.NextToken();
-                        blob.multiply = ParseInterpolator(s, 1, length);
-                        blob.multiply->clampMin = 1;
-                        blob.multiply->minValue = 0;
-                    } else {
-                        s.Error(201, "Syntax error!");
-                        return 0;
-                    }
+        case kSub: threshold = ParseInterpolator(s, 1, length); break;
+        case kBlob: {
+            s.Expect(kTokLBrace);
+            Blob blob;
+            while (s.Token != kTokRBrace) {
+                if (s.Token == kTokSemicolon) {
+                    s.NextToken();
+                } else if (s.Token == kTokPosition) {
+                    s.NextToken();
+                    blob.position = ParseInterpolator(s, 2, length);
+                } else if (s.Token == kTokIdentifier && StrIEq(s.TokenText, "multiply")) {
+                    s.NextToken();
+                    blob.multiply = ParseInterpolator(s, 1, length);
+                    blob.multiply->clampMin = 1;
+                    blob.multiply->minValue = 0;
+                } else {
+                    s.Error(201, "Syntax error!");
+                    return 0;
                 }
-                s.NextToken();
-                blobs.push_back(std::move(blob));
-            } else {
-                s.Error(201, "Syntax error!");
-                return 0;
             }
+            s.NextToken();
+            blobs.push_back(std::move(blob));
             break;
-        default: s.Error(201, "Syntax error!"); return 0;
+        }
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTblob::Place(float rel, int n) {

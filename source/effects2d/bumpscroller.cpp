@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/picture.h"
 #include "timeline/demo.h"
@@ -20,17 +22,14 @@ cZELTbumpscroller::cZELTbumpscroller(cZELTdemo* owner)
     : cZELTcommand(owner), bump(size_t(kWidth * kHeight)), work(size_t(kWidth * kHeight)) {}
 
 int cZELTbumpscroller::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kBuffer, kFile };
+    static const _tSymbol kEntries[] = {{kBuffer, kTokBuffer, nullptr}, {kFile, kTokFile, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokBuffer:
-            s.NextToken();
-            buffer = ReadBufferParameter(s);
-            break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kBuffer: buffer = ReadBufferParameter(s); break;
+        case kFile: {
             struct Wanted {
                 _tBitmap** picture;
                 int width, height;  // 0: any
@@ -49,9 +48,11 @@ int cZELTbumpscroller::Load(float entryStart, float entryLength, cScanner& s) {
             }
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTbumpscroller::ColorTable(int brightness, u16 table[256]) {

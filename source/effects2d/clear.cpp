@@ -1,5 +1,7 @@
 #include "effects2d/clear.h"
 
+#include <iterator>
+
 #include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
@@ -11,25 +13,25 @@
 std::unique_ptr<cZELTcommand> NewZELTclear(cZELTdemo* demo) { return std::make_unique<cZELTclear>(demo); }
 
 int cZELTclear::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokBuffer, kTokBuffer, nullptr}, {kTokColor, kTokColor, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokBuffer:
-            s.NextToken();
             buffers.push_back(ReadBufferParameter(s));
             break;
         case kTokColor:
-            s.NextToken();
             color = ParseInterpolator(s, 3, length);
             color->clampMin = color->clampMax = 1;
             color->minValue = 0;
             color->maxValue = 255;
             break;
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTclear::Work(float, float rel, float) {

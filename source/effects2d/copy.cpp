@@ -1,28 +1,32 @@
 #include "effects2d/copy.h"
 
+#include <iterator>
+
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
 
 std::unique_ptr<cZELTcommand> NewZELTcopy(cZELTdemo* demo) { return std::make_unique<cZELTcopy>(demo); }
 
 int cZELTcopy::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokBuffer, kTokBuffer, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokBuffer: {
-            s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             _tBuffer* destination = ReadBufferParameter(s);
             pairs.push_back({source, destination});
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTcopy::Work(float, float, float) {

@@ -1,5 +1,7 @@
 #include "effects2d/fade_to_color.h"
 
+#include <iterator>
+
 #include "base/numeric.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
@@ -11,21 +13,22 @@
 std::unique_ptr<cZELTcommand> NewZELTfade_to_color(cZELTdemo* demo) { return std::make_unique<cZELTfade_to_color>(demo); }
 
 int cZELTfade_to_color::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokColor, kTokColor, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokColor:
-            s.NextToken();
             color = ParseInterpolator(s, 4, length);
             color->clampMin = color->clampMax = 1;
             color->minValue = 0;
             color->maxValue = 255;
             break;
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTfade_to_color::Work(float, float rel, float) {

@@ -1,12 +1,14 @@
 #include "effects2d/grab_texture.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/demo.h"
@@ -15,21 +17,14 @@
 std::unique_ptr<cZELTcommand> NewZELTgrab_texture(cZELTdemo* demo) { return std::make_unique<cZELTgrab_texture>(demo); }
 
 int cZELTgrab_texture::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kBuffer, kTexture };
+    static const _tSymbol kEntries[] = {{kBuffer, kTokBuffer, nullptr}, {kTexture, kTokIdentifier, "texture"}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokBuffer:
-            s.NextToken();
-            buffer = ReadBufferParameter(s);
-            break;
-        case kTokIdentifier: {
-            if (!StrIEq(s.TokenText, "texture")) {
-                s.Error(201, "Syntax error!");
-                return 0;
-            }
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kBuffer: buffer = ReadBufferParameter(s); break;
+        case kTexture: {
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
@@ -39,9 +34,11 @@ int cZELTgrab_texture::Load(float entryStart, float entryLength, cScanner& s) {
             }
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTgrab_texture::Work(float, float, float) {

@@ -1,11 +1,13 @@
 #include "effects2d/logo_rot3d.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
@@ -15,21 +17,22 @@ using namespace render;
 std::unique_ptr<cZELTcommand> NewZELTlogo_rot3d(cZELTdemo* demo) { return std::make_unique<cZELTlogo_rot3d>(demo); }
 
 int cZELTlogo_rot3d::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokFile, kTokFile, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokFile: {
-            s.NextToken();
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTlogo_rot3d::Quad(float r, TLVertex out[4]) {

@@ -1,6 +1,7 @@
 #include "effects2d/morph.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "base/numeric.h"
@@ -8,6 +9,7 @@
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
 #include "timeline/morphcollector.h"
@@ -15,17 +17,19 @@
 std::unique_ptr<cZELTcommand> NewZELTmorph(cZELTdemo* demo) { return std::make_unique<cZELTmorph>(demo); }
 
 int cZELTmorph::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {
+        {kTokBuffer, kTokBuffer, nullptr},
+        {kTokFile, kTokFile, nullptr},
+        {kTokFrames, kTokFrames, nullptr},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokBuffer:
-            s.NextToken();
             buffer = ReadBufferParameter(s);
             break;
         case kTokFile: {
-            s.NextToken();
             const std::string from = s.ReadString();
             const std::string to = s.ReadString();
             particles = GetDemoParticleSet(demo, from, to);
@@ -33,15 +37,16 @@ int cZELTmorph::Load(float entryStart, float entryLength, cScanner& s) {
             break;
         }
         case kTokFrames:
-            s.NextToken();
             progress = ParseInterpolator(s, 1, length);
             progress->clampMin = progress->clampMax = 1;
             progress->minValue = 0;
             progress->maxValue = 1;
             break;
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTmorph::Plot(float f, u8* bits, int pitch, int areaWidth, int areaHeight) const {

@@ -1,24 +1,25 @@
 #include "effects2d/motion_blur.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
 
 std::unique_ptr<cZELTcommand> NewZELTmotion_blur(cZELTdemo* demo) { return std::make_unique<cZELTmotion_blur>(demo); }
 
 int cZELTmotion_blur::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokBuffer, kTokBuffer, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokBuffer: {
-            s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             if (s.Token != kTokIdentifier || !s.TokenDefine || s.TokenDefine->kind != kSymTempBuffer) {
                 s.Error(202, "Temporary buffer expected!");
@@ -28,9 +29,11 @@ int cZELTmotion_blur::Load(float entryStart, float entryLength, cScanner& s) {
             pairs.push_back({source, temporary});
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 void MotionBlurRow(u16* accumulated, const u16* source, int count, u32 mask) {

@@ -1,5 +1,6 @@
 #include "effects2d/picture.h"
 
+#include <iterator>
 #include "base/logbook.h"
 #include "base/numeric.h"
 #include "effects2d/draw2d.h"
@@ -14,29 +15,26 @@
 std::unique_ptr<cZELTcommand> NewZELTpicture(cZELTdemo* demo) { return std::make_unique<cZELTpicture>(demo); }
 
 int cZELTpicture::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kBuffer, kPosition, kFile };
+    static const _tSymbol kEntries[] = {
+        {kBuffer, kTokBuffer, nullptr}, {kPosition, kTokPosition, nullptr}, {kFile, kTokFile, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokBuffer:
-            s.NextToken();
-            buffer = ReadBufferParameter(s);
-            break;
-        case kTokPosition:
-            s.NextToken();
-            position = ParseInterpolator(s, 2, length);
-            break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kBuffer: buffer = ReadBufferParameter(s); break;
+        case kPosition: position = ParseInterpolator(s, 2, length); break;
+        case kFile: {
             const std::string name = s.ReadString();
             bitmap = GetDemoPicture(demo, name.c_str());
             if (!bitmap) return 0;
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTpicture::Work(float, float rel, float) {

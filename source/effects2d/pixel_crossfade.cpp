@@ -1,6 +1,7 @@
 #include "effects2d/pixel_crossfade.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/logbook.h"
 #include "base/numeric.h"
@@ -18,35 +19,38 @@ std::unique_ptr<cZELTcommand> NewZELTpixel_crossfade(cZELTdemo* demo) {
 }
 
 int cZELTpixel_crossfade::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {
+        {kTokBuffer, kTokBuffer, nullptr},
+        {kTokPosition, kTokPosition, nullptr},
+        {kTokFile, kTokFile, nullptr},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
         case kTokBuffer: {
-            s.NextToken();
             _tBuffer* source = ReadBufferParameter(s);
             _tBuffer* destination = ReadBufferParameter(s);
             pairs.push_back({source, destination});
             break;
         }
         case kTokPosition:
-            s.NextToken();
             progress = ParseInterpolator(s, 1, length);
             progress->clampMin = progress->clampMax = 1;
             progress->minValue = 0;
             progress->maxValue = 1;
             break;
         case kTokFile: {
-            s.NextToken();
             const std::string name = s.ReadString();
             map = GetDemoCrossfadeMap(demo, name.c_str());
             if (!map) return 0;
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "effects2d/rotozoomer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "base/numeric.h"
@@ -10,6 +11,7 @@
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
 #include "render/render3d.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
@@ -19,52 +21,45 @@ using namespace render;
 std::unique_ptr<cZELTcommand> NewZELTrotozoomer(cZELTdemo* demo) { return std::make_unique<cZELTrotozoomer>(demo); }
 
 int cZELTrotozoomer::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kFile, kTint, kZoom, kAngle, kBlur, kFilter, kClamp, kTransparency, kDither };
+    static const _tSymbol kEntries[] = {
+        {kFile, kTokFile, nullptr},           {kTint, kTokTint, nullptr},
+        {kZoom, kTokIdentifier, "zoom"},      {kAngle, kTokIdentifier, "angle"},
+        {kBlur, kTokIdentifier, "blur"},      {kFilter, kTokIdentifier, "filter"},
+        {kClamp, kTokIdentifier, "clamp"},    {kTransparency, kTokIdentifier, "transparency"},
+        {kDither, kTokIdentifier, "dither"},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kFile: {
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        case kTokTint:
+        case kTint: tint = ParseTint(s, length); break;
+        case kZoom: zoom = ParseInterpolator(s, 1, length); break;
+        case kAngle: angle = ParseInterpolator(s, 1, length); break;
+        case kBlur: {
+            const std::string way = s.Token == kTokIdentifier ? s.TokenText : "";
+            const bool forward = StrIEq(way, "forward");
+            if (!forward && !StrIEq(way, "backward")) s.Error(201, "Syntax error!");
             s.NextToken();
-            tint = ParseTint(s, length);
-            break;
-        case kTokIdentifier: {
-            const std::string word = s.TokenText;
-            s.NextToken();
-            if (StrIEq(word, "zoom")) {
-                zoom = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "angle")) {
-                angle = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "blur")) {
-                const std::string way = s.Token == kTokIdentifier ? s.TokenText : "";
-                const bool forward = StrIEq(way, "forward");
-                if (!forward && !StrIEq(way, "backward")) s.Error(201, "Syntax error!");
-                s.NextToken();
-                (forward ? blurForwardCount : blurBackwardCount) = ParseInterpolator(s, 1, length);
-                (forward ? blurForwardStep : blurBackwardStep) = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "filter")) {
-                filter = ParseEnumInterpolator(s, &kFilterTable, length);
-            } else if (StrIEq(word, "clamp")) {
-                clamp = ParseEnumInterpolator(s, &kClampTable, length);
-            } else if (StrIEq(word, "transparency")) {
-                transparency = ParseEnumInterpolator(s, &kTransparencyTable, length);
-            } else if (StrIEq(word, "dither")) {
-                dither = ParseDitherInterpolator(s, length);
-            } else {
-                s.Error(201, "Syntax error!");
-            }
+            (forward ? blurForwardCount : blurBackwardCount) = ParseInterpolator(s, 1, length);
+            (forward ? blurForwardStep : blurBackwardStep) = ParseInterpolator(s, 1, length);
             break;
         }
-        default: s.Error(201, "Syntax error!"); return 0;
+        case kFilter: filter = ParseEnumInterpolator(s, &kFilterTable, length); break;
+        case kClamp: clamp = ParseEnumInterpolator(s, &kClampTable, length); break;
+        case kTransparency: transparency = ParseEnumInterpolator(s, &kTransparencyTable, length); break;
+        case kDither: dither = ParseDitherInterpolator(s, length); break;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 bool cZELTrotozoomer::Pass(float time, float weight) {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/font.h"
 #include "timeline/scrollycollector.h"
@@ -17,61 +18,49 @@ using namespace render;
 std::unique_ptr<cZELTcommand> NewZELTscrolly(cZELTdemo* demo) { return std::make_unique<cZELTscrolly>(demo); }
 
 int cZELTscrolly::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kFile, kTint, kFont, kText, kSpeed, kY, kWave, kFilter, kTransparency };
+    static const _tSymbol kEntries[] = {
+        {kFile, kTokFile, nullptr},        {kTint, kTokTint, nullptr},         {kFont, kTokIdentifier, "font"},
+        {kText, kTokIdentifier, "text"},   {kSpeed, kTokIdentifier, "speed"}, {kY, kTokIdentifier, "y"},
+        {kWave, kTokIdentifier, "wave"},   {kFilter, kTokIdentifier, "filter"},
+        {kTransparency, kTokIdentifier, "transparency"},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
     std::string fontName, inlineText;
     bool haveText = false;
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: {
-            if (haveText) {
-                if (fontName.empty()) {
-                    s.Error(-1, "\"font\" expected before the scroller's text!");
-                    return 0;
-                }
-                text = GetDemoScrollText(demo, '\x08' + fontName + '\x08' + inlineText);
-                if (!text) return 0;
-            }
-            s.NextToken();
-            return 1;
-        }
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kFile: {
             const std::string name = s.ReadString();
             text = GetDemoScrollText(demo, name);
             if (!text) return 0;
             break;
         }
-        case kTokTint:
-            s.NextToken();
-            tint = ParseTint(s, length);
+        case kTint: tint = ParseTint(s, length); break;
+        case kFont: fontName = s.ReadString(); break;
+        case kText:
+            inlineText = s.ReadString();
+            haveText = true;
             break;
-        case kTokIdentifier: {
-            const std::string word = s.TokenText;
-            s.NextToken();
-            if (StrIEq(word, "font")) {
-                fontName = s.ReadString();
-            } else if (StrIEq(word, "text")) {
-                inlineText = s.ReadString();
-                haveText = true;
-            } else if (StrIEq(word, "speed")) {
-                speed = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "y")) {
-                y = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "wave")) {
-                wave = ParseInterpolator(s, 3, length);
-            } else if (StrIEq(word, "filter")) {
-                filter = ParseEnumInterpolator(s, &kFilterTable, length);
-            } else if (StrIEq(word, "transparency")) {
-                transparency = ParseEnumInterpolator(s, &kTransparencyTable, length);
-            } else {
-                s.Error(201, "Syntax error!");
-            }
-            break;
-        }
-        default: s.Error(201, "Syntax error!"); return 0;
+        case kSpeed: speed = ParseInterpolator(s, 1, length); break;
+        case kY: y = ParseInterpolator(s, 1, length); break;
+        case kWave: wave = ParseInterpolator(s, 3, length); break;
+        case kFilter: filter = ParseEnumInterpolator(s, &kFilterTable, length); break;
+        case kTransparency: transparency = ParseEnumInterpolator(s, &kTransparencyTable, length); break;
+        default: return 0;
         }
     }
+    if (haveText) {
+        if (fontName.empty()) {
+            s.Error(-1, "\"font\" expected before the scroller's text!");
+            return 0;
+        }
+        text = GetDemoScrollText(demo, '\x08' + fontName + '\x08' + inlineText);
+        if (!text) return 0;
+    }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTscrolly::Layout(float rel, std::vector<Glyph>& out) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/logbook.h"
@@ -11,6 +12,7 @@
 #include "effects2d/factories.h"
 #include "molt/moltddrw.h"
 #include "render/render3d.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/blit2d.h"
 #include "timeline/demo.h"
@@ -19,30 +21,24 @@
 std::unique_ptr<cZELTcommand> NewZELTslideshow(cZELTdemo* demo) { return std::make_unique<cZELTslideshow>(demo); }
 
 int cZELTslideshow::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokFile, kTokFile, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace:
-            if (pictures.empty()) {
-                s.Error(271, "A slideshow requires at least one picture!");
-                return 0;
-            }
-            s.NextToken();
-            phaseCount = 2 * int(pictures.size()) + 1;
-            phaseLength = length / float(phaseCount);
-            return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokFile: {
-            s.NextToken();
-            const std::string name = s.ReadString();
-            _tBitmap* bitmap = GetDemoPicture(demo, name.c_str());
-            if (!bitmap) return 0;
-            pictures.push_back(bitmap);
-            break;
-        }
-        default: s.Error(201, "Syntax error!"); return 0;
-        }
+    while (BodyGoesOn(s)) {
+        if (ReadStatement(s, kStatements) != kTokFile) return 0;
+        const std::string name = s.ReadString();
+        _tBitmap* bitmap = GetDemoPicture(demo, name.c_str());
+        if (!bitmap) return 0;
+        pictures.push_back(bitmap);
     }
+    if (pictures.empty()) {
+        s.Error(271, "A slideshow requires at least one picture!");
+        return 0;
+    }
+    s.NextToken();
+    phaseCount = 2 * int(pictures.size()) + 1;
+    phaseLength = length / float(phaseCount);
+    return 1;
 }
 
 void cZELTslideshow::Schedule() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/numeric.h"
 #include "base/strutil.h"
@@ -9,6 +10,7 @@
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
@@ -38,93 +40,87 @@ float Radians(cView3Di_position* track, float time) { return ValueAt(track, time
 }  // namespace
 
 int cZELTsprite::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kFile, kPosition, kTint, kSize, kWidth, kHeight, kRotation, kRotate, kDistort, kYmul, kAlphamul,
+                 kCulling, kVertex, kBlur, kFilter, kTransparency, kDither };
+    static const _tSymbol kEntries[] = {
+        {kFile, kTokFile, nullptr},          {kPosition, kTokPosition, nullptr},
+        {kTint, kTokTint, nullptr},          {kSize, kTokIdentifier, "size"},
+        {kWidth, kTokIdentifier, "width"},   {kHeight, kTokIdentifier, "height"},
+        {kRotation, kTokIdentifier, "rotation"}, {kRotate, kTokIdentifier, "rotate"},
+        {kDistort, kTokIdentifier, "distort"}, {kYmul, kTokIdentifier, "ymul"},
+        {kAlphamul, kTokIdentifier, "alphamul"}, {kCulling, kTokIdentifier, "culling"},
+        {kVertex, kTokIdentifier, "vertex"}, {kBlur, kTokIdentifier, "blur"},
+        {kFilter, kTokIdentifier, "filter"}, {kTransparency, kTokIdentifier, "transparency"},
+        {kDither, kTokIdentifier, "dither"},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    while (s.Token != kTokRBrace) {
-        switch (s.Token) {
-        case kTokSemicolon: s.NextToken(); continue;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kFile: {
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        case kTokPosition:
-            s.NextToken();
-            position = ParseInterpolator(s, 2, length);
+        case kPosition: position = ParseInterpolator(s, 2, length); break;
+        case kTint: tint = ParseTint(s, length); break;
+        case kSize: size = ParseInterpolator(s, 2, length); break;
+        case kWidth: width = ParseInterpolator(s, 1, length); break;
+        case kHeight: height = ParseInterpolator(s, 1, length); break;
+        case kRotation: rotateZ = ParseInterpolator(s, 1, length); break;
+        case kRotate: {
+            std::unique_ptr<cView3Di_position>* axis = Word(s, "x")   ? &rotateX
+                                                       : Word(s, "y") ? &rotateY
+                                                       : Word(s, "z") ? &rotateZ
+                                                                      : nullptr;
+            if (!axis) {
+                s.Error(201, "Syntax error!");
+                return 0;
+            }
+            *axis = ParseInterpolator(s, 1, length);
             break;
-        case kTokTint:
-            s.NextToken();
-            tint = ParseTint(s, length);
+        }
+        case kDistort:
+            distort[0] = ParseInterpolator(s, 1, length);
+            s.Expect(kTokComma);
+            TwoTracks(s, length, distort[1], distort[2]);
             break;
-        case kTokIdentifier: {
-            const std::string word = s.TokenText;
-            s.NextToken();
-            if (StrIEq(word, "size")) {
-                size = ParseInterpolator(s, 2, length);
-            } else if (StrIEq(word, "width")) {
-                width = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "height")) {
-                height = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "rotation")) {
-                rotateZ = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "rotate")) {
-                std::unique_ptr<cView3Di_position>* axis = Word(s, "x")   ? &rotateX
-                                                           : Word(s, "y") ? &rotateY
-                                                           : Word(s, "z") ? &rotateZ
-                                                                          : nullptr;
-                if (!axis) {
-                    s.Error(201, "Syntax error!");
-                    return 0;
-                }
-                *axis = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "distort")) {
-                distort[0] = ParseInterpolator(s, 1, length);
+        case kYmul: ymul = ParseInterpolator(s, 1, length); break;
+        case kAlphamul: alphamul = ParseInterpolator(s, 1, length); break;
+        case kCulling: culling = ParseInterpolator(s, 1, length); break;
+        case kVertex: {
+            const bool add = Word(s, "add");
+            const i32 n = s.ReadInt();
+            if (n < 1 || n > 4) {
+                s.Error(-1, "Vertex # must be in range 1..4! (value is %i)", n);
+                return 0;
+            }
+            s.Expect(kTokColon);
+            (add ? vertexAdd : vertex)[n - 1] = ParseInterpolator(s, 2, length);
+            break;
+        }
+        case kBlur:
+            if (Word(s, "forward")) {
+                TwoTracks(s, length, blurForwardCount, blurForwardStep);
+            } else if (Word(s, "backward")) {
+                TwoTracks(s, length, blurBackwardCount, blurBackwardStep);
+            } else if (Word(s, "radial")) {
+                TwoTracks(s, length, radialCount, radialStep);
+                if (!Word(s, "around")) s.CursorError(-1, "\"around\" expected!");
+                radialCentre = ParseInterpolator(s, 2, length);
+            } else if (Word(s, "gaussian")) {
+                gaussianCount = ParseInterpolator(s, 1, length);
                 s.Expect(kTokComma);
-                TwoTracks(s, length, distort[1], distort[2]);
-            } else if (StrIEq(word, "ymul")) {
-                ymul = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "alphamul")) {
-                alphamul = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "culling")) {
-                culling = ParseInterpolator(s, 1, length);
-            } else if (StrIEq(word, "vertex")) {
-                const bool add = Word(s, "add");
-                const i32 n = s.ReadInt();
-                if (n < 1 || n > 4) {
-                    s.Error(-1, "Vertex # must be in range 1..4! (value is %i)", n);
-                    return 0;
-                }
-                s.Expect(kTokColon);
-                (add ? vertexAdd : vertex)[n - 1] = ParseInterpolator(s, 2, length);
-            } else if (StrIEq(word, "blur")) {
-                if (Word(s, "forward")) {
-                    TwoTracks(s, length, blurForwardCount, blurForwardStep);
-                } else if (Word(s, "backward")) {
-                    TwoTracks(s, length, blurBackwardCount, blurBackwardStep);
-                } else if (Word(s, "radial")) {
-                    TwoTracks(s, length, radialCount, radialStep);
-                    if (!Word(s, "around")) s.CursorError(-1, "\"around\" expected!");
-                    radialCentre = ParseInterpolator(s, 2, length);
-                } else if (Word(s, "gaussian")) {
-                    gaussianCount = ParseInterpolator(s, 1, length);
-                    s.Expect(kTokComma);
-                    TwoTracks(s, length, gaussianSpread, gaussianDeviation);
-                } else {
-                    s.Error(201, "Syntax error!");
-                }
-            } else if (StrIEq(word, "filter")) {
-                filter = ParseEnumInterpolator(s, &kFilterTable, length);
-            } else if (StrIEq(word, "transparency")) {
-                transparency = ParseEnumInterpolator(s, &kTransparencyTable, length);
-            } else if (StrIEq(word, "dither")) {
-                dither = ParseDitherInterpolator(s, length);
+                TwoTracks(s, length, gaussianSpread, gaussianDeviation);
             } else {
                 s.Error(201, "Syntax error!");
             }
             break;
-        }
-        default: s.Error(201, "Syntax error!"); return 0;
+        case kFilter: filter = ParseEnumInterpolator(s, &kFilterTable, length); break;
+        case kTransparency: transparency = ParseEnumInterpolator(s, &kTransparencyTable, length); break;
+        case kDither: dither = ParseDitherInterpolator(s, length); break;
+        default: return 0;
         }
         s.Expect(kTokSemicolon);
     }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/numeric.h"
-#include "base/strutil.h"
 #include "effects2d/draw2d.h"
 #include "effects2d/factories.h"
 #include "effects2d/texquad.h"
 #include "molt/moltddrw.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 #include "timeline/texturecollector.h"
@@ -18,53 +19,42 @@ using namespace render;
 std::unique_ptr<cZELTcommand> NewZELTwobble(cZELTdemo* demo) { return std::make_unique<cZELTwobble>(demo); }
 
 int cZELTwobble::Load(float entryStart, float entryLength, cScanner& s) {
+    enum : i32 { kFile, kTint, kResolution, kZoom, kAngle, kTuadd, kTumul, kTvadd, kTvmul, kSumul, kSvmul, kFilter,
+                 kTransparency };
+    static const _tSymbol kEntries[] = {
+        {kFile, kTokFile, nullptr},        {kTint, kTokTint, nullptr},       {kResolution, kTokResolution, nullptr},
+        {kZoom, kTokIdentifier, "zoom"},   {kAngle, kTokIdentifier, "angle"}, {kTuadd, kTokIdentifier, "tuadd"},
+        {kTumul, kTokIdentifier, "tumul"}, {kTvadd, kTokIdentifier, "tvadd"}, {kTvmul, kTokIdentifier, "tvmul"},
+        {kSumul, kTokIdentifier, "sumul"}, {kSvmul, kTokIdentifier, "svmul"}, {kFilter, kTokIdentifier, "filter"},
+        {kTransparency, kTokIdentifier, "transparency"},
+    };
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-        case kTokRBrace: s.NextToken(); return 1;
-        case kTokSemicolon: s.NextToken(); break;
-        case kTokFile: {
-            s.NextToken();
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
+        case kFile: {
             const std::string name = s.ReadString();
             texture = GetDemoTexture(demo, name.c_str());
             if (!texture) return 0;
             break;
         }
-        case kTokTint:
-            s.NextToken();
-            tint = ParseTint(s, length);
-            break;
-        case kTokResolution:
-            s.NextToken();
-            resolution = ParseInterpolator(s, 2, length);
-            break;
-        case kTokIdentifier: {
-            const std::string word = s.TokenText;
-            s.NextToken();
-            struct Track {
-                const char* name;
-                std::unique_ptr<cView3Di_position>* track;
-            } const tracks[] = {{"zoom", &zoom},   {"angle", &angle}, {"tuadd", &tuadd}, {"tumul", &tumul},
-                                {"tvadd", &tvadd}, {"tvmul", &tvmul}, {"sumul", &sumul}, {"svmul", &svmul}};
-            bool known = false;
-            for (const Track& t : tracks) {
-                if (StrIEq(word, t.name)) {
-                    *t.track = ParseInterpolator(s, 1, length);
-                    known = true;
-                }
-            }
-            if (known) break;
-            if (StrIEq(word, "filter"))
-                filter = ParseEnumInterpolator(s, &kFilterTable, length);
-            else if (StrIEq(word, "transparency"))
-                transparency = ParseEnumInterpolator(s, &kTransparencyTable, length);
-            else
-                s.Error(201, "Syntax error!");
-            break;
-        }
-        default: s.Error(201, "Syntax error!"); return 0;
+        case kTint: tint = ParseTint(s, length); break;
+        case kResolution: resolution = ParseInterpolator(s, 2, length); break;
+        case kZoom: zoom = ParseInterpolator(s, 1, length); break;
+        case kAngle: angle = ParseInterpolator(s, 1, length); break;
+        case kTuadd: tuadd = ParseInterpolator(s, 1, length); break;
+        case kTumul: tumul = ParseInterpolator(s, 1, length); break;
+        case kTvadd: tvadd = ParseInterpolator(s, 1, length); break;
+        case kTvmul: tvmul = ParseInterpolator(s, 1, length); break;
+        case kSumul: sumul = ParseInterpolator(s, 1, length); break;
+        case kSvmul: svmul = ParseInterpolator(s, 1, length); break;
+        case kFilter: filter = ParseEnumInterpolator(s, &kFilterTable, length); break;
+        case kTransparency: transparency = ParseEnumInterpolator(s, &kTransparencyTable, length); break;
+        default: return 0;
         }
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTwobble::Work(float, float rel, float) {

@@ -1,6 +1,7 @@
 #include "engine3d/view3d.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/logbook.h"
 #include "engine3d/camera3d.h"
@@ -159,6 +160,13 @@ int cZELTview3D::Load(float entryStart, float entryLength, cScanner& s) {
         }
         const _tZELT3Dcommand* entry = Find3DCommand(s);
         if (!entry || !entry->factory) {
+            std::string known;
+            for (const _tZELT3Dcommand* e : Registered3DCommands()) {
+                if (!e->factory) continue;
+                known += known.empty() ? "" : ", ";
+                known += e->token == kTokIdentifier ? e->name : cScanner::TokenName(e->token);
+            }
+            s.Reason("%s is not a subcommand of view3D; it knows: %s", TokenShown(s).c_str(), known.c_str());
             s.Error(201, "Syntax error!");
             return 0;
         }

@@ -215,6 +215,22 @@ i32 LookupSymbol(cScanner& s, const _tSymbolTable* table) {
         s.NextToken();
         return e.value;
     }
+    s.Reason("%s is not a word for this value; it takes one of: %s", TokenShown(s).c_str(),
+             SymbolNames(*table).c_str());
     s.CursorError(-1, "Symbolic Spline Definition expected!");
     return 0;
+}
+
+std::string SymbolNames(const _tSymbolTable& table) {
+    std::string words;
+    for (i32 i = 0; i < table.count; i++) {
+        const _tSymbol& e = table.entries[i];
+        words += i ? ", " : "";
+        words += e.kind == kTokIdentifier ? e.name : cScanner::TokenName(e.kind);
+    }
+    return words;
+}
+
+std::string TokenShown(const cScanner& s) {
+    return std::string("\"") + (s.Token == kTokIdentifier ? s.TokenText : cScanner::TokenName(s.Token)) + "\"";
 }

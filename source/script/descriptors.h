@@ -2,6 +2,7 @@
 // script into a new keyframe track that the calling command owns.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "anim/interpolators.h"
 #include "base/types.h"
@@ -30,3 +31,7 @@ std::unique_ptr<cView3Di_enum> ParseIntInterpolator(cScanner& scanner, float len
 
 // The value of the table entry matching the current token, which is then passed.
 i32 LookupSymbol(cScanner& scanner, const _tSymbolTable* table);
+// The table's words in order, comma separated; keywords by their own names.
+std::string SymbolNames(const _tSymbolTable& table);
+// The current token as a refusal names it: "word", or the token kind's name.
+std::string TokenShown(const cScanner& scanner);

@@ -116,6 +116,7 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
     fileName = name;
     Message[0] = 0;
     ErrorCode = 0;
+    reason.clear();
     line = 1;
     column = 0;
     statement = tokenPlace = {line, column};
@@ -137,6 +138,7 @@ bool cScanner::ParseFile(const char* name, ParseFunc parseFunc, void* userData) 
             else
                 LogWrite("%s(%i,%i) Error %i occured%s%s\n", fileName.c_str(), at.line, at.column, ErrorCode,
                          Message[0] ? ": " : "!", Message);
+            if (!reason.empty()) LogReason("%s", reason.c_str());
         }
     }
     active = false;
@@ -161,6 +163,16 @@ void cScanner::Error(i32 code, const char* format, ...) {
     Record(code == -1 ? statement : Place{line, column}, code, format, args);
     va_end(args);
     throw ScanAbort{};
+}
+
+void cScanner::Reason(const char* format, ...) {
+    if (!active) return;
+    va_list args;
+    va_start(args, format);
+    char text[kMessageSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    reason = text;
 }
 
 void cScanner::StatementError(i32 code, const char* format, ...) {
@@ -204,7 +216,8 @@ bool PlacedText(std::string_view line, std::string_view& text) {
 
 bool IsParseReport(std::string_view line) {
     std::string_view text;
-    return PlacedText(line, text) && !text.starts_with("Warning: ") && !text.starts_with("Debug message: ");
+    return PlacedText(line, text) && !text.starts_with("Warning: ") && !text.starts_with("Debug message: ") &&
+           !IsReasonLine(line);
 }
 
 bool IsParseWarning(std::string_view line) {

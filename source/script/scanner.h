@@ -156,6 +156,8 @@ public:
     // The same, reported at the cursor whatever the code: for a token that is not the one
     // the statement needs there.
     void CursorError(i32 code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Why the error that follows was raised, logged as one more line after its report.
+    void Reason(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The current token begins a statement. A statement also begins with the first token and
     // after each `;` and `{`; after a block's `}` the statement that opened it is current
     // again. Parsers whose statements need no `;` mark each one.
@@ -257,6 +259,7 @@ private:
     std::vector<Place> blocks;  // the statements that opened the blocks being read
     i32 blockDepth = 0;
     Place reported;  // the place the error report names
+    std::string reason;
     std::string fileName;
     std::vector<Expansion> expansions;
     size_t inserted = 0;

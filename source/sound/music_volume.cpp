@@ -1,5 +1,7 @@
 #include "sound/music_volume.h"
 
+#include <iterator>
+
 #include "base/numeric.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
@@ -10,28 +12,19 @@ std::unique_ptr<cZELTcommand> NewZELTmusic_volume(cZELTdemo* demo) {
 }
 
 int cZELTmusic_volume::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokVolume, kTokVolume, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
-    for (;;) {
-        switch (s.Token) {
-            case kTokRBrace:
-                s.NextToken();
-                return 1;
-            case kTokSemicolon:
-                s.NextToken();
-                break;
-            case kTokVolume:
-                s.NextToken();
-                volume = ParseInterpolator(s, 1, length);
-                volume->clampMax = volume->clampMin = 1;
-                volume->maxValue = 64.0f;
-                volume->minValue = 0.0f;
-                s.Expect(kTokSemicolon);
-                break;
-            default:
-                s.Error(201, "Syntax error!");
-                return 0;
-        }
+    while (BodyGoesOn(s)) {
+        if (ReadStatement(s, kStatements) != kTokVolume) return 0;
+        volume = ParseInterpolator(s, 1, length);
+        volume->clampMax = volume->clampMin = 1;
+        volume->maxValue = 64.0f;
+        volume->minValue = 0.0f;
+        s.Expect(kTokSemicolon);
     }
+    s.NextToken();
+    return 1;
 }
 
 int cZELTmusic_volume::Work(float, float rel, float) {

@@ -1,10 +1,12 @@
 #include "sound/sample.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/logbook.h"
 #include "molt/lookup.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "sound/sound.h"
 #include "timeline/demo.h"
@@ -51,46 +53,32 @@ void cZELTsamplecollector::FreeItem(_tCollectorItem& item) {
 std::unique_ptr<cZELTcommand> NewZELTsample(cZELTdemo* demo) { return std::make_unique<cZELTsample>(demo); }
 
 int cZELTsample::Load(float entryStart, float entryLength, cScanner& s) {
+    static const _tSymbol kEntries[] = {{kTokFile, kTokFile, nullptr},
+                                        {kTokVolume, kTokVolume, nullptr},
+                                        {kTokPanning, kTokPanning, nullptr},
+                                        {kTokFrequency, kTokFrequency, nullptr}};
+    static const _tSymbolTable kStatements = {i32(std::size(kEntries)), kEntries};
     SetTimes(entryStart, entryLength);
     cZELTdatacollector* collector =
         demo->ObtainCollector("sample", [] { return std::make_unique<cZELTsamplecollector>(); });
-    for (;;) {
-        switch (s.Token) {
-            case kTokRBrace:
-                s.NextToken();
-                return 1;
-            case kTokSemicolon:
-                s.NextToken();
-                break;
+    while (BodyGoesOn(s)) {
+        switch (ReadStatement(s, kStatements)) {
             case kTokFile: {
-                s.NextToken();
                 std::string name = s.ReadString();
                 _tCollectorItem* item = collector ? collector->Get(name.c_str()) : nullptr;
                 if (!item) return 0;
                 sample = item->As<platform::HSAMPLE>();
-                s.Expect(kTokSemicolon);
                 break;
             }
-            case kTokVolume:
-                s.NextToken();
-                volume = s.ReadInt();
-                s.Expect(kTokSemicolon);
-                break;
-            case kTokPanning:
-                s.NextToken();
-                panning = s.ReadInt();
-                s.Expect(kTokSemicolon);
-                break;
-            case kTokFrequency:
-                s.NextToken();
-                frequency = s.ReadInt();
-                s.Expect(kTokSemicolon);
-                break;
-            default:
-                s.Error(201, "Syntax error!");
-                return 0;
+            case kTokVolume: volume = s.ReadInt(); break;
+            case kTokPanning: panning = s.ReadInt(); break;
+            case kTokFrequency: frequency = s.ReadInt(); break;
+            default: return 0;
         }
+        s.Expect(kTokSemicolon);
     }
+    s.NextToken();
+    return 1;
 }
 
 void cZELTsample::Enter() {

@@ -61,6 +61,8 @@ bool MusicLoad(const cZELTdemo& demo) {
     g_music = platform::BASS_MusicLoad(true, bytes.data(), 0, u32(bytes.size()), flags);
     if (!g_music) {
         LogWrite("BASS_MusicLoad() failed");
+        LogReason("%s music \"%s\": not a module the player reads (tracker music such as MOD, S3M, XM or IT)",
+                  demo.musicPlace.c_str(), demo.musicFile->c_str());
         return false;
     }
     return true;

@@ -32,10 +32,13 @@ i32 Signed16(const u8* p) { return i16(u16(p[0] | p[1] << 8)); }
 
 // Reads and checks the file. `paletted` 8-bit pictures need their palette, which must lie
 // behind the coded lines.
-bool OpenPcx(const char* fileName, PcxFile& pcx, bool needPalette) {
+bool OpenPcx(const char* fileName, PcxFile& pcx, bool needPalette, std::string* refusal) {
     u8 header[kHeaderSize];
     if (!ReadPictureFile(fileName, header, kHeaderSize, pcx.data)) return false;
-    if (header[0] != 0x0A || header[1] <= 4 || header[2] != 1) return false;
+    if (header[0] != 0x0A || header[1] <= 4 || header[2] != 1) {
+        Refuse(refusal, "%s is not a run-length coded PCX picture of version 5", fileName);
+        return false;
+    }
     pcx.width = Signed16(header + 8) - Signed16(header + 4) + 1;
     pcx.height = Signed16(header + 10) - Signed16(header + 6) + 1;
     pcx.bitsPerPixel = header[3];
@@ -58,7 +61,13 @@ bool OpenPcx(const char* fileName, PcxFile& pcx, bool needPalette) {
     return true;
 }
 
-bool TrueColourOrPaletted(const PcxFile& pcx) { return pcx.bitsPerPixel == 8 && (pcx.planes == 1 || pcx.planes == 3); }
+bool TrueColourOrPaletted(const char* fileName, const PcxFile& pcx, std::string* refusal) {
+    if (pcx.bitsPerPixel == 8 && (pcx.planes == 1 || pcx.planes == 3)) return true;
+    Refuse(refusal, "%s is a %i-bit PCX (%i bits in %i planes); PCX pictures are read with 8 bits in one plane "
+           "(256 colours) or in three (24-bit true colour)", fileName, pcx.bitsPerPixel * pcx.planes,
+           pcx.bitsPerPixel, pcx.planes);
+    return false;
+}
 
 }  // namespace
 
@@ -79,10 +88,10 @@ bool DecodePcxLine(int bytes, u8* destination, int step, const u8* source, int s
     return true;
 }
 
-bool ReadPicturePCX(const char* fileName, _tPicture& picture) {
+bool ReadPicturePCX(const char* fileName, _tPicture& picture, std::string* refusal) {
     picture.Free();
     PcxFile pcx;
-    if (!OpenPcx(fileName, pcx, true) || !TrueColourOrPaletted(pcx)) return false;
+    if (!OpenPcx(fileName, pcx, true, refusal) || !TrueColourOrPaletted(fileName, pcx, refusal)) return false;
     if (!picture.Create(pcx.width, pcx.height)) return false;
     const u8* palette = pcx.planes == 1 ? pcx.Palette() : nullptr;
     u8* out = picture.pixels.data();
@@ -104,10 +113,10 @@ bool ReadPicturePCX(const char* fileName, _tPicture& picture) {
     return true;
 }
 
-bool ReadBitmapPCX(const char* fileName, _tBitmap& bitmap) {
+bool ReadBitmapPCX(const char* fileName, _tBitmap& bitmap, std::string* refusal) {
     bitmap.Free();
     PcxFile pcx;
-    if (!OpenPcx(fileName, pcx, true) || !TrueColourOrPaletted(pcx)) return false;
+    if (!OpenPcx(fileName, pcx, true, refusal) || !TrueColourOrPaletted(fileName, pcx, refusal)) return false;
     if (!bitmap.Create(pcx.width, pcx.height, vm_bpp)) return false;
     const int bypp = bitmap.BytesPerPixel();
     u32 table[256] = {};
@@ -130,11 +139,16 @@ bool ReadBitmapPCX(const char* fileName, _tBitmap& bitmap) {
     return true;
 }
 
-bool ReadIndexPCX(const char* fileName, _tBitmap& bitmap) {
+bool ReadIndexPCX(const char* fileName, _tBitmap& bitmap, std::string* refusal) {
     bitmap.Free();
     PcxFile pcx;
-    if (!OpenPcx(fileName, pcx, false) || pcx.planes != 1 || (pcx.bitsPerPixel != 1 && pcx.bitsPerPixel != 8))
+    if (!OpenPcx(fileName, pcx, false, refusal)) return false;
+    if (pcx.planes != 1 || (pcx.bitsPerPixel != 1 && pcx.bitsPerPixel != 8)) {
+        Refuse(refusal, "%s is a %i-bit PCX (%i bits in %i planes); this picture must be an 8-bit PCX of palette "
+               "indices (256 colours, one plane) or a 1-bit one", fileName, pcx.bitsPerPixel * pcx.planes,
+               pcx.bitsPerPixel, pcx.planes);
         return false;
+    }
     if (!bitmap.Create(pcx.width, pcx.height, 8)) return false;
     u8* out = bitmap.data.data();
     for (int y = 0; y < pcx.height; y++, out += pcx.width) {

@@ -10,9 +10,9 @@
 bool DecodePcxLine(int bytes, u8* destination, int step, const u8* source, int sourceLength, int& position);
 
 // Texture source: true colour with alpha 255, reporting 8-8-8 bits and no alpha.
-bool ReadPicturePCX(const char* fileName, _tPicture& picture);
+bool ReadPicturePCX(const char* fileName, _tPicture& picture, std::string* refusal = nullptr);
 // 2D effects: a bitmap in the screen's pixel format and depth.
-bool ReadBitmapPCX(const char* fileName, _tBitmap& bitmap);
+bool ReadBitmapPCX(const char* fileName, _tBitmap& bitmap, std::string* refusal = nullptr);
 // Gray and morph pictures: an 8-bit bitmap of palette indices (8-bit pictures) or of bits
 // 0 and 1 (1-bit pictures).
-bool ReadIndexPCX(const char* fileName, _tBitmap& bitmap);
+bool ReadIndexPCX(const char* fileName, _tBitmap& bitmap, std::string* refusal = nullptr);

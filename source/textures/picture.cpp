@@ -1,5 +1,7 @@
 #include "textures/picture.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/logbook.h"
@@ -85,4 +87,14 @@ bool ReadPictureFile(const char* fileName, u8* header, int headerSize, std::vect
     std::memcpy(header, rest.data(), size_t(headerSize));
     rest.erase(rest.begin(), rest.begin() + headerSize);
     return true;
+}
+
+void Refuse(std::string* refusal, const char* format, ...) {
+    if (!refusal) return;
+    va_list args;
+    va_start(args, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    *refusal = text;
 }

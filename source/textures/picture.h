@@ -2,6 +2,7 @@
 // pixel format or of palette indices (the sources of 2D effects), with the conversion of
 // 8-bit channels into the screen format.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "base/types.h"
@@ -53,3 +54,7 @@ u32 ScreenColor(u32 red, u32 green, u32 blue);
 // into rest. False when the file is missing, over 64 MB or shorter than the header, or a
 // read fails. The stream is closed before it returns.
 bool ReadPictureFile(const char* fileName, u8* header, int headerSize, std::vector<u8>& rest);
+
+// The readers say why they refuse a file they found (its kind or depth) into *refusal, when
+// one is given, for the line that follows the loader's failure.
+void Refuse(std::string* refusal, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -259,14 +259,17 @@ bool LoadTexture(_tTexture& texture, const char* name, bool hardwareTextures) {
     char path[512];
     std::snprintf(path, sizeof path, "textures\\%s.%s", name ? name : "", "PCX");
     LogWrite("Trying to load %s texture %s", "PCX", path);
-    bool read = ReadPicturePCX(path, picture);
+    std::string pcxRefusal, tgaRefusal;
+    bool read = ReadPicturePCX(path, picture, &pcxRefusal);
     if (!read) {
         std::snprintf(path, sizeof path, "textures\\%s.%s", name ? name : "", "TGA");
         LogWrite("Trying to load %s texture %s", "TGA", path);
-        read = ReadPictureTGA(path, picture);
+        read = ReadPictureTGA(path, picture, &tgaRefusal);
     }
     if (!read) {
         LogWrite("Could not load texture!");
+        for (const std::string& refusal : {pcxRefusal, tgaRefusal})
+            if (!refusal.empty()) LogReason("%s", refusal.c_str());
         ReleaseTexture(texture);
         return false;
     }

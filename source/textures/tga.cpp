@@ -7,12 +7,16 @@ namespace {
 constexpr int kHeaderSize = 18;
 }
 
-bool ReadPictureTGA(const char* fileName, _tPicture& picture) {
+bool ReadPictureTGA(const char* fileName, _tPicture& picture, std::string* refusal) {
     picture.Free();
     u8 header[kHeaderSize];
     std::vector<u8> data;
     if (!ReadPictureFile(fileName, header, kHeaderSize, data)) return false;
-    if (header[2] != 10 || header[16] != 32) return false;
+    if (header[2] != 10 || header[16] != 32) {
+        Refuse(refusal, "%s is a %i-bit TGA of image type %i; TGA files are read as run-length coded true colour "
+               "(image type 10) with 32 bits per pixel only", fileName, header[16], header[2]);
+        return false;
+    }
     const int width = header[12] | header[13] << 8;
     const int height = header[14] | header[15] << 8;
     // The image ID, then a colour map when one is present (type 10 does not use it).

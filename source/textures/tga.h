@@ -4,4 +4,4 @@
 
 // Texture source: 8 bits for all four channels, rows top to bottom whichever order the
 // file's origin bit gives.
-bool ReadPictureTGA(const char* fileName, _tPicture& picture);
+bool ReadPictureTGA(const char* fileName, _tPicture& picture, std::string* refusal = nullptr);

@@ -1,7 +1,27 @@
 #include "timeline/command.h"
 
+#include "base/strutil.h"
+#include "script/descriptors.h"
 #include "script/scanner.h"
 #include "timeline/demo.h"
+
+i32 cZELTcommand::ReadStatement(cScanner& s, const _tSymbolTable& statements) const {
+    for (i32 i = 0; i < statements.count; i++) {
+        const _tSymbol& e = statements.entries[i];
+        if (e.kind != s.Token || (e.kind == kTokIdentifier && !StrIEq(e.name, s.TokenText))) continue;
+        s.NextToken();
+        return e.value;
+    }
+    s.Reason("%s is not a statement of %s; it knows: %s", TokenShown(s).c_str(), keyword,
+             SymbolNames(statements).c_str());
+    s.StatementError(201, "Syntax error!");
+    return -1;
+}
+
+bool cZELTcommand::BodyGoesOn(cScanner& s) {
+    while (s.Token == kTokSemicolon) s.NextToken();
+    return s.Token != kTokRBrace;
+}
 
 void cZELTcommand::SetTimes(float entryStart, float entryLength) {
     start = entryStart;

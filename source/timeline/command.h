@@ -8,6 +8,7 @@
 
 class cScanner;
 class cZELTdemo;
+struct _tSymbolTable;
 struct _tBuffer;
 
 class cZELTcommand {
@@ -41,6 +42,12 @@ public:
 protected:
     // What every Load does first.
     void SetTimes(float entryStart, float entryLength);
+    // The value of the entry of `statements` whose keyword, or Identifier word in any case,
+    // begins the current statement; the token is passed. Any other token is "Syntax error!"
+    // at it, with the statements this command knows, straight from the table, as the reason.
+    i32 ReadStatement(cScanner& scanner, const _tSymbolTable& statements) const;
+    // Passes empty statements; false at the `}` that ends the body, which stays current.
+    static bool BodyGoesOn(cScanner& scanner);
 };
 
 // A buffer parameter: an identifier naming a display surface or a temporary buffer; anything

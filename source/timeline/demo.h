@@ -113,6 +113,7 @@ public:
     std::vector<_tKeyBinding> keys;
     std::vector<std::unique_ptr<cZELTdatacollector>> collectors;
     std::optional<std::string> musicFile;
+    std::string musicPlace;  // "FILE(LINE,COLUMN)" of the statement naming it
     int musicVolume = 64;  // 0 to 64
     int musicLoop = 0;
     _tBitmap* loadingPicture = nullptr;  // the picture collector's, while the script is read

@@ -132,10 +132,10 @@ void StatementReader::Entry(cZELTpipeline& pipeline, float& lastStart, float& la
     s.Expect(kTokLBrace);
     if (!entry->factory) s.Error(113, "Internal error!");
     std::unique_ptr<cZELTcommand> command = entry->factory(&demo);
+    if (command) command->keyword = entry->keyword;
     // Named where the statement that failed inside the command's body begins.
     if (!command || !command->Load(start, length, s)) s.StatementError(114, "Error on loading command!");
     cZELTcommand* added = command.get();
-    added->keyword = entry->keyword;
     pipeline.Append(std::move(command));
     if (s.Token == kTokIdentifier && !std::strcmp(s.TokenText, "hide")) {
         s.NextToken();
@@ -279,6 +279,7 @@ void StatementReader::Main() {
             s.Expect(kTokComma);
             int loop = s.ReadInt();
             demo.musicFile = file;
+            demo.musicPlace = s.StatementPlace();
             // Kept on its 0 to 64 scale, so the conversion to the player's scale cannot overflow.
             demo.musicVolume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
             demo.musicLoop = loop;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/logbook.h"
 #include "textures/pcx.h"
@@ -15,8 +16,10 @@ int cZELTgraypicturecollector::LoadItem(_tCollectorItem& item) {
     char path[512];
     std::snprintf(path, sizeof path, "pictures\\%s.PCX", item.key.c_str());
     auto bitmap = std::make_unique<_tBitmap>();
-    if (!ReadIndexPCX(path, *bitmap)) {
+    std::string refusal;
+    if (!ReadIndexPCX(path, *bitmap, &refusal)) {
         LogWrite("Could not load %s", path);
+        if (!refusal.empty()) LogReason("%s", refusal.c_str());
         return 0;
     }
     item.object = MakeCollectorObject(std::move(bitmap));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/logbook.h"
 #include "molt/moltddrw.h"
@@ -16,8 +17,10 @@ int cZELTpicturecollector::LoadItem(_tCollectorItem& item) {
     char path[512];
     std::snprintf(path, sizeof path, "pictures\\%s.PCX", item.key.c_str());
     auto bitmap = std::make_unique<_tBitmap>();
-    if (!ReadBitmapPCX(path, *bitmap)) {
+    std::string refusal;
+    if (!ReadBitmapPCX(path, *bitmap, &refusal)) {
         LogWrite("Could not load %s", path);
+        if (!refusal.empty()) LogReason("%s", refusal.c_str());
         return 0;
     }
     if (bitmap->width != vm_vwidth || bitmap->height != vm_vheight) {

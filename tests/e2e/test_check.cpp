@@ -88,15 +88,70 @@ TEST(Check, CollectionAndFileFailures) {
         {{{"demo.ini", Collection("demo one;")},
           {"one.zs", "main ( ) { music \"bad.xm\", 64, 0; }"},
           {"bad.xm", "not really a module"}},
-         "Loading music...\nBASS_MusicLoad() failed\nzelt2view: demo one: Cannot load music! (bad.xm)\n"},
+         "Loading music...\nBASS_MusicLoad() failed\n"
+         "Reason: one.zs(1,12) music \"bad.xm\": not a module the player reads (tracker music such as MOD, S3M, XM "
+         "or IT)\nzelt2view: demo one: Cannot load music! (bad.xm)\n"},
         {{{"demo.ini", Collection("demo one;")}, {"one.zs", "pipeline p { entry 0 : 1 : view3D { spin; } }"}},
-         "one.zs(1,41) Error 201 occured: Syntax error!\nzelt2view: demo one: LoadDemo() failed!\n"},
+         "one.zs(1,41) Error 201 occured: Syntax error!\n"
+         "Reason: \"spin\" is not a subcommand of view3D; it knows: use, show, hide, draw, magnet, wireframed, "
+         "culling, frames, clearzbuffer, alpha, tint, camera, flush, fog, camera_stretch, flare, fade_to_color\n"
+         "zelt2view: demo one: LoadDemo() failed!\n"},
     };
     for (const Case& c : cases) {
         CheckRun run(c.members);
         auto result = run.Run();
         EXPECT_EQ(result.status, 2) << c.err;
         EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// Each refusal that would read like a missing file or a bare "expected" gets one more line
+// saying why: the file and what it is, or the words valid there.
+TEST(Check, RefusalsSayWhy) {
+    // A 1 x 1 TGA of type 2 at 24 bits, and a 1 x 1 PCX of three 8-bit planes.
+    const std::string tga24("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\x10\x20\x30", 21);
+    std::string pcx24(128, '\0');
+    pcx24[0] = 10, pcx24[1] = 5, pcx24[2] = 1, pcx24[3] = 8, pcx24[65] = 3, pcx24[66] = 1;
+    pcx24 += "\x01\x02\x03";
+    struct Case {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"pipeline p { entry 0 : 1 : sprite { file \"wood\"; } }",
+         "Reason: textures\\wood.TGA is a 24-bit TGA of image type 2; TGA files are read as run-length coded true "
+         "colour (image type 10) with 32 bits per pixel only\n"
+         "one.zs(1,37) Error 114 occured: Error on loading command!\n"},
+        {"pipeline p { entry 0 : 1 : bumpscroller { file \"credits\" \"light\" \"ground\"; } }",
+         "Could not load pictures\\credits.PCX\n"
+         "Reason: pictures\\credits.PCX is a 24-bit PCX (8 bits in 3 planes); this picture must be an 8-bit PCX of "
+         "palette indices (256 colours, one plane) or a 1-bit one\n"
+         "one.zs(1,43) Error 114 occured: Error on loading command!\n"},
+        {"pipeline p { entry 0 : 1 : rotozoomer { clamp warp; } }",
+         "one.zs(1,51) Symbolic Spline Definition expected!\n"
+         "Reason: \"warp\" is not a word for this value; it takes one of: wrap, mirror, clamp, border\n"},
+        {"pipeline p { entry 0 : 1 : sprite { transparency additiv; } }",
+         "one.zs(1,57) Symbolic Spline Definition expected!\n"
+         "Reason: \"additiv\" is not a word for this value; it takes one of: mixing, additive, subractive, filter, "
+         "invisible\n"},
+        {"pipeline p { entry 0 : 1 : sprite { size (8, 8); positon (1, 2); } }",
+         "one.zs(1,50) Error 201 occured: Syntax error!\n"
+         "Reason: \"positon\" is not a statement of sprite; it knows: file, position, tint, size, width, height, "
+         "rotation, rotate, distort, ymul, alphamul, culling, vertex, blur, filter, transparency, dither\n"},
+        {"pipeline p { entry 0 : 1 : bumpscroller { buffer DDSsecondary; color 1; } }",
+         "one.zs(1,64) Error 201 occured: Syntax error!\n"
+         "Reason: \"color\" is not a statement of bumpscroller; it knows: buffer, file\n"},
+        {"pipeline p { entry 0 : 1 : sample { volum 3; } }",
+         "one.zs(1,37) Error 201 occured: Syntax error!\n"
+         "Reason: \"volum\" is not a statement of sample; it knows: file, volume, panning, frequency\n"},
+    };
+    for (const Case& c : cases) {
+        CheckRun run({{"demo.ini", Collection("demo one;")},
+                      {"one.zs", c.script},
+                      {"textures\\wood.TGA", tga24},
+                      {"pictures\\credits.PCX", pcx24}});
+        auto result = run.Run();
+        EXPECT_EQ(result.status, 2) << c.script;
+        EXPECT_EQ(result.err, c.err + "zelt2view: demo one: LoadDemo() failed!\n");
     }
 }
 

@@ -297,7 +297,9 @@ TEST_F(Player, LoadAndRunFailures) {
         std::string err;
     } cases[] = {
         {"main ( ) { music \"gone.xm\", 64, 0; eod 1; }", 2, "zelt2view: Cannot load music!\n"},
-        {"main ( ) { music \"one.zs\", 64, 0; eod 1; }", 2, "zelt2view: Cannot load music!\n"},
+        {"main ( ) { music \"one.zs\", 64, 0; eod 1; }", 2,
+         "zelt2view: Cannot load music!\nReason: one.zs(1,12) music \"one.zs\": not a module the player reads (tracker "
+         "music such as MOD, S3M, XM or IT)\n"},
         {"pipeline p { entry 0 : 1 : music_volume { volume 32; } }\n"
          "sequence s { length 1; relative length 1; pipeline p; }\n"
          "main ( ) { sequence s; eod 1; }\n",
@@ -322,6 +324,9 @@ TEST_F(Player, AFailedLoadPrintsItsReportLine) {
          "pipeline b { entry 0 : 1 : sample { file \"beep.wav\"; } }\n"
          "pipeline p { entry 0 : 1 : clear { buffer nothing; } }\n",
          "one.zs(3,50) Error 202 occured: Buffer expected!"},
+        {"pipeline p { entry 0 : 1 : sprite { transparency additiv; } }",
+         "one.zs(1,57) Symbolic Spline Definition expected!\nReason: \"additiv\" is not a word for this value; it "
+         "takes one of: mixing, additive, subractive, filter, invisible"},
         {"texture \"sky\", -1, 4;", "one.zs(1,1) Width and height must be greater or equal to one pixel, or must "
                                      "be zero for default size"},
     };
@@ -332,7 +337,11 @@ TEST_F(Player, AFailedLoadPrintsItsReportLine) {
             EXPECT_EQ(result.status, 2) << c.report;
             EXPECT_EQ(result.err, c.report + "\nzelt2view: LoadDemo() failed! (the logbook of debugmode tells why)\n");
         }
-        EXPECT_NE(ReadFile(dir.path() / "error.txt").find(c.report + "\n"), std::string::npos);
+        const std::string logbook = ReadFile(dir.path() / "error.txt");
+        for (size_t from = 0, to; from < c.report.size(); from = to + 1) {
+            to = std::min(c.report.find('\n', from), c.report.size());
+            EXPECT_NE(logbook.find(c.report.substr(from, to - from) + "\n"), std::string::npos);
+        }
     }
 }
 

@@ -100,6 +100,23 @@ TEST(SceneCheck, TexturesThatCannotBeLoadedAreListed) {
               "(textures\\WOOD.PCX or .TGA)\n" + sky + spark);
 }
 
+// A texture file the readers refuse is named with the reason after its line.
+TEST(SceneCheck, ARefusedTextureSaysWhy) {
+    const std::string tga24("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\x10\x20\x30", 21);
+    auto result = Check({{"one.zs", Script("use \"shiny\";")},
+                         {"3ds\\small.3DS", chunks::SmallFile()},
+                         {"3ds\\shiny.dsc",
+                          "animation a3ds \"small\" { material \"Wood\" { environment { file \"sky\" } } }"},
+                         {"textures\\wood.pcx", picturetest::TrueColourPcx(4, 4, [](int, int) { return 0x808080u; })},
+                         {"textures\\Sky.tga", tga24}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "zelt2view: demo one: 3ds\\shiny.dsc, material \"Wood\": cannot load the environment map \"sky\" "
+              "(textures\\sky.PCX or .TGA)\n"
+              "Reason: textures\\sky.TGA is a 24-bit TGA of image type 2; TGA files are read as run-length coded true "
+              "colour (image type 10) with 32 bits per pixel only\n");
+}
+
 // A failing check prints why and nothing of the loaders' trace around it; --log adds that.
 TEST(SceneCheck, ADamagedSceneFailsWithTheLoaderAndReportLines) {
     struct Case {

@@ -181,6 +181,15 @@ TEST(Descriptors, EnumAndInt) {
         EXPECT_EQ(r.message, c.message) << c.text;
     }
 
+    // The line after the report names the word found and every word of the table, keywords by
+    // their own names.
+    const ParseResult wrong = enumOf("Mixing");
+    ASSERT_EQ(wrong.log.size(), 2u);
+    EXPECT_EQ(wrong.log[1],
+              "Reason: \"Mixing\" is not a word for this value; it takes one of: additive, mixing, subtractive, filter, loop");
+    EXPECT_EQ(enumOf("interpolate { 0 : 1 }").log.back(),
+              "Reason: \"Number\" is not a word for this value; it takes one of: additive, mixing, subtractive, filter, loop");
+
     ParseResult r = ParseText("x", [](cScanner& s) { LookupSymbol(s, nullptr); });
     EXPECT_EQ(r.message, "Internal error: Symbolic Spline Definition is NULL!");
 

@@ -1,6 +1,7 @@
 // Test support for the demo timeline: a recording command registered as `rec`, the display
 // layer over the headless output, and demo scripts served from memory.
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,10 +107,12 @@ protected:
         return LoadDemo(&entry);
     }
 
-    // The last logbook line without its line end.
+    // The last logbook line without its line end, before any reason that follows it.
     std::string LastLine() const {
-        if (mem.log.empty()) return "";
-        std::string line = mem.log.back();
+        auto last = std::find_if(mem.log.rbegin(), mem.log.rend(),
+                                 [](const std::string& l) { return !IsReasonLine(l); });
+        if (last == mem.log.rend()) return "";
+        std::string line = *last;
         while (!line.empty() && line.back() == '\n') line.pop_back();
         return line;
     }
