@@ -253,6 +253,9 @@ bool StartFits(const cZELTdemo& demo, double start) {
 }
 
 // The first turn of demo mode: sound, the demo, its music, and the clock.
+// A failed load's lines worth showing: the placed reports and the reasons that follow them.
+bool IsReportOrReason(std::string_view line) { return IsParseReport(line) || IsReasonLine(line); }
+
 void StartDemoTurn() {
     if (!SoundStart(g_player.sound)) {
         MessageBox("Cannot initialize BASS! Try to run the demo without sound next time!");
@@ -269,7 +272,7 @@ void StartDemoTurn() {
         LineCapture capture;  // a failed load's report line goes to standard error as well
         DiskOpenTrace trace;
         g_player.demo = LoadDemo(entry);
-        if (!g_player.demo) capture.Print([](std::string_view line) { return IsParseReport(line) || IsReasonLine(line); });
+        if (!g_player.demo) capture.Print(IsReportOrReason);
         if (g_player.demo && g_app.options.watch) {
             g_player.watch = std::make_unique<DemoWatch>();
             if (!g_player.watch->Ok()) std::fputs("zelt2view: the kernel gives no file notifications: --watch does nothing\n", stderr);
@@ -342,7 +345,7 @@ void ReloadTurn() {
         watch.Track(trace.Paths());
         // A mistake in a file the script loads (a scene) is reported there first, then at
         // the statements that loaded it, as a plain run reports it.
-        if (!fresh) report = capture.Kept(IsParseReport);
+        if (!fresh) report = capture.Kept(IsReportOrReason);
     }
     if (fresh && !MusicSwitch(*g_player.demo, *fresh)) {
         report = {"Cannot load music!"};
