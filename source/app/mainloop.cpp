@@ -139,8 +139,10 @@ void InputThread() {
         _tSetupInput input;
         std::copy(std::begin(snapshot.keys), std::end(snapshot.keys), input.keys.begin());
         std::copy(std::begin(snapshot.buttons), std::end(snapshot.buttons), input.buttons.begin());
-        input.x = snapshot.mouseX - vm_x0;
-        input.y = snapshot.mouseY - vm_y0;
+        // On the mode: the dialog maps it through its placement under its own lock, as the
+        // screen window may move with a mode change at any time.
+        input.x = snapshot.mouseX;
+        input.y = snapshot.mouseY;
         input.wheel = snapshot.wheel;
         input.time = duration_cast<milliseconds>(start - begin).count();
         g_player.setup.Poll(input);

@@ -25,7 +25,7 @@ _tStateCache& StateCache() {
 
 void ResetStateCache() { StateCache() = _tStateCache{}; }
 
-c3Ddrawer::c3Ddrawer(int capacity) : queueCapacity(capacity > 0 ? capacity : 1), queue(size_t(queueCapacity)) {}
+c3Ddrawer::c3Ddrawer(int capacity) : queueCapacity(capacity > 0 ? capacity : 1) {}
 
 c3Ddrawer::~c3Ddrawer() = default;
 
@@ -104,6 +104,8 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
     lastQueued = transparent;
     if (transparent) {
         if (queueCount >= queueCapacity && !flushTransparent()) return 0;
+        // The queue grows to what the scene needs: most views queue few polygons or none.
+        if (size_t(queueCount) == queue.size()) queue.emplace_back();
         CopyPolygon(polygon, queue[size_t(queueCount++)]);
         return 1;
     }

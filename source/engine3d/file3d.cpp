@@ -47,9 +47,7 @@ bool c3Dfile::putMaterial(std::unique_ptr<cMaterial> material) {
     for (std::unique_ptr<cMaterial>& old : materials) {
         if (!StrIEq(old->name, material->name)) continue;
         forEachNode([&](c3Dobject& node) {
-            if (auto* mesh = dynamic_cast<c3Dmesh*>(&node))
-                for (_tFace& face : mesh->faces)
-                    if (face.material == old.get()) face.material = material.get();
+            if (auto* mesh = dynamic_cast<c3Dmesh*>(&node)) mesh->replaceMaterial(old.get(), material.get());
         });
         if (defaultMaterial == old.get()) defaultMaterial = material.get();
         material->serial = old->serial;

@@ -42,7 +42,7 @@ public:
     // Every node of the tree, in the order of findObject.
     void forEachNode(const std::function<void(c3Dobject&)>& visit) const;
     // Puts material in place of the one of the same name (ASCII case-insensitive), pointing
-    // that one's faces at it, or appends it. True when it replaced one. The replacement takes
+    // the meshes that used that one at it, or appends it. True when it replaced one. The replacement takes
     // the serial of the one it replaces, so nodes that link to materials by serial follow it.
     bool putMaterial(std::unique_ptr<cMaterial> material);
     // The tree to the logbook, one name a line: roots indented by 2, children 2 deeper, a child

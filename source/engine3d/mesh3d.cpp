@@ -154,6 +154,11 @@ std::unique_ptr<c3Dobject> c3Dmesh::clone() const {
     return copy;
 }
 
+void c3Dmesh::replaceMaterial(const cMaterial* old, cMaterial* replacement) {
+    for (_tFace& face : faces)
+        if (face.material == old) face.material = replacement;
+}
+
 void c3Dmesh::link(c3Dfile* newOwner) {
     c3Dobject::link(newOwner);
     if (!newOwner) return;

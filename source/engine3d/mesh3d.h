@@ -32,6 +32,8 @@ public:
     int draw(c3Dprojector* projector) override;
     // Points every face at the material of the same serial in the owner file.
     void link(c3Dfile* owner) override;
+    // Points whatever used the material old at replacement instead (old is about to go).
+    virtual void replaceMaterial(const cMaterial* old, cMaterial* replacement);
 
     // Face centres and normals, vertex normals (on the working vertices when deformed, else
     // the base vertices) and the box corners of the base vertices. Faces with an index

@@ -435,6 +435,13 @@ std::unique_ptr<c3Dobject> c3Dwatersurface::clone() const {
     return copy;
 }
 
+void c3Dwatersurface::replaceMaterial(const cMaterial* old, cMaterial* replacement) {
+    c3Dmesh::replaceMaterial(old, replacement);
+    if (material == old) material = replacement;
+    for (_tFace& face : gridFaces)
+        if (face.material == old) face.material = replacement;
+}
+
 void c3Dwatersurface::link(c3Dfile* newOwner) {
     c3Dmesh::link(newOwner);
     if (newOwner) {

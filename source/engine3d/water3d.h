@@ -32,6 +32,8 @@ public:
     int draw(c3Dprojector* projector) override;
     std::unique_ptr<c3Dobject> clone() const override;
     void link(c3Dfile* owner) override;
+    // The surface's own material and the whole grid's faces too, not only the kept ones.
+    void replaceMaterial(const cMaterial* old, cMaterial* replacement) override;
 
     // The flat grid of cellsPerSide cells per side at the spacing, every face in material;
     // false when memory cannot be had.

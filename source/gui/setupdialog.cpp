@@ -741,9 +741,8 @@ void TSetupDialog::Poll(const _tSetupInput& input) {
         havePrevious = true;
         return;
     }
-    // The pointer comes on the screen window; the dialog may lie elsewhere.
-    const int x = std::clamp(input.x + vm_x0 - placeX, 0, std::max(0, placeWidth - 1));
-    const int y = std::clamp(input.y + vm_y0 - placeY, 0, std::max(0, placeHeight - 1));
+    const int x = std::clamp(input.x - placeX, 0, std::max(0, placeWidth - 1));
+    const int y = std::clamp(input.y - placeY, 0, std::max(0, placeHeight - 1));
     _tDDLGEvent event;
     event.time = input.time;
     event.x = x;

@@ -35,8 +35,9 @@ struct _tSetupRequests {
 };
 
 // One poll of the input devices: keys by scan code (bit 7 set while down), the four mouse
-// buttons, the pointer on the screen window, the wheel's notches since the last poll
-// (positive away from the user), and the input thread's clock in milliseconds.
+// buttons, the pointer on the whole mode (not the screen window, which a mode change moves),
+// the wheel's notches since the last poll (positive away from the user), and the input
+// thread's clock in milliseconds.
 struct _tSetupInput {
     std::array<u8, 256> keys{};
     std::array<u8, 4> buttons{};

@@ -76,6 +76,23 @@ TEST(WaterSurface, StatementsSetTheValuesUnderTheirNames) {
     for (const _tFace& face : water->faces) EXPECT_EQ(face.material, water->material);
 }
 
+// A material defined again replaces the first one: the surface and every face of its grid
+// (kept by a clipper or not) follow it rather than keep the freed one.
+TEST(WaterSurface, FollowsAMaterialDefinedAgain) {
+    WaterScene scene;
+    c3Dwatersurface* water = scene.add("material \"Sea\"; face count 4; extra clipper \"Pool\"");
+    ASSERT_TRUE(water) << scene.result.message;
+    ASSERT_EQ(water->update(0, 0, 0, 0), 1);
+    auto again = std::make_unique<cMaterial>();
+    again->name = "sea";
+    cMaterial* const replacement = again.get();
+    ASSERT_TRUE(scene.file.putMaterial(std::move(again)));
+    EXPECT_EQ(water->material, replacement);
+    scene.file.root->linkTree(&scene.file);
+    ASSERT_EQ(water->update(50, 0, 0, 0), 1);
+    for (const _tFace& face : water->faces) EXPECT_EQ(face.material, replacement);
+}
+
 TEST(WaterSurface, BadStatementsAreTheScriptsErrors) {
     struct Case {
         const char* text;

@@ -37,12 +37,14 @@ inline std::string SmallTga() {
            std::string(16, '\x7f');
 }
 
-// Loads the demo script and plays up to frames frames at fps, until it ends or fails.
+// Loads the demo script and plays up to frames frames at fps, until it ends or fails. The
+// loading screen (a clear of the whole display, a third of each input's time) does not depend
+// on the input and fuzz_demo reaches it, so it is left out.
 inline void PlayDemoScript(const char* script, int fps, int frames) {
     platform::FixedStepTicks ticks(fps, 1);
     platform::SetTickSource(&ticks);
     cZELTdemo demo;
-    if (ReadDemoScript(demo, script)) {
+    if (ParseDemoScript(demo, script)) {
         demo.Start();
         for (int frame = 0; frame < frames && demo.running; frame++) {
             if (!demo.Work()) break;

@@ -108,9 +108,9 @@ protected:
     // relative to its parent.
     std::pair<int, int> OnScreen(const TDDLGElement& element, int x, int y) {
         for (const TDDLGElement* p = element.Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
-        // The pointer comes on the screen window, where the dialog need not lie.
-        x += dialog.Placement().x0 - vm_x0;
-        y += dialog.Placement().y0 - vm_y0;
+        // The pointer comes on the whole mode, where the dialog need not fill the screen window.
+        x += dialog.Placement().x0;
+        y += dialog.Placement().y0;
         return {x, y};
     }
     void ClickAt(std::pair<int, int> at) {
@@ -419,8 +419,7 @@ TEST_F(SetupDialog, PointerPressesExitAndPicksADemo) {
     Show();
     auto* list = Named<TDDLGList>("setupdlg_demolist");
     const _tGUIRect inner = list->InnerRect();
-    int x = inner.x0 + 4, y = inner.y0 + 1;  // the first row, in screen-window pixels
-    for (const TDDLGElement* p = list->Parent(); p; p = p->Parent()) x += p->Rect().x0, y += p->Rect().y0;
+    const auto [x, y] = OnScreen(*list, inner.x0 + 4, inner.y0 + 1);  // the first row
     Poll({}, x, y);
     Poll({}, x, y, true);
     Poll({}, x, y);
@@ -725,6 +724,20 @@ TEST_F(SetupDialog, SmallScreenWindowKeepsAUsableDialog) {
         EXPECT_TRUE(dialog.requests.exitRequested);
         dialog.requests.exitRequested = false;
     }
+}
+
+// The input thread reads nothing of the display: the pointer comes on the whole mode and the
+// dialog maps it through the placement it was laid out for, while the main thread may be
+// moving the screen window (here halfway through shrinking it to 400 x 224).
+TEST_F(SetupDialog, PointerMapsThroughTheDialogsOwnPlacement) {
+    ASSERT_NO_FATAL_FAILURE(ShowInMode(1920, 1080, 1600, 900));
+    const int x0 = vm_x0, y0 = vm_y0;
+    vm_x0 = 760;
+    vm_y0 = 428;
+    Click(*dialog.Find("setupdlg_exit"));
+    vm_x0 = x0;
+    vm_y0 = y0;
+    EXPECT_TRUE(dialog.requests.exitRequested);
 }
 
 // The focus frame: at least 2 pixels of amber, each at least 3:1 against the black edge
