@@ -26,8 +26,7 @@ namespace {
 enum class Verdict { kGood, kMissing, kFailed };
 
 // The lines that say why a load failed: the report of the statement at fault and the loaders'
-// own failures (which file could not be loaded, and why, with their reasons), without the
-// trace around them. A
+// own failures (which file could not be loaded, and why), without the trace around them. A
 // texture that cannot be loaded fails nothing by itself (what needs it reports it), so its
 // lines are trace here.
 bool IsFailureLine(std::string_view line) {

@@ -68,11 +68,12 @@ bool RendersToFiles() {
     return !o.captureDir.empty() || !o.videoFile.empty() || !o.wavFile.empty();
 }
 
-// Message boxes go to standard error; a real one only over a window outside CI and captures.
+// Message boxes go to standard error; a real one only over a window outside CI (renders to
+// files are headless).
 void MessageBox(const char* text) {
     std::fprintf(stderr, "zelt2view: %s\n", text);
     const char* ci = std::getenv("CI");
-    if (!Headless() && !RendersToFiles() && !(ci && *ci && std::string(ci) != "false"))
+    if (!Headless() && !(ci && *ci && std::string(ci) != "false"))
         platform::ShowMessageBox(kCaption, text);
 }
 
@@ -254,10 +255,10 @@ bool StartFits(const cZELTdemo& demo, double start) {
     return start >= double(demo.bod) && start < double(demo.loop ? demo.loopPoint : demo.eod);
 }
 
-// The first turn of demo mode: sound, the demo, its music, and the clock.
 // A failed load's lines worth showing: the placed reports and the reasons that follow them.
 bool IsReportOrReason(std::string_view line) { return IsParseReport(line) || IsReasonLine(line); }
 
+// The first turn of demo mode: sound, the demo, its music, and the clock.
 void StartDemoTurn() {
     if (!SoundStart(g_player.sound)) {
         MessageBox("Cannot initialize BASS! Try to run the demo without sound next time!");
@@ -479,8 +480,8 @@ int RunPlayer() {
     const ViewerOptions& o = g_app.options;
     bool headless = Headless();
     g_player.sound.deviceEntry = g_app.soundDisabledByDefault ? 0 : 1;
-    // Nobody is there to click in a run without a window or one that is being recorded.
-    const bool dialog = !g_app.directLaunch && !headless && !RendersToFiles();
+    // Nobody is there to click in a run without a window (a render to files is one too).
+    const bool dialog = !g_app.directLaunch && !headless;
     if (dialog && !g_player.setup.initgame(g_app.demoCollection.get(), g_player.sound)) {
         Fatal("initgame() failed!");
         return kExitStartupFailed;
