@@ -16,6 +16,9 @@ namespace {
 constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
 
 LoopFamily g_widestFamily = LoopFamily::Avx512;
+// Width (pixels) below which a triangle is drawn four pixels a step where sixteen would do:
+// measured, the sixteen-pixel loops win from about this width on and lose below it.
+constexpr int kNarrowTriangle = 32;
 
 
 inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
@@ -427,13 +430,15 @@ void PrepareState(RasterState* s) {
     s->texShift = 0;
     while (s->texels && (1 << s->texShift) < s->texWidth) ++s->texShift;
     PixelPath path = PathOf(*s);
+    s->narrowTriangle = nullptr;
     const LoopFamily family = std::min(g_widestFamily, WidestLoopFamily());
     if (family != LoopFamily::Pairs && WideLoopsCover(path)) {
         const bool linear = path.texturing == Texturing::Linear;
-        const PixelLoops loops = family == LoopFamily::Avx512 ? (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path))
-                                                              : (linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path));
+        const PixelLoops four = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
+        const PixelLoops loops = family == LoopFamily::Avx512 ? (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path)) : four;
         s->span = loops.span;
         s->triangle = loops.triangle;
+        if (family == LoopFamily::Avx512) s->narrowTriangle = four.triangle;
         return;
     }
     // The pair loops keep their specialised paths to the states without fog or dither and
@@ -555,7 +560,12 @@ bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
 void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
     if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
     switch (p.kind) {
-    case PrimitiveKind::Triangle: p.state->triangle(p, y0, y1); break;
+    case PrimitiveKind::Triangle: {
+        const RasterState& s = *p.state;
+        const bool narrow = s.narrowTriangle && std::max({p.x[0], p.x[1], p.x[2]}) - std::min({p.x[0], p.x[1], p.x[2]}) < kNarrowTriangle * kSub;
+        (narrow ? s.narrowTriangle : s.triangle)(p, y0, y1);
+        break;
+    }
     case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
     case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
     }

@@ -62,6 +62,9 @@ struct RasterState {
     alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
     SpanFunction span = nullptr;                // chosen by PrepareState: lines and points
     TriangleFunction triangle = nullptr;        // and triangles
+    // Where set, the triangles narrower than kNarrowTriangle pixels: over short rows the loops
+    // of sixteen pixels a step lose to those of four.
+    TriangleFunction narrowTriangle = nullptr;
 };
 
 // The states the pixel loops are specialised for. Every family of loops, the pair loops of
