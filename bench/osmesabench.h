@@ -26,17 +26,24 @@ inline void ScreenSpace(int width, int height) {
     glShadeModel(GL_SMOOTH);
 }
 
-// The console's report, keeping each benchmark's real time per iteration (the median where
-// repetitions give one).
-class RatioReporter : public benchmark::ConsoleReporter {
+// The report the flags ask for, passed on unchanged, keeping each benchmark's real time per
+// iteration (the median where repetitions give one).
+class RatioReporter : public benchmark::BenchmarkReporter {
 public:
+    explicit RatioReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+    bool ReportContext(const Context& context) override {
+        display_->SetOutputStream(&GetOutputStream());
+        display_->SetErrorStream(&GetErrorStream());
+        return display_->ReportContext(context);
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         // Repetitions come first, their aggregates after them.
         for (const Run& run : runs)
             if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
                 times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        display_->ReportRuns(runs);
     }
+    void Finalize() override { display_->Finalize(); }
     double Time(const std::string& name) const {
         const auto time = times_.find(name);
         return time == times_.end() ? 0.0 : time->second;
@@ -44,6 +51,7 @@ public:
     const std::map<std::string, double>& Times() const { return times_; }
 
 private:
+    benchmark::BenchmarkReporter* display_;
     std::map<std::string, double> times_;
 };
 
@@ -53,7 +61,8 @@ private:
 inline int RunWithRatios(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    benchmark::BenchmarkReporter* display = benchmark::CreateDefaultDisplayReporter();
+    RatioReporter reporter(display);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* env = std::getenv("LP_NUM_THREADS");
     const std::string setting = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
@@ -76,7 +85,10 @@ inline int RunWithRatios(int argc, char** argv) {
             line += ratio;
         }
     }
-    if (!line.empty()) std::printf("llvmpipe (%s) frame time over ours: %s\n", setting.c_str(), line.c_str());
+    // After a console report on its output; after JSON or CSV, which scripts read, apart.
+    if (!line.empty())
+        std::fprintf(dynamic_cast<benchmark::ConsoleReporter*>(display) ? stdout : stderr, "llvmpipe (%s) frame time over ours: %s\n",
+                     setting.c_str(), line.c_str());
     benchmark::Shutdown();
     return 0;
 }
