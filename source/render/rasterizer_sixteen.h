@@ -37,6 +37,7 @@
 // stay built for the baseline.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), apply_to = function)
+#pragma clang fp contract(off)
 #else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl")
@@ -417,7 +418,7 @@ struct SixteenLoop {
 
 // Closes what this header opened: the includer's own instantiations come before it.
 #if defined(__clang__)
-#define WIDE_LOOPS_END _Pragma("clang attribute pop")
+#define WIDE_LOOPS_END _Pragma("clang attribute pop") _Pragma("clang fp contract(on)")
 #else
 #define WIDE_LOOPS_END _Pragma("GCC pop_options")
 #endif
