@@ -5,8 +5,8 @@
 //
 // The flakes fill a box 50 wide, 40 deep and 40 high, 25 to 65 in front of a 60 degree
 // camera; a flake covers about 30 to 300 pixels. llvmpipe reads LP_NUM_THREADS once per
-// process: run once with LP_NUM_THREADS=1 and once with LP_NUM_THREADS=2 and compare with
-// ours at 1 and 2 threads.
+// process: run once with LP_NUM_THREADS=0 (llvmpipe on the calling thread) and once with
+// LP_NUM_THREADS=2; the last line gives the ratios at equal threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -142,4 +142,4 @@ const int kRegistered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return osmesabench::RunWithRatios(argc, argv); }

@@ -6,8 +6,9 @@
 // and, ours only, two frames as the 3D scene drawer makes them: the mesh with vertex fog over
 // a 24+8-bit z-buffer (fogz24) or a 24+8-bit w-buffer (fogw), then 300 transparent triangles
 // tested against the depth without writing it.
-// Ours runs with its wide pixel loops and again with the pair loops alone ("pairs"), the
-// loops of processors without AVX2.
+// Ours runs with the pixel loops chosen at run time (no suffix) and with each family the
+// processor runs: sixteen pixels a step ("avx512"), four ("avx2") and the pair loops alone
+// ("pairs"), the loops of processors without AVX2.
 // Both clear colour (and depth for the mesh) every frame and finish drawing before the
 // frame counts. Texture: 256x256 5-6-5, bilinear, wrap; texture blend modulate; dithering
 // off; culling off; perspective correction on for the mesh, off (w = 1) for the rest.
@@ -20,8 +21,9 @@
 //   - llvmpipe keeps its own texture layout and depth format (16-bit depth requested).
 //
 // llvmpipe reads LP_NUM_THREADS once per process, so run the program once with
-// LP_NUM_THREADS=0 (one thread) and once without it (all cores); the Mesa results carry the
-// setting in their name. Ours runs with one and with two threads in every run.
+// LP_NUM_THREADS=0 (one thread) and once with LP_NUM_THREADS=2; the Mesa results carry the
+// setting in their name. Ours runs with one and with two threads in every run; the last line
+// gives the ratios at equal threads.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -215,9 +217,9 @@ const Workload& GetWorkload(int index) {
 
 // --- ours -------------------------------------------------------------------------------
 
-void BM_Ours(benchmark::State& state, int index, int threads, bool wide) {
+void BM_Ours(benchmark::State& state, int index, int threads, render::LoopFamily family, const std::string& suffix) {
     const Workload& w = GetWorkload(index);
-    render::UseWidePixelLoops(wide);
+    render::LimitLoopFamily(family);
     auto target = render::Surface::Create(kWidth, kHeight, render::SurfaceFormat::Rgb565);
     auto zbuffer = render::Surface::Create(kWidth, kHeight, w.depthFormat);
     auto texture = render::Surface::Create(kTex, kTex, render::SurfaceFormat::Rgb565);
@@ -265,8 +267,8 @@ void BM_Ours(benchmark::State& state, int index, int threads, bool wide) {
         }
         device.EndScene();
     }
-    render::UseWidePixelLoops(true);
-    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads) + (wide ? "" : "-pairs"),
+    render::LimitLoopFamily(render::LoopFamily::Avx512);
+    Dump(std::string(kNames[index]) + "-ours-" + std::to_string(threads) + suffix,
          reinterpret_cast<const u16*>(target->Memory()), target->Pitch() / 2, false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -344,15 +346,33 @@ void BM_Mesa(benchmark::State& state, int index) {
     OSMesaDestroyContext(context);
 }
 
+// Each family's name as the benchmarks' suffix.
+const char* FamilyName(render::LoopFamily family) {
+    switch (family) {
+    case render::LoopFamily::Pairs: return "pairs";
+    case render::LoopFamily::Avx2: return "avx2";
+    default: return "avx512";
+    }
+}
+
 int Register() {
-    benchmark::AddCustomContext("pixel loops", __builtin_cpu_supports("avx2") ? "wide (AVX2), pairs for the rest" : "pairs (SSE2)");
+    const render::LoopFamily widest = render::WidestLoopFamily();
+    benchmark::AddCustomContext("pixel loops", widest == render::LoopFamily::Avx512 ? "sixteen a step (AVX-512), pairs for the rest"
+                                               : widest == render::LoopFamily::Avx2 ? "wide (AVX2), pairs for the rest"
+                                                                                    : "pairs (SSE2)");
     const char* env = std::getenv("LP_NUM_THREADS");
     const std::string mesaThreads = env ? std::string("LP_NUM_THREADS=") + env : "all_cores";
+    // Without a suffix the family chosen at run time; with one, each family the processor runs.
+    std::vector<std::pair<render::LoopFamily, std::string>> families{{widest, ""}};
+    for (render::LoopFamily f : {render::LoopFamily::Avx512, render::LoopFamily::Avx2, render::LoopFamily::Pairs})
+        if (f <= widest) families.emplace_back(f, std::string("/") + FamilyName(f));
     for (int i = 0; i < kWorkloads; ++i) {
         for (int threads : {1, 2})
-            for (bool wide : {true, false}) {
-                const std::string name = std::string(kNames[i]) + "/ours/" + (threads == 1 ? "1thread" : "2threads") + (wide ? "" : "/pairs");
-                benchmark::RegisterBenchmark(name.c_str(), BM_Ours, i, threads, wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+            for (const auto& [family, suffix] : families) {
+                const std::string name = std::string(kNames[i]) + "/ours/" + (threads == 1 ? "1thread" : "2threads") + suffix;
+                std::string dumpSuffix = suffix;
+                std::replace(dumpSuffix.begin(), dumpSuffix.end(), '/', '-');
+                benchmark::RegisterBenchmark(name.c_str(), BM_Ours, i, threads, family, dumpSuffix)->Unit(benchmark::kMillisecond)->UseRealTime();
             }
         if (i < kMesaWorkloads)
             benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
@@ -364,4 +384,4 @@ const int kRegistered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return osmesabench::RunWithRatios(argc, argv); }

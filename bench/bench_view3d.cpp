@@ -11,8 +11,8 @@
 // either rasterizer.
 //
 // The replay is replaybench.h's. llvmpipe reads LP_NUM_THREADS once per process: run once
-// with LP_NUM_THREADS=1 and once with LP_NUM_THREADS=2 and compare with ours at 1 and 2
-// threads.
+// with LP_NUM_THREADS=0 (llvmpipe on the calling thread) and once with LP_NUM_THREADS=2; the
+// last line gives the ratios at equal threads.
 #include <benchmark/benchmark.h>
 
 #include <lib3ds/camera.h>
@@ -272,4 +272,4 @@ const int kRegistered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return osmesabench::RunWithRatios(argc, argv); }

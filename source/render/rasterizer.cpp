@@ -15,6 +15,11 @@ namespace {
 
 constexpr float kMaxCoord = 16777216.0f;  // 2^24 pixels
 
+LoopFamily g_widestFamily = LoopFamily::Avx512;
+// Width (pixels) below which a triangle is drawn four pixels a step where sixteen would do:
+// measured, the sixteen-pixel loops win from about this width on and lose below it.
+constexpr int kNarrowTriangle = 32;
+
 
 inline u32 Div255(u32 x) { return (x + 1 + (x >> 8)) >> 8; }
 // Floor of a float that was limited to the int range first (NaN gives the lower limit).
@@ -395,6 +400,17 @@ bool TriangleCulled(const RasterState& s, const TLVertex& a, const TLVertex& b, 
     return Culled(s, Winding(a, b, c, X, Y));
 }
 
+LoopFamily WidestLoopFamily() {
+    static const LoopFamily widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                             __builtin_cpu_supports("avx512vl")
+                                         ? LoopFamily::Avx512
+                                     : __builtin_cpu_supports("avx2") ? LoopFamily::Avx2
+                                                                      : LoopFamily::Pairs;
+    return widest;
+}
+
+void LimitLoopFamily(LoopFamily widest) { g_widestFamily = widest; }
+
 void PrepareState(RasterState* s) {
     const bool g5 = !s->rgb565;
     auto set = [&](int k, u16 b, u16 g, u16 r, u16 a) {
@@ -414,7 +430,17 @@ void PrepareState(RasterState* s) {
     s->texShift = 0;
     while (s->texels && (1 << s->texShift) < s->texWidth) ++s->texShift;
     PixelPath path = PathOf(*s);
-    if (PickWidePixelLoops(path, &s->span, &s->triangle)) return;
+    s->narrowTriangle = nullptr;
+    const LoopFamily family = std::min(g_widestFamily, WidestLoopFamily());
+    if (family != LoopFamily::Pairs && WideLoopsCover(path)) {
+        const bool linear = path.texturing == Texturing::Linear;
+        const PixelLoops four = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
+        const PixelLoops loops = family == LoopFamily::Avx512 ? (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path)) : four;
+        s->span = loops.span;
+        s->triangle = loops.triangle;
+        if (family == LoopFamily::Avx512) s->narrowTriangle = four.triangle;
+        return;
+    }
     // The pair loops keep their specialised paths to the states without fog or dither and
     // with no depth or the 16-bit one: fewer copies of the loops where speed matters less.
     if (path.dither == Dither::On || s->fog || path.depth == Depth::Z24S8 || path.depth == Depth::Z32)
@@ -534,7 +560,12 @@ bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
 void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
     if (p.rowEnd <= y0 || p.rowBegin >= y1) return;
     switch (p.kind) {
-    case PrimitiveKind::Triangle: p.state->triangle(p, y0, y1); break;
+    case PrimitiveKind::Triangle: {
+        const RasterState& s = *p.state;
+        const bool narrow = s.narrowTriangle && std::max({p.x[0], p.x[1], p.x[2]}) - std::min({p.x[0], p.x[1], p.x[2]}) < kNarrowTriangle * kSub;
+        (narrow ? s.narrowTriangle : s.triangle)(p, y0, y1);
+        break;
+    }
     case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
     case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
     }

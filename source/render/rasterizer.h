@@ -62,12 +62,15 @@ struct RasterState {
     alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
     SpanFunction span = nullptr;                // chosen by PrepareState: lines and points
     TriangleFunction triangle = nullptr;        // and triangles
+    // Where set, the triangles narrower than kNarrowTriangle pixels: over short rows the loops
+    // of sixteen pixels a step lose to those of four.
+    TriangleFunction narrowTriangle = nullptr;
 };
 
-// The states the pixel loops are specialised for. Both families of loops, the pair loops of
+// The states the pixel loops are specialised for. Every family of loops, the pair loops of
 // rasterizer.cpp (two pixels at a time, any state, every processor) and the wide loops of
-// rasterizer_quad.h (four at a time, the states drawn most, processors with AVX2), are
-// instantiated for them by one dispatch (PickPixelLoops in rasterizer_rows.h).
+// rasterizer_quad.h and rasterizer_sixteen.h (four and sixteen at a time, the states drawn
+// most), is instantiated for them by one dispatch (PickPixelLoops in rasterizer_rows.h).
 enum class Texturing : u8 { None, Nearest, Linear };
 // Texture coordinates linear on the screen, or divided by rhw per pixel.
 enum class TexCoords : u8 { Affine, Perspective };
@@ -113,14 +116,28 @@ PixelPath PathOf(const RasterState& state);
 // Picks the pixel loops for the state and fills its constant vectors.
 void PrepareState(RasterState* state);
 
-// The wide pixel loops of the path when they cover it and the processor has the instructions;
-// false when the pair loops draw. They cover blending Off, SrcAlpha and SrcAlphaAdd and every
-// depth but FromState.
-bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
-// The part of the wide loops with linear filtering (the caller has checked the processor).
-bool PickWideLinearLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle);
-// On by default; tests turn them off to compare them with the pair loops.
-void UseWidePixelLoops(bool on);
+// The families of pixel loops, narrowest first: the pair loops (any state, every processor)
+// and the wide loops, four pixels a step (processors with AVX2) or sixteen (AVX-512 F, BW and
+// VL). The wide loops cover blending Off, SrcAlpha and SrcAlphaAdd and every depth but
+// FromState; the pair loops draw the rest. All give the same pixels.
+enum class LoopFamily : u8 { Pairs, Avx2, Avx512 };
+// The widest family the processor runs.
+LoopFamily WidestLoopFamily();
+// States prepared from now on are drawn by this family at most (by default the widest): tests
+// and benchmarks compare the families.
+void LimitLoopFamily(LoopFamily widest);
+
+// The loops drawing a state's spans (lines and points) and triangles.
+struct PixelLoops {
+    SpanFunction span;
+    TriangleFunction triangle;
+};
+// The wide pixel loops of a path they cover (the caller has checked the processor), four
+// pixels a step, without and with linear filtering (built apart), and likewise sixteen.
+PixelLoops PickWidePixelLoops(PixelPath path);
+PixelLoops PickWideLinearLoops(PixelPath path);
+PixelLoops PickSixteenPixelLoops(PixelPath path);
+PixelLoops PickSixteenLinearLoops(PixelPath path);
 
 enum class PrimitiveKind : u8 { Triangle, Line, Point };
 

@@ -1,32 +1,14 @@
-// Wide pixel loops (rasterizer_quad.h) of the paths without linear filtering, and the choice
-// between the wide loops and the pair loops.
+// Pixel loops of four pixels a step (rasterizer_quad.h) of the paths without linear filtering,
+// built apart from the others so that the two halves compile in parallel.
 #include "render/rasterizer_quad.h"
 
 namespace render {
 namespace {
-constexpr bool Covers(PixelPath p) { return BuiltQuadPath(p) && p.texturing != Texturing::Linear; }
-PixelLoops PickQuadLoops(PixelPath path) { return PickPixelLoops<QuadLoop, Covers>(SharedQuadPath(path)); }
+constexpr bool Covers(PixelPath p) { return BuiltWidePath(p) && p.texturing != Texturing::Linear; }
 }  // namespace
+
+PixelLoops PickWidePixelLoops(PixelPath path) { return PickPixelLoops<QuadLoop, Covers>(SharedWidePath(path)); }
+
 }  // namespace render
 
 WIDE_LOOPS_END
-
-namespace render {
-
-namespace {
-bool g_wideLoops = true;
-}
-
-void UseWidePixelLoops(bool on) { g_wideLoops = on; }
-
-bool PickWidePixelLoops(PixelPath path, SpanFunction* span, TriangleFunction* triangle) {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    if (!g_wideLoops || !supported || !QuadLoopsCover(path)) return false;
-    if (path.texturing == Texturing::Linear) return PickWideLinearLoops(path, span, triangle);
-    const PixelLoops loops = PickQuadLoops(path);
-    *span = loops.span;
-    *triangle = loops.triangle;
-    return true;
-}
-
-}  // namespace render

@@ -8,7 +8,7 @@
 // quad in the lower 128 bits, 2 and 3 in the upper, so that the per-half instructions see
 // each pixel where the pair loops do.
 //
-// The loops are many (one per path, see SharedQuadPath), so two files instantiate them, each
+// The loops are many (one per path, see SharedWidePath), so two files instantiate them, each
 // for part of the paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp, the only
 // files that include this header. Each includes it once and ends with WIDE_LOOPS_END.
 #pragma once
@@ -21,25 +21,6 @@
 
 #include "render/rasterizer.h"
 #include "render/render3d.h"
-
-namespace render {
-namespace {
-// The paths the wide loops draw: blending with the source alpha or none, and a depth buffer
-// of a known format tested less-or-equal.
-constexpr bool QuadLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.depth != Depth::FromState; }
-// The path whose wide loop draws p. Paths differing only in the dither, in the 32-bit depth
-// format or in the destination factor of the source-alpha blend share one loop, which reads
-// the difference from the state: a branch per quad that costs nothing measurable, where a
-// loop of its own would double the code to build.
-constexpr PixelPath SharedQuadPath(PixelPath p) {
-    p.dither = Dither::Off;
-    if (p.depth == Depth::Z32) p.depth = Depth::Z24S8;
-    if (p.blending == Blending::SrcAlphaAdd) p.blending = Blending::SrcAlpha;
-    return p;
-}
-constexpr bool BuiltQuadPath(PixelPath p) { return QuadLoopsCover(p) && SharedQuadPath(p) == p; }
-}  // namespace
-}  // namespace render
 
 // Everything from here to the pop is built for AVX2, so the standard headers above, whose
 // inline functions other files share, come first and stay built for the baseline.
@@ -244,7 +225,7 @@ template <bool LINEAR>
 
 template <PixelPath P>
 struct QuadLoop {
-    static_assert(BuiltQuadPath(P));
+    static_assert(BuiltWidePath(P));
     static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
     // Depth values in the buffer's elements: 16-bit ones, or 32-bit words (24 bits of depth
     // and the stencil, or 32 bits of depth).

@@ -1,8 +1,8 @@
 // Inside of the rasterizer: triangle rows walked edge to edge and handed to a pixel loop, and
 // the one dispatch from a state's path (PixelPath) to the loops that draw it. Compiled once
-// for the baseline instruction set and once more for the wide pixel loops, so everything here
-// has internal linkage: each of the two gets its own copy, built for it.
-// Only rasterizer.cpp and rasterizer_quad.h include this header.
+// for the baseline instruction set and once more for each family of wide pixel loops, so
+// everything here has internal linkage: each gets its own copy, built for it.
+// Only rasterizer.cpp, rasterizer_quad.h and rasterizer_sixteen.h include this header.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -158,6 +158,21 @@ inline i32 ToColourStep(float step) {
     return i32(step * 65536.0f);
 }
 
+// The paths the wide loops (four and sixteen pixels a step) draw: blending with the source
+// alpha or none, and a depth buffer of a known format tested less-or-equal.
+constexpr bool WideLoopsCover(PixelPath p) { return p.blending != Blending::AnyFactors && p.depth != Depth::FromState; }
+// The path whose wide loop draws p. Paths differing only in the dither, in the 32-bit depth
+// format or in the destination factor of the source-alpha blend share one loop, which reads
+// the difference from the state: a branch per step that costs nothing measurable, where a
+// loop of its own would double the code to build.
+constexpr PixelPath SharedWidePath(PixelPath p) {
+    p.dither = Dither::Off;
+    if (p.depth == Depth::Z32) p.depth = Depth::Z24S8;
+    if (p.blending == Blending::SrcAlphaAdd) p.blending = Blending::SrcAlpha;
+    return p;
+}
+constexpr bool BuiltWidePath(PixelPath p) { return WideLoopsCover(p) && SharedWidePath(p) == p; }
+
 // The path with flat shading: a triangle whose vertex colours are equal is drawn with it.
 constexpr PixelPath Flat(PixelPath p) {
     p.shading = Shading::Flat;
@@ -236,11 +251,6 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
 }
 
 // --- The one dispatch from a path to the loops drawing it --------------------------------
-
-struct PixelLoops {
-    SpanFunction span;      // lines and points
-    TriangleFunction triangle;
-};
 
 // Paths are numbered by their enumerations' values, the first one the most significant.
 constexpr int kTexturings = 3, kTexCoords = 2, kTexAddresses = 2, kBlendings = 4, kShadings = 2, kDepths = 5, kDithers = 2;

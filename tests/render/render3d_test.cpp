@@ -10,6 +10,12 @@
 #include "render/display.h"
 #include "render/rasterizer.h"
 
+namespace render {
+void PrintTo(LoopFamily family, std::ostream* out) {
+    *out << (family == LoopFamily::Pairs ? "pairs" : family == LoopFamily::Avx2 ? "AVX2" : "AVX-512");
+}
+}  // namespace render
+
 namespace {
 
 using namespace render;
@@ -19,6 +25,14 @@ TLVertex V(float x, float y, u32 diffuse = 0xFFFFFFFF, float u = 0, float v = 0,
     TLVertex t{};
     t.sx = x, t.sy = y, t.sz = z, t.rhw = rhw, t.diffuse = diffuse, t.specular = specular, t.tu = u, t.tv = v;
     return t;
+}
+
+// The pixel loop families this processor runs, narrowest first.
+std::vector<LoopFamily> Families() {
+    std::vector<LoopFamily> families;
+    for (LoopFamily f : {LoopFamily::Pairs, LoopFamily::Avx2, LoopFamily::Avx512})
+        if (f <= WidestLoopFamily()) families.push_back(f);
+    return families;
 }
 
 class Raster : public ::testing::Test {
@@ -409,8 +423,8 @@ TEST_F(Raster, DitherSpreadsAColourBetweenTwoLevels) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, y), 0);
 }
 
-// c = (c * f + fog * (255 - f)) / 255, rounded once, then cut to 5-6-5, by the pair and the
-// wide loops, in triangles, lines and points.
+// c = (c * f + fog * (255 - f)) / 255, rounded once, then cut to 5-6-5, by every family of
+// loops, in triangles, lines and points.
 TEST_F(Raster, FogFromTheSpecularAlpha) {
     struct Case {
         u32 diffuse, fog, factor;
@@ -426,22 +440,22 @@ TEST_F(Raster, FogFromTheSpecularAlpha) {
         {0x80FFFFFF, 0x00000000, 51, 0x3186},   // (51, 51, 51); alpha and fog alpha play no part
     };
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
-    for (bool wide : {false, true}) {
-        UseWidePixelLoops(wide);
+    for (LoopFamily family : Families()) {
+        LimitLoopFamily(family);
         for (const Case& c : cases) {
             device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, c.fog);
             const TLVertex v = V(0, 0, c.diffuse, 0, 0, 0.5f, 1.0f, c.factor << 24);
             Quad(0, 0, 4, 4, v);
-            EXPECT_EQ(Pixel(1, 1), c.pixel) << c.factor << " wide " << wide;
+            EXPECT_EQ(Pixel(1, 1), c.pixel) << c.factor << " family " << ::testing::PrintToString(family);
             TLVertex a = v, b = v, point = v;
             a.sx = 0, a.sy = 6, b.sx = 8, b.sy = 6, point.sx = 10, point.sy = 10;
             Draw(D3DPT_LINELIST, {a, b});
             Draw(D3DPT_POINTLIST, {point});
-            EXPECT_EQ(Pixel(5, 6), c.pixel) << "line, " << c.factor << " wide " << wide;
-            EXPECT_EQ(Pixel(10, 10), c.pixel) << "point, " << c.factor << " wide " << wide;
+            EXPECT_EQ(Pixel(5, 6), c.pixel) << "line, " << c.factor << " family " << ::testing::PrintToString(family);
+            EXPECT_EQ(Pixel(10, 10), c.pixel) << "point, " << c.factor << " family " << ::testing::PrintToString(family);
         }
     }
-    UseWidePixelLoops(true);
+    LimitLoopFamily(LoopFamily::Avx512);
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
     Quad(0, 0, 4, 4, V(0, 0, 0xFFC86432, 0, 0, 0.5f, 1.0f, 0));
     EXPECT_EQ(Pixel(1, 1), 0xCB26);
@@ -490,7 +504,7 @@ TEST_P(DepthTest, WBufferingComparesOneOverRhw) {
 
 // The stored depth: z, or (1 / rhw) / wFar with w-buffering, limited to 0..1, times the largest
 // value of the format's z bits and truncated; Z24S8 keeps the stencil byte. Pixels that pass
-// draw whether or not they write their depth. Pair and wide loops, triangles, lines and points.
+// draw whether or not they write their depth. Every family of loops, triangles, lines and points.
 TEST_P(DepthTest, StoredDepthAndWriteRules) {
     const SurfaceFormat format = GetParam();
     // Stored words for depths 0.25, 0.5, 0.75 and 1 (truncated: 0.25 * 65535 = 16383.75).
@@ -523,8 +537,8 @@ TEST_P(DepthTest, StoredDepthAndWriteRules) {
         {D3DPT_LINELIST, D3DZB_TRUE, false, 0.25f, 1.0f, true, 1},
         {D3DPT_POINTLIST, D3DZB_USEW, true, 0.0f, 1.0f / 16, true, 1},
     };
-    for (bool wide : {false, true}) {
-        UseWidePixelLoops(wide);
+    for (LoopFamily family : Families()) {
+        LimitLoopFamily(family);
         Make(8, 8, SurfaceFormat::Rgb565, format);
         device->SetWFar(64.0f);
         ASSERT_EQ(device->Clear2(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), D3D_OK);
@@ -544,13 +558,13 @@ TEST_P(DepthTest, StoredDepthAndWriteRules) {
             else
                 Draw(s.type, {a});
             if (s.shows) expected = colour;
-            EXPECT_EQ(Pixel(0, 1), expected) << "step " << i << " wide " << wide;
+            EXPECT_EQ(Pixel(0, 1), expected) << "step " << i << " family " << ::testing::PrintToString(family);
             const u8* row = zbuffer->Memory() + zbuffer->Pitch();
             const u32 stored = format == SurfaceFormat::Z16 ? *reinterpret_cast<const u16*>(row) : *reinterpret_cast<const u32*>(row);
-            EXPECT_EQ(stored, word(s.stored)) << std::hex << "step " << i << " wide " << wide;
+            EXPECT_EQ(stored, word(s.stored)) << std::hex << "step " << i << " family " << ::testing::PrintToString(family);
         }
     }
-    UseWidePixelLoops(true);
+    LimitLoopFamily(LoopFamily::Avx512);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DepthTest,
@@ -856,7 +870,7 @@ TEST(Threads, DrawingWhileQueueingKeepsTheOrder) {
     EXPECT_TRUE(colour[0] == colour[1]);
 }
 
-// The states of one run of the wide against the pair loops.
+// The states of one run of a family of wide loops against the pair loops.
 struct LoopCase {
     SurfaceFormat screen = SurfaceFormat::Rgb565;
     int tex = 0;  // 0 none, 1 nearest 5-6-5, 2 linear 4-4-4-4
@@ -881,10 +895,10 @@ std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
 // every span length, texture coordinates large enough to leave the fast conversion's range
 // and random fog factors, every third one opaque: half of them drawn with the depth written,
 // to have something to test against, half with the case's write state.
-std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
+std::vector<u8> DrawLoopScene(const LoopCase& c, LoopFamily family) {
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
-    UseWidePixelLoops(wide);
+    LimitLoopFamily(family);
     auto target = Surface::Create(61, 37, c.screen);
     auto zbuffer = Surface::Create(61, 37, c.depthFormat);
     auto texture = Surface::Create(c.texWidth, c.texHeight, c.tex == 2 ? SurfaceFormat::Argb4444 : SurfaceFormat::Rgb565);
@@ -934,20 +948,28 @@ std::vector<u8> DrawLoopScene(const LoopCase& c, bool wide) {
         device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
     }
     device.EndScene();
-    UseWidePixelLoops(true);
+    LimitLoopFamily(LoopFamily::Avx512);
     std::vector<u8> out(target->Memory(), target->Memory() + target->Pitch() * 37);
     out.insert(out.end(), zbuffer->Memory(), zbuffer->Memory() + zbuffer->Pitch() * 37);
     return out;
 }
 
-bool WideLoopsExist() { return __builtin_cpu_supports("avx2"); }
+// Each family of wide loops against the pair loops, where the processor runs it.
+class WideLoops : public ::testing::TestWithParam<LoopFamily> {
+protected:
+    void SetUp() override {
+        if (GetParam() > WidestLoopFamily())
+            GTEST_SKIP() << (GetParam() == LoopFamily::Avx2 ? "the processor has no AVX2: only the pair loops run"
+                                                            : "the processor lacks AVX-512 F, BW or VL: the sixteen-pixel loops do not run");
+    }
+    bool SameAsPairs(const LoopCase& c) { return DrawLoopScene(c, LoopFamily::Pairs) == DrawLoopScene(c, GetParam()); }
+};
 
 }  // namespace
 
 // The wide pixel loops against the pair loops, state by state; textures of power-of-two and
 // other sizes under every address mode.
-TEST(WideLoops, SamePixelsAsThePairLoops) {
-    if (!WideLoopsExist()) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
+TEST_P(WideLoops, SamePixelsAsThePairLoops) {
     for (SurfaceFormat screen : {SurfaceFormat::Rgb565, SurfaceFormat::Xrgb1555})
         for (int tex = 0; tex < 3; ++tex)
             for (int addressing = 0; addressing < (tex ? 8 : 1); ++addressing)
@@ -959,14 +981,13 @@ TEST(WideLoops, SamePixelsAsThePairLoops) {
                         c.address = D3DTADDRESS_WRAP + u32(addressing % 4);
                         c.perspective = flags & 1, c.gouraud = flags & 2, c.dither = flags & 8;
                         c.zEnable = flags & 4 ? D3DZB_TRUE : D3DZB_FALSE;
-                        EXPECT_TRUE(DrawLoopScene(c, false) == DrawLoopScene(c, true)) << c;
+                        EXPECT_TRUE(SameAsPairs(c)) << c;
                     }
 }
 
 // Fog and every depth state: z and w, each depth format, written or only tested, under
 // each blending and dither, with a texture of each sampler; lines and points too.
-TEST(WideLoops, FogAndDepthStatesGiveTheSamePixelsAsThePairLoops) {
-    if (!WideLoopsExist()) GTEST_SKIP() << "the processor has no AVX2: only the pair loops exist";
+TEST_P(WideLoops, FogAndDepthStatesGiveTheSamePixelsAsThePairLoops) {
     struct TextureCase {
         int tex, width, height;
         u32 address;
@@ -997,6 +1018,11 @@ TEST(WideLoops, FogAndDepthStatesGiveTheSamePixelsAsThePairLoops) {
                     c.blend = blend, c.fog = flags & 1, c.dither = flags & 2;
                     c.screen = blend == 1 ? SurfaceFormat::Xrgb1555 : SurfaceFormat::Rgb565;
                     c.fill = blend == 0 && flags == 3 ? D3DFILL_WIREFRAME : blend == 2 && flags == 1 ? D3DFILL_POINT : D3DFILL_SOLID;
-                    EXPECT_TRUE(DrawLoopScene(c, false) == DrawLoopScene(c, true)) << c;
+                    EXPECT_TRUE(SameAsPairs(c)) << c;
                 }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, WideLoops, ::testing::Values(LoopFamily::Avx2, LoopFamily::Avx512),
+                         [](const ::testing::TestParamInfo<LoopFamily>& info) {
+                             return ::testing::PrintToString(info.param) == "AVX2" ? "Avx2" : "Avx512";
+                         });
