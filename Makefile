@@ -15,11 +15,11 @@ build-asan: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DZELT_SANITIZE=ON -DZELT_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS) -- --no-print-directory
 
-# Only the threaded tests' programs. -O1 with line tables only halves the compile time of -O2 -g
-# and still names the file and line of every frame in a report.
+# Its tree holds only the threaded tests and what they run. -O1 with line tables only halves the
+# compile time of -O2 -g and still names the file and line of every frame in a report.
 build-tsan: setup
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_COMPILER=g++ -DZELT_TSAN=ON -DZELT_BENCH=OFF >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target zelt_threaded_tests -- --no-print-directory
+	@cmake --build build-tsan -j $(JOBS) -- --no-print-directory
 
 build-fuzz: setup
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON >/dev/null
