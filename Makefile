@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: test play package setup build build-asan build-fuzz unit asan fuzz clean
+.PHONY: test play package setup build build-asan build-tsan build-fuzz unit asan tsan fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -15,6 +15,12 @@ build: setup
 build-asan: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DZELT_SANITIZE=ON -DZELT_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS) -- --no-print-directory
+
+# Its tree holds only the threaded tests and what they run. -O1 with line tables only halves the
+# compile time of -O2 -g and still names the file and line of every frame in a report.
+build-tsan: setup
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_COMPILER=g++ -DZELT_TSAN=ON -DZELT_BENCH=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) -- --no-print-directory
 
 build-fuzz: setup
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELT_FUZZ=ON >/dev/null
@@ -28,10 +34,14 @@ asan: build-asan
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -L 'unit|smoke'
 
+# The ThreadSanitizer build runs the tests that start threads; a report fails its test.
+tsan: build-tsan
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L threads
+
 fuzz: build-fuzz
 	@bash tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
-test: unit asan fuzz
+test: unit asan tsan fuzz
 
 play: build
 	@bash tools/play.sh build
@@ -40,4 +50,4 @@ package: build
 	@cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  # build
+  # build (g++ brings the sanitizers' runtimes, libtsan2 among them, through libgcc-12-dev)
   build-essential cmake pkg-config dpkg-dev libsdl2-dev libopenmpt-dev libsndfile1-dev libpng-dev zlib1g-dev
   # test
   libgtest-dev libgmock-dev clang libclang-rt-14-dev lhasa imagemagick xvfb xauth xdotool openbox ffmpeg lib3ds-dev desktop-file-utils groff-base
