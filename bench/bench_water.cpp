@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
 #include "engine3d/lightray3d.h"
@@ -21,8 +20,9 @@
 #include "engine3d/water3d.h"
 #include "molt/moltddrw.h"
 #include "platform/capture.h"
-#include "render/render3d.h"
 #include "render/display.h"
+#include "render/render3d.h"
+#include "view3d/camera3d.h"
 
 namespace {
 

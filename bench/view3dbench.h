@@ -2,10 +2,10 @@
 // view3D body read from a file as a script reads it.
 #pragma once
 #include "app/commands.h"
-#include "engine3d/view3d.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace view3dbench {
 

@@ -8,7 +8,6 @@
 #include "engine3d/serial.h"
 #include "molt/moltddrw.h"
 #include "textures/texture.h"
-#include "timeline/collector.h"
 
 using namespace render;
 
@@ -51,12 +50,6 @@ void FollowColor(cView3Di_position* track, float time, float (&color)[3]) {
 }  // namespace
 
 void cMap::setName(const char* newName) { name = newName ? newName : ""; }
-
-bool cMap::resolveTexture(cZELTdatacollector& textures) {
-    _tCollectorItem* item = textures.Get(name.c_str());
-    texture = item ? item->As<_tTexture>() : nullptr;
-    return texture != nullptr;
-}
 
 void cMap::update(float) {}
 

@@ -8,7 +8,6 @@
 #include "anim/interpolators.h"
 #include "base/types.h"
 
-class cZELTdatacollector;
 struct _tScreenPolygon;
 struct _tTexture;
 namespace render {
@@ -19,8 +18,6 @@ class cMap {
 public:
     virtual ~cMap() = default;
     void setName(const char* newName);
-    // Finds the texture of this map's name in a texture collector; false when it has none.
-    bool resolveTexture(cZELTdatacollector& textures);
     virtual void update(float time);
     virtual std::unique_ptr<cMap> clone() const;
 

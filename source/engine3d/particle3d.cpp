@@ -16,8 +16,6 @@
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
-#include "timeline/demo.h"
-#include "timeline/texturecollector.h"
 
 using namespace render;
 
@@ -145,10 +143,9 @@ bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
     if (s.Token == kTokFile) {
         s.NextToken();
         const std::string name = s.ReadString();
-        // A texture that cannot be had leaves the particles untextured; the collector has
+        // A texture that cannot be had leaves the particles untextured; the opener has
         // said why.
-        texture = GetDemoTexture(file.demo, name.c_str());
-        if (!texture && file.demo) file.demo->missingTextures.push_back({"particle texture", name, s.StatementPlace()});
+        texture = file.opener.texture ? file.opener.texture("particle texture", name, s.StatementPlace()) : nullptr;
         return true;
     }
     if (s.Token == kTokColor) {

@@ -6,7 +6,6 @@
 
 #include "base/logbook.h"
 #include "engine3d/bezier3d.h"
-#include "engine3d/collector3ds.h"
 #include "engine3d/lightray3d.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/nodes3ds.h"
@@ -387,15 +386,15 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseMerge() {
 
 std::unique_ptr<c3Dfile> cText3Dfile::copyMergedScene(const std::string& sceneName) {
     cScanner& s = *scanner;
-    if (IsDemoAnimationLoading(demo, sceneName.c_str()))
+    if (opener.sceneLoading && opener.sceneLoading(sceneName.c_str()))
         s.Error(-1, "Scene \"%s\" merges itself!", sceneName.c_str());
-    const c3Dfile* scene = GetDemoAnimation(demo, sceneName.c_str());
+    const c3Dfile* scene = opener.scene ? opener.scene(sceneName.c_str()) : nullptr;
     if (!scene) s.Error(-1, "Could not load scene \"%s\"!", sceneName.c_str());
     auto merged = std::make_unique<c3Dfile>();
     const bool copied = scene->root && scene->copyRenumbered(*merged);
     const bool empty = !scene->root;
     // The copy is this file's own: the collector may let go of the loaded scene.
-    ReleaseDemoAnimation(demo, scene);
+    if (opener.releaseScene) opener.releaseScene(scene);
     if (empty) s.Error(-1, "Scene \"%s\" contains no objects!", sceneName.c_str());
     if (!copied) s.Error(-1, "Error on loading Text3D scene!");
     return merged;

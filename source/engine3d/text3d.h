@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "engine3d/engine3d.h"
 #include "engine3d/file3d.h"
 
 class cScanner;
-class cZELTdemo;
 
 class cText3Dfile : public c3Dfile {
 public:
@@ -45,8 +45,8 @@ public:
     void parseFile();
 
     cScanner* scanner = nullptr;  // only during a load
-    // Whose `3DS` collector serves merged scenes; without a demo a merge cannot load.
-    cZELTdemo* demo = nullptr;
+    // Serves merged scenes and particle textures; without one a merge cannot load.
+    _t3Dopener opener;
     // Vertices the procedural shapes of this load have built or wave so far (TakeShapeVertices).
     size_t shapeVertices = 0;
 
@@ -57,7 +57,7 @@ private:
     // Stops a subtree that would nest deeper than the tree walks go when it hangs below parent
     // (null: at the top level).
     void checkDepth(const c3Dobject* parent, const c3Dobject& subtree);
-    // The scene a merge names, from the demo's collector, copied with new serials.
+    // The scene a merge names, from the opener, copied with new serials.
     std::unique_ptr<c3Dfile> copyMergedScene(const std::string& sceneName);
 
     int nesting = 0;  // object definitions inside object definitions

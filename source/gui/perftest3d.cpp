@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
 #include "engine3d/material.h"
@@ -13,6 +12,7 @@
 #include "engine3d/nodes3ds.h"
 #include "engine3d/projector3d.h"
 #include "molt/moltddrw.h"
+#include "view3d/camera3d.h"
 
 namespace {
 

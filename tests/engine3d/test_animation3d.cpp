@@ -9,19 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "engine3d/animation3d.h"
-#include "engine3d/collector3ds.h"
+#include "chunks.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
-#include "engine3d/view3d.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
+#include "scenefiles.h"
 #include "script/scanner.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
 #include "timeline/demo.h"
-#include "chunks.h"
-#include "scenefiles.h"
+#include "view3d/animation3d.h"
+#include "view3d/collector3ds.h"
+#include "view3d/view3d.h"
 
 namespace {
 

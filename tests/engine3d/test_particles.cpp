@@ -18,13 +18,14 @@
 #include "engine3d/projector3d.h"
 #include "engine3d/text3d.h"
 #include "render/display.h"
-#include "script/scanner.h"
+#include "scenefiles.h"
 #include "scenetest.h"
+#include "script/scanner.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
 #include "timeline/collector.h"
 #include "timeline/demo.h"
-#include "scenefiles.h"
+#include "view3d/collector3ds.h"
 
 using namespace render;
 using drawtest::DeviceScope;
@@ -306,7 +307,7 @@ protected:
         files["3ds\\sparks.T3D"] = text;
         log.clear();
         auto file = std::make_unique<cText3Dfile>();
-        file->demo = &demo;
+        file->opener = DemoOpener(&demo);
         if (!file->load("3ds\\sparks.T3D")) return nullptr;
         return file;
     }

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "base/random.h"
-#include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
-#include "engine3d/frames3d.h"
 #include "engine3d/projector3d.h"
 #include "render/display.h"
 #include "render/render3d.h"
 #include "scenetest.h"
+#include "view3d/camera3d.h"
+#include "view3d/frames3d.h"
 #include "view3dtest.h"
 
 using namespace render;

@@ -16,18 +16,18 @@
 
 #include "app/commands.h"
 #include "base/logbook.h"
-#include "engine3d/collector3ds.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/nodes3ds.h"
-#include "engine3d/view3d.h"
 #include "molt/moltddrw.h"
+#include "scenetest.h"
 #include "script/scanner.h"
 #include "textures/picturefiles.h"
 #include "timeline/collector.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
-#include "scenetest.h"
+#include "view3d/collector3ds.h"
+#include "view3d/view3d.h"
 
 namespace view3dtest {
 

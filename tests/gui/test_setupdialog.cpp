@@ -8,7 +8,6 @@
 #include <map>
 #include <tuple>
 
-#include "engine3d/view3d.h"
 #include "gen/fonts.h"
 #include "gen/imagewrite.h"
 #include "gen/pictures.h"
@@ -17,6 +16,7 @@
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 class c3Dobject;
 

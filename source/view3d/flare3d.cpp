@@ -1,4 +1,4 @@
-#include "engine3d/flare3d.h"
+#include "view3d/flare3d.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "engine3d/objects3d.h"
+#include "view3d/objects3d.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 class cZELT3Dfade_to_color : public cZELT3Dcommand {
 public:

@@ -1,19 +1,23 @@
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 
 #include "base/logbook.h"
-#include "engine3d/camera3d.h"
 #include "engine3d/drawer3d.h"
-#include "engine3d/frames3d.h"
-#include "engine3d/magnet3d.h"
-#include "engine3d/objects3d.h"
 #include "engine3d/projector3d.h"
-#include "engine3d/states3d.h"
-#include "engine3d/use3d.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
+#include "view3d/camera3d.h"
+#include "view3d/fade3d.h"
+#include "view3d/flare3d.h"
+#include "view3d/frames3d.h"
+#include "view3d/magnet3d.h"
+#include "view3d/objects3d.h"
+#include "view3d/states3d.h"
+#include "view3d/use3d.h"
 
 namespace {
 
@@ -27,8 +31,9 @@ Registry& TheRegistry() {
     return registry;
 }
 
-// The built-in subcommands in their registration order.
-const _tZELT3Dcommand kBuiltIn[] = {
+// Every subcommand in its registration order: the built-in ones, then those of the extended
+// command set.
+const _tZELT3Dcommand kSubcommands[] = {
     {"use", kTokIdentifier, 0xFE000000, NewZELT3Duse},
     {"show", kTokIdentifier, 0xFE000001, NewZELT3Dshow},
     {"hide", kTokIdentifier, 0xFE000002, NewZELT3Dhide},
@@ -44,7 +49,12 @@ const _tZELT3Dcommand kBuiltIn[] = {
     {"flush", kTokIdentifier, 0xFE00000C, NewZELT3Dflush},
     {"fog", kTokIdentifier, 0xFE00000D, NewZELT3Dfog},
     {"camera_stretch", kTokIdentifier, 0xFE00000E, NewZELT3Dcam_stretch},
+    {"flare", kTokIdentifier, 0xFE000300, NewZELT3Dflare},
+    {"fade_to_color", kTokIdentifier, 0xFE000400, NewZELT3Dfade_to_color},
 };
+constexpr size_t kBuiltInCount = 15;
+const std::span<const _tZELT3Dcommand> kBuiltIn(kSubcommands, kBuiltInCount);
+const std::span<const _tZELT3Dcommand> kExtended(kSubcommands + kBuiltInCount, std::end(kSubcommands));
 
 bool SameWord(const _tZELT3Dcommand& a, const _tZELT3Dcommand& b) {
     if (a.token != b.token) return false;
@@ -93,6 +103,15 @@ bool Init3DCommands() {
     registry.entries.clear();
     for (const _tZELT3Dcommand& entry : kBuiltIn)
         if (!Register3DCommand(&entry)) return false;
+    return true;
+}
+
+bool Register3DExtended() {
+    // The registry outlives a restart of the commands: entries it kept from an earlier run stay
+    // as they are.
+    if (!Init3DCommands()) return false;
+    for (const _tZELT3Dcommand& entry : kExtended)
+        if (Find3DCommandId(entry.id) != &entry && !Register3DCommand(&entry)) return false;
     return true;
 }
 

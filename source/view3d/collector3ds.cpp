@@ -1,10 +1,11 @@
-#include "engine3d/collector3ds.h"
+#include "view3d/collector3ds.h"
 
 #include <memory>
 
 #include "base/strutil.h"
-#include "engine3d/animation3d.h"
 #include "timeline/demo.h"
+#include "timeline/texturecollector.h"
+#include "view3d/animation3d.h"
 
 cZELT3DScollector::~cZELT3DScollector() { FreeAllItems(); }
 
@@ -37,4 +38,18 @@ bool IsDemoAnimationLoading(const cZELTdemo* demo, const char* name) {
 
 void ReleaseDemoAnimation(cZELTdemo* demo, const c3Dfile* scene) {
     if (cZELTdatacollector* scenes = demo ? demo->FindCollector("3DS") : nullptr) scenes->ReleaseObject(scene);
+}
+
+_t3Dopener DemoOpener(cZELTdemo* demo) {
+    if (!demo) return {};
+    _t3Dopener opener;
+    opener.scene = [demo](const char* name) -> const c3Dfile* { return GetDemoAnimation(demo, name); };
+    opener.releaseScene = [demo](const c3Dfile* scene) { ReleaseDemoAnimation(demo, scene); };
+    opener.sceneLoading = [demo](const char* name) { return IsDemoAnimationLoading(demo, name); };
+    opener.texture = [demo](const char* what, const std::string& name, const std::string& where) {
+        _tTexture* texture = GetDemoTexture(demo, name.c_str());
+        if (!texture) demo->missingTextures.push_back({what, name, where});
+        return texture;
+    };
+    return opener;
 }

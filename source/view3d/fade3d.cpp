@@ -1,4 +1,4 @@
-#include "engine3d/fade3d.h"
+#include "view3d/fade3d.h"
 
 #include "base/numeric.h"
 #include "engine3d/drawer3d.h"

@@ -1,4 +1,4 @@
-#include "engine3d/states3d.h"
+#include "view3d/states3d.h"
 
 #include "base/numeric.h"
 #include "engine3d/drawer3d.h"

@@ -1,4 +1,4 @@
-#include "engine3d/magnet3d.h"
+#include "view3d/magnet3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "engine3d/file3d.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
-#include "engine3d/objects3d.h"
 #include "script/scanner.h"
+#include "view3d/objects3d.h"
 
 std::unique_ptr<cZELT3Dcommand> NewZELT3Dmagnet(cZELTview3D* view) { return std::make_unique<cZELT3Dmagnet>(view); }
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 class cZELT3Duse : public cZELT3Dcommand {
 public:

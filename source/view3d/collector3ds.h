@@ -1,5 +1,6 @@
 // The `3DS` collector: 3D animations loaded by name (see Load3DAnimation).
 #pragma once
+#include "engine3d/engine3d.h"
 #include "timeline/collector.h"
 
 class c3Dfile;
@@ -21,3 +22,6 @@ c3Dfile* GetDemoAnimation(cZELTdemo* demo, const char* name);
 bool IsDemoAnimationLoading(const cZELTdemo* demo, const char* name);
 // One reference less to the scene of the demo's `3DS` collector.
 void ReleaseDemoAnimation(cZELTdemo* demo, const c3Dfile* scene);
+// What a scene load of the demo finds by name: the scenes of its `3DS` collector and the
+// textures of its `texture` collector, a missing texture noted in its missing textures.
+_t3Dopener DemoOpener(cZELTdemo* demo);

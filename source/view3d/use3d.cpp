@@ -1,11 +1,11 @@
-#include "engine3d/use3d.h"
+#include "view3d/use3d.h"
 
 #include <string>
 
-#include "engine3d/collector3ds.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
 #include "script/scanner.h"
+#include "view3d/collector3ds.h"
 
 std::unique_ptr<cZELT3Dcommand> NewZELT3Duse(cZELTview3D* view) { return std::make_unique<cZELT3Duse>(view); }
 

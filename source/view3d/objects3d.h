@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 class c3Dfile;
 class c3Dobject;

@@ -1,4 +1,4 @@
-#include "engine3d/camera3d.h"
+#include "view3d/camera3d.h"
 
 #include <algorithm>
 #include <cmath>

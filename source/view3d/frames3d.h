@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 // The frame shown for the track value f on a scene of frameCount frames: clamped to
 // 0..frameCount, or with wrap brought into (0, frameCount] from above and [0, frameCount)

@@ -1,4 +1,4 @@
-#include "engine3d/animation3d.h"
+#include "view3d/animation3d.h"
 
 #include <cstdio>
 #include <string>
@@ -12,6 +12,7 @@
 #include "textures/texture.h"
 #include "timeline/demo.h"
 #include "timeline/texturecollector.h"
+#include "view3d/collector3ds.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ParseDescription(cScanner& s, void* userData) {
         file = std::make_unique<c3DSfile>();
     } else {
         auto text = std::make_unique<cText3Dfile>();
-        text->demo = description.demo;
+        text->opener = DemoOpener(description.demo);
         file = std::move(text);
     }
     if (!file->load(path)) {
@@ -72,9 +73,10 @@ void ParseDescription(cScanner& s, void* userData) {
 
 // Resolves the map through the texture collector; when it cannot, the message, and the map
 // noted in the demo's missing textures.
-void ResolveMap(cMap& map, cZELTdemo& demo, cZELTdatacollector& textures, const char* what, const std::string& where,
-                const char* animation, int index, const char* format) {
-    if (map.resolveTexture(textures)) return;
+void ResolveMap(cMap& map, cZELTdemo& demo, const char* what, const std::string& where, const char* animation,
+                int index, const char* format) {
+    map.texture = GetDemoTexture(&demo, map.name.c_str());
+    if (map.texture) return;
     LogWrite(format, animation, index, map.name.c_str());
     demo.missingTextures.push_back({what, map.name, where});
 }
@@ -107,20 +109,17 @@ std::unique_ptr<c3Dfile> Load3DAnimation(const char* name, cZELTdemo* demo) {
             return nullptr;
         }
     }
-    cZELTdatacollector* textures = nullptr;
     for (size_t i = 0; i < scene->materials.size(); i++) {
         cMaterial& material = *scene->materials[i];
         if (!material.textureMap && !material.environmentMap) continue;
-        if (!textures && demo)
-            textures = demo->ObtainCollector("texture", [] { return std::make_unique<cZELTtexturecollector>(); });
-        if (!textures) break;
+        if (!demo) break;
         const std::string where = std::string(path) + ", material \"" + material.name + "\"";
         if (material.textureMap)
-            ResolveMap(*material.textureMap, *demo, *textures, "texture map", where, name, int(i),
+            ResolveMap(*material.textureMap, *demo, "texture map", where, name, int(i),
                        "%s: could not load texture #%i (%s)");
         if (material.textureHasAlpha()) material.transparent = 1;
         if (material.environmentMap)
-            ResolveMap(*material.environmentMap, *demo, *textures, "environment map", where, name, int(i),
+            ResolveMap(*material.environmentMap, *demo, "environment map", where, name, int(i),
                        "%s: could not load environment map #%i (%s)");
     }
     return scene;

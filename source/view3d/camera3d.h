@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine3d/nodes3ds.h"
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 class c3Dfile;
 

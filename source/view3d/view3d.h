@@ -53,6 +53,9 @@ struct _tZELT3Dcommand {
 
 // Registers the built-in subcommands once; false when one is refused.
 bool Init3DCommands();
+// Registers the subcommands of the extended command set (`flare`, `fade_to_color`) once, after
+// the built-in ones; false when one is refused.
+bool Register3DExtended();
 // Appends the entry; false when the registry is not initialised, for null, or (after its log
 // line) for a word or token or an id already registered.
 bool Register3DCommand(const _tZELT3Dcommand* entry);

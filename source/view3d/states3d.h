@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/view3d.h"
+#include "view3d/view3d.h"
 
 // Global opacity 0..1.
 class cZELT3Dalpha : public cZELT3Dcommand {

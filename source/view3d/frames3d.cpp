@@ -1,4 +1,4 @@
-#include "engine3d/frames3d.h"
+#include "view3d/frames3d.h"
 
 #include <algorithm>
 #include <cmath>
