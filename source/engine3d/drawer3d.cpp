@@ -1,7 +1,7 @@
 #include "engine3d/drawer3d.h"
 
+#include "engine3d/imports.h"
 #include "engine3d/material.h"
-#include "molt/moltddrw.h"
 
 using namespace render;
 
@@ -25,15 +25,15 @@ _tStateCache& StateCache() {
 
 void ResetStateCache() { StateCache() = _tStateCache{}; }
 
-c3Ddrawer::c3Ddrawer(int capacity) : queueCapacity(capacity > 0 ? capacity : 1) {}
+c3Ddrawer::c3Ddrawer(int capacity)
+    : device(Imports3D().device()), queueCapacity(capacity > 0 ? capacity : 1) {}
 
 c3Ddrawer::~c3Ddrawer() = default;
 
-u32 c3Ddrawer::DepthMode() { return dd_wBufferAllowed ? D3DZB_USEW : D3DZB_TRUE; }
+u32 c3Ddrawer::DepthMode() { return Imports3D().wBuffer() ? D3DZB_USEW : D3DZB_TRUE; }
 
 int c3Ddrawer::setWireframe(int flag) {
     wireframe = flag != 0;
-    Device3D* device = D3Ddevice;
     return device && Set(device, D3DRENDERSTATE_FILLMODE, wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
 }
 
@@ -46,9 +46,9 @@ int c3Ddrawer::beginFrame() {
     fogStart = 0.0f;
     fogEnd = 1.0f;
     fogEnabled = 0;
-    Device3D* device = D3Ddevice;
+    device = Imports3D().device();
     if (!device || device->BeginScene() != D3D_OK) return 0;
-    const u32 filter = dd_hardware ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+    const u32 filter = Imports3D().filtering() ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
     const struct {
         RenderState state;
         u32 value;
@@ -72,7 +72,6 @@ int c3Ddrawer::beginFrame() {
 
 int c3Ddrawer::endFrame() {
     queueCount = 0;
-    Device3D* device = D3Ddevice;
     // The other commands draw filled triangles; the flag waits for the next beginFrame.
     if (!device || !Set(device, D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID) ||
         !Set(device, D3DRENDERSTATE_FOGENABLE, 0))
@@ -82,7 +81,6 @@ int c3Ddrawer::endFrame() {
 
 int c3Ddrawer::flushTransparent() {
     if (queueCount == 0) return 1;
-    Device3D* device = D3Ddevice;
     if (!device) {
         queueCount = 0;
         return 0;
@@ -92,7 +90,7 @@ int c3Ddrawer::flushTransparent() {
     int ok = Set(device, D3DRENDERSTATE_ZWRITEENABLE, 0) && Set(device, D3DRENDERSTATE_ZENABLE, DepthMode());
     for (i32 i = 0; ok && i < queueCount; i++) {
         _tScreenPolygon& polygon = queue[size_t(i)];
-        ok = polygon.material->drawPolygon(polygon, culling == 0);
+        ok = polygon.material->drawPolygon(*this, polygon, culling == 0);
     }
     queueCount = 0;
     return Set(device, D3DRENDERSTATE_ZWRITEENABLE, 1) && ok;
@@ -110,5 +108,5 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
         return 1;
     }
     if (&polygon != &immediate) CopyPolygon(polygon, immediate);
-    return immediate.material->drawPolygon(immediate, culling == 0);
+    return immediate.material->drawPolygon(*this, immediate, culling == 0);
 }

@@ -6,6 +6,7 @@
 
 #include "base/types.h"
 #include "engine3d/polygon3d.h"
+#include "render/render3d.h"
 
 class c3Ddrawer {
 public:
@@ -18,8 +19,8 @@ public:
     // Fill mode wireframe (non-zero) or solid, set on the device at once; 0 when it fails.
     virtual int setWireframe(int flag);
     virtual int getWireframe() const;
-    // Scene begin and the frame's default states, fog off, the state cache reset, the fill
-    // mode of the wireframe flag.
+    // Takes the imported device; then scene begin and the frame's default states,
+    // fog off, the state cache reset, the fill mode of the wireframe flag.
     virtual int beginFrame();
     // Filled triangles and fog off again for what draws after the frame; scene end.
     virtual int endFrame();
@@ -31,8 +32,15 @@ public:
     // fails. Polygons without a material are not drawn. Passing the immediate record itself
     // saves a copy.
     int submit(const _tScreenPolygon& polygon, bool transparent);
-    // The depth test the frame uses: w-buffer when the device layer allows it, else z-buffer.
+    // The depth test the frame uses: w-buffer when the player allows it, else z-buffer.
     static u32 DepthMode();
+
+    // The screen window the device draws into (the device's own: a copy could disagree).
+    const render::Viewport& viewport() const { return device->GetViewport(); }
+
+    // What the frame draws with, kept from the imports at construction and at every frame
+    // start: materials, projector, nodes and particles ask the drawer for it.
+    render::Device3D* device = nullptr;
 
     i32 queueCount = 0;
     i32 queueCapacity;

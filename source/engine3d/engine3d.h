@@ -1,9 +1,21 @@
-// The 3D engine's contract: what the engine offers and what it asks of its user.
+// The 3D engine's contract: the whole of its exchange with the rest of the player, as two
+// tables (what it offers, what it asks), and the scene types that cross it. The rest of the
+// player includes no other header of the engine.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class c3Dfile;
+#include "engine3d/drawer3d.h"
+#include "engine3d/file3d.h"
+#include "engine3d/material.h"
+#include "engine3d/materialscript.h"
+#include "engine3d/mesh3d.h"
+#include "engine3d/nodes3ds.h"
+#include "engine3d/projector3d.h"
+#include "render/render3d.h"
+
 struct _tTexture;
 
 // What loading a scene asks of the one who loads it: the other resources of its demo, by name.
@@ -18,3 +30,37 @@ struct _t3Dopener {
     // it missing.
     std::function<_tTexture*(const char* what, const std::string& name, const std::string& where)> texture;
 };
+
+// What the engine asks of the player, given once at start. Entries are read when they are
+// needed, since the display layer replaces its device on a mode change and after lost surfaces.
+struct _t3Dimport {
+    render::Device3D* (*device)();  // the device to draw with now, or null
+    bool (*filtering)();  // bilinear texture filtering (the renderer counts as hardware)
+    bool (*wBuffer)();  // depth tests may use a w-buffer
+    void (*log)(const char* format, ...) __attribute__((format(printf, 1, 2)));  // the logbook
+};
+
+// What the engine offers.
+struct _t3Dexport {
+    // Reads a 3DS file, a Text3D file (.T3D) or an animation description (.dsc) with its
+    // materials; null when it cannot (the logbook says why).
+    std::unique_ptr<c3Dfile> (*loadScene)(const char* path, const _t3Dopener& opener);
+    // Moves the scene's tree and materials to the frame; t, rel and frac are the times of the
+    // command showing it. 0 when a node fails.
+    int (*updateScene)(c3Dfile& scene, float frame, float t, float rel, float frac);
+    // Looks at the scene through the camera: the projector's view and projection (before the
+    // screen scale), the tree transformed into camera space.
+    void (*viewScene)(c3Dfile& scene, c3Dcamera& camera, c3Dprojector& projector);
+    // Draws the nodes (none: the whole tree, else each node without its children's siblings)
+    // through the projector, then the transparent queue. 0 when drawing fails.
+    int (*drawScene)(c3Dfile& scene, const std::vector<c3Dobject*>& nodes, c3Dprojector& projector);
+    // Opens a frame on the imported device: scene begin, the frame's default states.
+    int (*beginFrame)(c3Ddrawer& drawer);
+    // Closes it: filled triangles and fog off for what follows, scene end.
+    int (*endFrame)(c3Ddrawer& drawer);
+};
+
+// Keeps the imports (until the next call) and returns the exports.
+const _t3Dexport& Get3DAPI(const _t3Dimport& imports);
+// The exports, for the engine's users once the player has given the imports.
+const _t3Dexport& Engine3D();

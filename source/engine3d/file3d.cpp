@@ -3,8 +3,8 @@
 #include <functional>
 #include <new>
 
-#include "base/logbook.h"
 #include "base/strutil.h"
+#include "engine3d/imports.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/serial.h"
 
@@ -173,7 +173,7 @@ void c3Dfile::traceTree() const {
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
-        LogWrite("%*s%s", depth, "", node->name.c_str());
+        Imports3D().log("%*s%s", depth, "", node->name.c_str());
         if (node->next) pending.push_back({node->next.get(), depth});
         if (node->child) pending.push_back({node->child.get(), depth + 2});
     }

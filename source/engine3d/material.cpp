@@ -6,7 +6,6 @@
 #include "engine3d/object3d.h"
 #include "engine3d/polygon3d.h"
 #include "engine3d/serial.h"
-#include "molt/moltddrw.h"
 #include "textures/texture.h"
 
 using namespace render;
@@ -167,8 +166,8 @@ bool cMaterial::textureHasAlpha() const {
     return textureMap && textureMap->texture && textureMap->texture->alphaBits > 0;
 }
 
-int cMaterial::apply(int noCull) {
-    Device3D* device = D3Ddevice;
+int cMaterial::apply(const c3Ddrawer& drawer, int noCull) {
+    Device3D* device = drawer.device;
     if (!device) return 0;
     _tStateCache& cache = StateCache();
     const i32 shade = shading == kShadingFlat ? i32(D3DSHADE_FLAT) : i32(D3DSHADE_GOURAUD);
@@ -190,9 +189,9 @@ int cMaterial::apply(int noCull) {
     return 1;
 }
 
-int cMaterial::drawPolygon(_tScreenPolygon& polygon, int noCull) {
-    Device3D* device = D3Ddevice;
-    if (!device || !apply(noCull)) return 0;
+int cMaterial::drawPolygon(const c3Ddrawer& drawer, _tScreenPolygon& polygon, int noCull) {
+    Device3D* device = drawer.device;
+    if (!device || !apply(drawer, noCull)) return 0;
     const u32 count = u32(std::clamp(polygon.count, 0, kMaxPolygonVertices));
     render::TLVertex* v = polygon.vertices;
     const Surface* texture = textureHandle();

@@ -8,6 +8,7 @@
 #include "anim/interpolators.h"
 #include "base/types.h"
 
+class c3Ddrawer;
 struct _tScreenPolygon;
 struct _tTexture;
 namespace render {
@@ -62,12 +63,13 @@ class cMaterial {
 public:
     cMaterial();
     virtual ~cMaterial() = default;
-    // Shade mode, blend, texture and cull mode on the device, each only when it differs from
-    // the state cache; noCull (or two-sided) turns culling off. 0 when a device call fails.
-    virtual int apply(int noCull);
+    // Shade mode, blend, texture and cull mode on the drawer's device, each only when it
+    // differs from the state cache; noCull (or two-sided) turns culling off. 0 when a device
+    // call fails.
+    virtual int apply(const c3Ddrawer& drawer, int noCull);
     // Draws the projected polygon in one, two or three passes (amount, environment map);
     // noCull as for apply.
-    virtual int drawPolygon(_tScreenPolygon& polygon, int noCull);
+    virtual int drawPolygon(const c3Ddrawer& drawer, _tScreenPolygon& polygon, int noCull);
     // The maps' values at the time, then the colours the drawer uses and the transparent flag.
     virtual void update(float time);
     virtual std::unique_ptr<cMaterial> clone() const;

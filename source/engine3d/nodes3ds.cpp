@@ -5,10 +5,10 @@
 #include <numbers>
 
 #include "base/parallel.h"
+#include "engine3d/drawer3d.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
-#include "molt/moltddrw.h"
 
 namespace {
 
@@ -186,10 +186,10 @@ void c3DScamera::setup(c3Dprojector* projector) {
         p.m[3][2] = 1;
         // The vertical half angle follows the screen window's shape (0.75 for 4:3).
         float aspect = 0.75f;
-        if (D3Ddevice) {
-            const render::Viewport& viewport = D3Ddevice->GetViewport();
+        if (c3Ddrawer* drawer = projector->drawer; drawer && drawer->device) {
+            const render::Viewport& viewport = drawer->viewport();
             if (viewport.width > 0 && viewport.height > 0) aspect = float(viewport.height) / float(viewport.width);
-            D3Ddevice->SetWFar(f);
+            drawer->device->SetWFar(f);
         }
         const float h = std::atan(1.0f / focal);
         const float v = std::atan(aspect / focal);

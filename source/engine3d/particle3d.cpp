@@ -6,14 +6,13 @@
 #include <numbers>
 #include <string>
 
-#include "base/logbook.h"
 #include "base/random.h"
 #include "engine3d/drawer3d.h"
+#include "engine3d/imports.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/polygon3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/text3d.h"
-#include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 
@@ -109,7 +108,7 @@ void c3Dparticle_system::copyParticlesTo(c3Dparticle_system& to) const {
         to.lastIndex = lastIndex;
         to.particleCount = particleCount;
     } else {
-        LogWrite("Too many particles: the copy of \"%s\" shows none", name.c_str());
+        Imports3D().log("Too many particles: the copy of \"%s\" shows none", name.c_str());
     }
     for (int i = 0; i < 4; i++) to.tint[i] = tint[i];
     to.blendMode = blendMode;
@@ -170,7 +169,8 @@ bool c3Dparticle_system::flush(Device3D& device) {
 int c3Dparticle_system::draw(c3Dprojector* projector) {
     if (!projector) return 0;
     if (tint[0] == 0 || activeCount <= 0) return 1;
-    Device3D* device = D3Ddevice;
+    c3Ddrawer* drawer = projector->drawer;
+    Device3D* device = drawer ? drawer->device : nullptr;
     if (!device) return 0;
 
     const Surface* handle = texture ? texture->handle.get() : nullptr;
@@ -185,7 +185,7 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
 
     // The centre is projected as the projector projects a mesh vertex: into camera space by
     // viewMatrix, then by the projection's scales and depth terms.
-    const Viewport& viewport = device->GetViewport();
+    const Viewport& viewport = drawer->viewport();
     const float halfWidth = float(viewport.width) * 0.5f, halfHeight = float(viewport.height) * 0.5f;
     const float centreX = float(viewport.x) + halfWidth, centreY = float(viewport.y) + halfHeight;
     const float limitY = halfHeight * 4.0f / 3.0f;

@@ -2,7 +2,6 @@
 
 #include "engine3d/drawer3d.h"
 #include "engine3d/material.h"
-#include "molt/moltddrw.h"
 
 namespace {
 
@@ -67,8 +66,8 @@ float c3Dprojector::depthAt(float distance) const {
 
 _tScreenMapping c3Dprojector::screenMapping() const {
     _tScreenMapping m{};
-    if (D3Ddevice) {
-        const render::Viewport& viewport = D3Ddevice->GetViewport();
+    if (drawer && drawer->device) {
+        const render::Viewport& viewport = drawer->viewport();
         m.centreX = float(viewport.x) + float(viewport.width) * 0.5f;
         m.centreY = float(viewport.y) + float(viewport.height) * 0.5f;
     }
@@ -82,13 +81,13 @@ _tScreenMapping c3Dprojector::screenMapping() const {
 }
 
 int c3Dprojector::drawProjected(_tScreenPolygon& polygon) {
-    if (!drawer || !D3Ddevice) return 0;
+    if (!drawer || !drawer->device) return 0;
     if (!polygon.material || polygon.count <= 0) return 1;
     return drawer->submit(polygon, alpha != 1.0f || polygon.material->transparent);
 }
 
 int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
-    if (!drawer || !D3Ddevice) return 0;
+    if (!drawer || !drawer->device) return 0;
     const int count = polygon.count;
     if (!polygon.material || count <= 0 || count > kMaxPolygonVertices) return 1;
     const _tScreenMapping mapping = screenMapping();

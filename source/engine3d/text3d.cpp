@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/logbook.h"
 #include "engine3d/bezier3d.h"
+#include "engine3d/imports.h"
 #include "engine3d/lightray3d.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/nodes3ds.h"
@@ -75,7 +75,7 @@ int cText3Dfile::load(const char* fileName) {
     shapeVertices = 0;
     if (!fileName) return 0;
     if (loadsRunning >= kMaxMergeDepth) {
-        LogWrite("Could not load %s: scenes are merged more than %i levels deep!", fileName, kMaxMergeDepth);
+        Imports3D().log("Could not load %s: scenes are merged more than %i levels deep!", fileName, kMaxMergeDepth);
         return 0;
     }
     cScanner fileScanner;
@@ -117,10 +117,10 @@ void cText3Dfile::parseFile() {
         s.Error(-1, "Error on loading Text3D scene!");
     }
     s.Expect(kTokRBrace);
-    LogWrite("%s", "");
-    LogWrite("Object tree:");
+    Imports3D().log("%s", "");
+    Imports3D().log("Object tree:");
     traceTree();
-    LogWrite("%s", "");
+    Imports3D().log("%s", "");
 }
 
 void cText3Dfile::parseSceneBody() {
@@ -134,9 +134,9 @@ void cText3Dfile::parseSceneBody() {
             std::unique_ptr<cMaterial> material = ReadMaterial(s, float(frameCount));
             const std::string materialName = material->name;
             if (putMaterial(std::move(material)))
-                LogWrite("replaced material \"%s\"", materialName.c_str());
+                Imports3D().log("replaced material \"%s\"", materialName.c_str());
             else
-                LogWrite("added material \"%s\"", materialName.c_str());
+                Imports3D().log("added material \"%s\"", materialName.c_str());
         } else if (IsScriptWord(s, "object")) {
             s.NextToken();
             std::unique_ptr<c3Dobject> node = parseObject();

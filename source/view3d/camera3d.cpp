@@ -6,9 +6,7 @@
 #include <string>
 
 #include "base/random.h"
-#include "engine3d/file3d.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 
@@ -178,9 +176,8 @@ int cZELT3Dcamera::Execute(float t, float rel, float frac) {
     auto* aimed = target ? dynamic_cast<c3DScamera*>(camera) : nullptr;
     const _tTargetLink ownTarget = aimed ? aimed->target : _tTargetLink{};
     if (aimed) aimed->target.set(target);
-    camera->setup(projector);
+    Engine3D().viewScene(*scene, *camera, *projector);
     if (aimed) aimed->target = ownTarget;
-    if (scene->root) scene->root->transformTree(projector->viewMatrix);
     projector->prepareLines();
     // The device depth-buffers by w up to the projection's far plane.
     D3Ddevice->SetWFar(camera->farPlane + projector->focal);

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "engine3d/nodes3ds.h"
+#include "engine3d/engine3d.h"
 #include "view3d/view3d.h"
 
 class c3Dfile;

@@ -1,7 +1,7 @@
 #include "view3d/fade3d.h"
 
 #include "base/numeric.h"
-#include "engine3d/drawer3d.h"
+#include "engine3d/engine3d.h"
 #include "molt/moltddrw.h"
 #include "render/colorquad.h"
 

@@ -6,10 +6,7 @@
 
 #include "base/logbook.h"
 #include "base/numeric.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3d.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "molt/moltddrw.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/file3d.h"
+#include "engine3d/engine3d.h"
 #include "script/scanner.h"
 
 float SceneFrame(float f, float frameCount, bool wrap) {
@@ -38,7 +38,5 @@ int cZELT3Dframes::Execute(float t, float rel, float frac) {
     c3Dfile* scene = view->animation;
     if (!scene) return 0;
     const float f = SceneFrame(ValuesAt(*frame, rel)[0], float(scene->frameCount), wrap != 0);
-    if (scene->root && !scene->root->updateTree(f, t, rel, frac)) return 0;
-    for (const auto& material : scene->materials) material->update(f);
-    return 1;
+    return Engine3D().updateScene(*scene, f, t, rel, frac);
 }

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine3d/file3d.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/mesh3d.h"
+#include "engine3d/engine3d.h"
 #include "script/scanner.h"
 #include "view3d/objects3d.h"
 

@@ -2,11 +2,7 @@
 
 #include <string>
 
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3d.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "script/scanner.h"
 
 namespace {
@@ -74,12 +70,6 @@ int cZELT3Ddraw::Parse(cScanner& s) {
 int cZELT3Ddraw::Execute(float, float, float) {
     c3Dprojector* projector = view->projector.get();
     projector->prepareLines();
-    if (const c3Dfile* scene = view->animation) {
-        if (objects.empty()) {
-            if (scene->root && !scene->root->drawTree(projector, 1)) return 0;
-        }
-        for (c3Dobject* node : objects)
-            if (!node->drawTree(projector, 0)) return 0;
-    }
+    if (c3Dfile* scene = view->animation) return Engine3D().drawScene(*scene, objects, *projector);
     return view->drawer->flushTransparent();
 }

@@ -1,9 +1,7 @@
 #include "view3d/states3d.h"
 
 #include "base/numeric.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "molt/moltddrw.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"

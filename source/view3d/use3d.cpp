@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "engine3d/file3d.h"
-#include "engine3d/mesh3d.h"
+#include "engine3d/engine3d.h"
 #include "script/scanner.h"
 #include "view3d/collector3ds.h"
 

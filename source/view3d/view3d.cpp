@@ -6,8 +6,7 @@
 #include <string>
 
 #include "base/logbook.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 #include "view3d/camera3d.h"
@@ -206,17 +205,18 @@ int cZELTview3D::Work(float t, float rel, float frac) {
     projector->alpha = 1.0f;
     for (float& channel : projector->tint) channel = 1.0f;
     projector->clearLines();
-    if (!drawer->beginFrame()) return 0;
+    const _t3Dexport& engine = Engine3D();
+    if (!engine.beginFrame(*drawer)) return 0;
     for (size_t i = 0; i < subcommands.size(); i++) {
         if (!subcommands[i]->Execute(t, rel, frac)) {
             LogWrite("view3D command #%i failed!", int(i));
             // The scene is closed all the same, so the device stays usable.
-            drawer->endFrame();
+            engine.endFrame(*drawer);
             return 0;
         }
     }
     const int flushed = drawer->flushTransparent();
-    return drawer->endFrame() && flushed;
+    return engine.endFrame(*drawer) && flushed;
 }
 
 std::unique_ptr<cZELTcommand> NewZELTview3D(cZELTdemo* demo) {

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "base/logbook.h"
 #include "chunks.h"
+#include "engine3d/description.h"
 #include "engine3d/materialscript.h"
 #include "engine3d/mesh3d.h"
 #include "molt/lookup.h"
@@ -211,7 +213,7 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
     dd_fullscreen = false;
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 240;
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     // WOOD has alpha: the material that shows it becomes transparent.
     files["textures\\WOOD.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     files["3ds\\shiny.dsc"] =
@@ -245,7 +247,7 @@ TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
     dd_fullscreen = false;
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 240;
-    ASSERT_TRUE(InitDD());  // a frame opens a 3D scene on the device
+    ASSERT_TRUE(InitDD(NewDevice3D));  // a frame opens a 3D scene on the device
     cZELTdemo demo;
     struct Parse {
         cZELTview3D* view;

@@ -364,7 +364,8 @@ TEST(Oracle3DSMaterial, AHalfTransparentReflectiveMaterialReflectsAtHalfStrength
     polygon.count = 3;
     polygon.material = material;
     for (int i = 0; i < 3; i++) polygon.vertices[i] = {};
-    ASSERT_EQ(material->drawPolygon(polygon, 0), 1);
+    const c3Ddrawer drawer(1);
+    ASSERT_EQ(material->drawPolygon(drawer, polygon, 0), 1);
     const auto draws = device.draws();
     ASSERT_EQ(draws.size(), 2u) << "the face, then its reflection";
     // trunc(1 x (1 - 0.5) x 255)

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/backends.h"
 #include "base/logbook.h"
 #include "base/random.h"
 #include "drawtest.h"
@@ -300,7 +301,7 @@ protected:
         dd_fullscreen = false;
         dd_requestedScreenWidth = 320;
         dd_requestedScreenHeight = 240;
-        ASSERT_TRUE(InitDD());  // textures are made for the display's device
+        ASSERT_TRUE(InitDD(NewDevice3D));  // textures are made for the display's device
         files["textures\\flake.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     }
     std::unique_ptr<cText3Dfile> Load(const std::string& text) {
@@ -917,7 +918,7 @@ TEST_F(ParticleDraw, BlendStatesTextureAndDepthWrites) {
     // A material drawn next sets its own states again.
     cMaterial material;
     device.calls.clear();
-    ASSERT_EQ(material.apply(0), 1);
+    ASSERT_EQ(material.apply(drawer, 0), 1);
     const std::vector<std::string> applied = {"state 9=2", "state 19=5", "state 20=6", "texture none", "state 22=2"};
     EXPECT_EQ(device.texts(), applied);
 }

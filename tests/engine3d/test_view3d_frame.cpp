@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "base/random.h"
 #include "engine3d/drawer3d.h"
 #include "engine3d/projector3d.h"
@@ -358,7 +359,7 @@ TEST_F(View3DFrame, FlareDrawsOnlyWhereItsPointPassesTheDepthTest) {
 TEST_F(View3DFrame, FlareShowsOverWhiteOnA555Screen) {
     DDReleaseAll();
     dd_rgb555 = true;
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     memory.files["textures\\glow.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     auto view = View("use \"scene\"; flare \"Root\" { \"glow\", 1, 0.1, (1, 1, 1, 1), filter; } }");
     Node("Root")->viewMatrix = scenetest::Translate(0, 0, 5);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "engine3d/file3d.h"
@@ -191,7 +192,7 @@ protected:
         dd_requestedScreenWidth = 320;
         dd_requestedScreenHeight = 240;
         dd_fullscreen = false;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         demo->AddCollector(std::make_unique<MemoryScenes>());
         log.clear();
     }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../engine3d/chunks.h"
+#include "engine3d/description.h"
 #include "molt/lookup.h"
-#include "view3d/animation3d.h"
 
 namespace {
 
