@@ -14,6 +14,8 @@ namespace {
 struct Rules {
     std::map<std::string, int> layerOf;                   // folder -> layer, 0 at the bottom
     std::map<std::string, std::set<std::string>> allowed;  // header -> folders outside platform
+    std::map<std::string, std::string> contract;  // folder -> the only header of it others include
+    std::map<std::string, std::set<std::string>> forbidden;  // folder -> headers it must not include
 };
 
 bool ReadRules(const fs::path& file, Rules* rules, std::vector<std::string>* problems) {
@@ -34,6 +36,10 @@ bool ReadRules(const fs::path& file, Rules* rules, std::vector<std::string>* pro
         } else if (kind == "header" && words >> name) {
             std::string folder;
             while (words >> folder) rules->allowed[name].insert(folder);
+        } else if (kind == "contract" && words >> name && words >> rules->contract[name]) {
+        } else if (kind == "forbid" && words >> name) {
+            std::string header;
+            while (words >> header) rules->forbidden[name].insert(header);
         } else {
             problems->push_back(file.string() + ": cannot read the line \"" + line + "\"");
         }
@@ -121,7 +127,13 @@ std::vector<std::string> CheckLayers(const std::string& sourceDir) {
             size_t slash = name.find('/');
             if (slash == std::string::npos) continue;
             const std::string target = name.substr(0, slash);
+            auto forbidden = rules.forbidden.find(folder);
+            if (forbidden != rules.forbidden.end() && forbidden->second.count(name))
+                problems.push_back(at + folder + " must not include \"" + name + "\"");
             if (target == folder) continue;
+            auto contract = rules.contract.find(target);
+            if (contract != rules.contract.end() && name != contract->second)
+                problems.push_back(at + "\"" + name + "\" is inside " + target + "; include " + contract->second);
             auto layer = rules.layerOf.find(target);
             if (layer == rules.layerOf.end()) continue;  // not one of our folders
             if (layer->second > own->second)
