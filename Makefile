@@ -1,8 +1,9 @@
 # The two commands: `make test` and `make play`. Both install what is missing first.
+# `make package` builds the Debian package of the player into build/.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: test play setup build build-asan build-fuzz unit asan fuzz clean
+.PHONY: test play package setup build build-asan build-fuzz unit asan fuzz clean
 
 setup:
 	@bash tools/setup.sh
@@ -34,6 +35,9 @@ test: unit asan fuzz
 
 play: build
 	@bash tools/play.sh build
+
+package: build
+	@cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-fuzz

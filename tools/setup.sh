@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libsndfile1-dev libpng-dev zlib1g-dev
+  build-essential cmake pkg-config dpkg-dev libsdl2-dev libopenmpt-dev libsndfile1-dev libpng-dev zlib1g-dev
   # test
-  libgtest-dev libgmock-dev clang libclang-rt-14-dev lhasa imagemagick xvfb xauth xdotool openbox ffmpeg lib3ds-dev
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev lhasa imagemagick xvfb xauth xdotool openbox ffmpeg lib3ds-dev desktop-file-utils groff-base
   # bench
   libbenchmark-dev libosmesa6-dev liblhasa-dev
 )

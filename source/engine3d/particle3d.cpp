@@ -13,6 +13,7 @@
 #include "engine3d/polygon3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/text3d.h"
+#include "engine3d/vertexstage.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
 
@@ -183,48 +184,39 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
     // The materials drawn next must set their states again.
     ResetStateCache();
 
-    // The centre is projected as the projector projects a mesh vertex: into camera space by
-    // viewMatrix, then by the projection's scales and depth terms.
+    // The centre is transformed and projected as a mesh vertex is.
+    const _tScreenMapping mapping = projector->screenMapping();
     const Viewport& viewport = drawer->viewport();
     const float halfWidth = float(viewport.width) * 0.5f, halfHeight = float(viewport.height) * 0.5f;
-    const float centreX = float(viewport.x) + halfWidth, centreY = float(viewport.y) + halfHeight;
     const float limitY = halfHeight * 4.0f / 3.0f;
-    const _tMatrix& p = projector->projection;
-    const float p00 = p.m[0][0], p11 = p.m[1][1], p22 = p.m[2][2], p23 = p.m[2][3], p33 = p.m[3][3];
-    const float(&m)[4][4] = viewMatrix.m;
     // The triangle's corners about its centre, at unit size and depth.
     float cornerX[3], cornerY[3];
     for (int i = 0; i < 3; i++) {
         const float angle = float(i) * 2.0f * kPi / 3.0f + kPi / 3.0f;
-        cornerX[i] = p00 * std::sin(angle) * 0.5f;
-        cornerY[i] = p11 * std::cos(angle) * 0.5f;
+        cornerX[i] = mapping.p00 * std::sin(angle) * 0.5f;
+        cornerY[i] = mapping.p11 * std::cos(angle) * 0.5f;
     }
     // How far corners lie from the centre per unit of scale, at most: a corner that would
     // land beyond the float range leaves its particle out.
-    const float reach = std::fabs(p00) + std::fabs(p11);
+    const float reach = std::fabs(mapping.p00) + std::fabs(mapping.p11);
     // Fog as on meshes: by depth. (The specular alpha is the device's fog factor, so copying
     // the particle's alpha there would fog faint particles near the camera.)
-    const bool fog = projector->drawer && projector->drawer->fogEnabled;
+    const bool fog = mapping.fog;
     const i32 room = std::min(batchCapacity, i32(batch.size())) - 3;
     const i32 first = std::max(firstIndex, 0);
     const i32 last = std::min(lastIndex, i32(particles.size()) - 1);
     for (i32 i = first; ok && i <= last; i++) {
         const _t3Dparticle& q = particles[size_t(i)];
         if (!q.alive) continue;
-        const _tVector& v = q.position;
-        const float x = m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3];
-        const float y = m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3];
-        const float z = m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3];
-        const float w = z + p33;
-        if (!(w > 0)) continue;
-        const float rhw = 1.0f / w;
-        const float sx = x * p00 * rhw, sy = y * p11 * rhw;
+        const _tVector camera = ToCamera(viewMatrix, q.position);
+        _tCentredPoint centre;
+        if (!ProjectCentred(mapping, camera, centre)) continue;
         // Whole particles only: one whose centre lies outside is left out. (Written so that
         // NaN fails every test.)
-        if (!(std::fabs(sx) <= halfWidth) || !(std::fabs(sy) <= limitY)) continue;
-        const float sz = (z * p22 + p23) * rhw;
+        if (!(std::fabs(centre.x) <= halfWidth) || !(std::fabs(centre.y) <= limitY)) continue;
+        const float sz = ProjectedDepth(mapping, camera.z, centre.rhw);
         if (!(sz >= 0.0f && sz < 1.0f)) continue;
-        const float scale = q.size * rhw;
+        const float scale = q.size * centre.rhw;
         if (!std::isfinite(scale * reach)) continue;
         if (batchCount > room && !flush(*device)) {
             ok = false;
@@ -233,13 +225,13 @@ int c3Dparticle_system::draw(c3Dprojector* projector) {
         const u32 rgb = ByteOf(q.colour[0] * tint[1]) << 16 | ByteOf(q.colour[1] * tint[2]) << 8 |
                         ByteOf(q.colour[2] * tint[3]);
         const u32 colour = ByteOf(q.alpha * tint[0]) << 24 | rgb;
-        const u32 specular = fog ? projector->fogFactor(sz) << 24 | rgb : colour;
+        const u32 specular = fog ? FogFactor(sz, mapping.fogStart, mapping.fogEnd) << 24 | rgb : colour;
         TLVertex* out = &batch[size_t(batchCount)];
         for (int k = 0; k < 3; k++) {
-            out[k].sx = sx + centreX + cornerX[k] * scale;
-            out[k].sy = sy + centreY + cornerY[k] * scale;
+            out[k].sx = centre.x + mapping.centreX + cornerX[k] * scale;
+            out[k].sy = centre.y + mapping.centreY + cornerY[k] * scale;
             out[k].sz = sz;
-            out[k].rhw = rhw;
+            out[k].rhw = centre.rhw;
             out[k].diffuse = colour;
             out[k].specular = specular;
         }

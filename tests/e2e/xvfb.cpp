@@ -13,14 +13,14 @@ bool HaveXvfbTools() {
 }
 
 XvfbRun RunUnderXvfb(const fs::path& dir, const std::string& screen, const std::string& arguments,
-                     const std::string& steps, const fs::path& shots) {
+                     const std::string& steps, const fs::path& shots, const std::string& viewer) {
     std::string script =
         "set -u\n"
         "Xvfb -displayfd 3 -noreset -screen 0 " + screen + "x24 -nolisten tcp 3>display >/dev/null 2>&1 & xvfb=$!\n"
         "trap 'kill $xvfb 2>/dev/null' EXIT\n"
         "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
         "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
-        "'" + testutil::BuiltProgram("zelt2view") + "' windowed --log " + arguments + " >viewer.log 2>&1 & viewer=$!\n"
+        "'" + viewer + "' windowed --log " + arguments + " >viewer.log 2>&1 & viewer=$!\n"
         "for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done\n"
         "[ -n \"$wid\" ] || { kill $viewer; echo 'no window' >>viewer.log; }\n"
         "loaded() { for i in $(seq 100); do [ $(grep -c 'GUI interface loaded' viewer.log) -ge $1 ] && break; sleep 0.1; done; sleep 0.5; }\n"

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testutil.h"
+
 struct XvfbRun {
     std::string log;     // the viewer's standard error (with --log, the logbook)
     std::string status;  // its exit status
@@ -19,6 +21,7 @@ bool HaveXvfbTools();
 // full as 255: a 5- or 6-bit channel may come back as 254), waitpixel X Y COLOUR (waits up to
 // ten seconds), save FILE, same FILE FILE (true when two saved pictures are equal), and $wid
 // and $viewer. The PNG files the steps saved are copied to
-// shots when it is given.
+// shots when it is given. The viewer is the build's unless another one is named.
 XvfbRun RunUnderXvfb(const std::filesystem::path& dir, const std::string& screen, const std::string& arguments,
-                     const std::string& steps, const std::filesystem::path& shots = {});
+                     const std::string& steps, const std::filesystem::path& shots = {},
+                     const std::string& viewer = testutil::BuiltProgram("zelt2view"));
