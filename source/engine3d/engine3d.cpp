@@ -4,10 +4,10 @@
 
 #include "base/logbook.h"
 #include "base/strutil.h"
-#include "engine3d/description.h"
-#include "engine3d/file3ds.h"
-#include "engine3d/imports.h"
-#include "engine3d/text3d.h"
+#include "engine3d/draw/imports.h"
+#include "engine3d/loaders/description.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/loaders/text3d.h"
 
 namespace {
 

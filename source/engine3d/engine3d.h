@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3d.h"
-#include "engine3d/material.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/loaders/materialscript.h"
+#include "engine3d/model/file3d.h"
+#include "engine3d/model/mesh3d.h"
+#include "engine3d/model/nodes3ds.h"
 #include "render/render3d.h"
 
 struct _tTexture;

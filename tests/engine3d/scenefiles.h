@@ -11,7 +11,7 @@
 
 #include "base/logbook.h"
 #include "chunks.h"
-#include "engine3d/text3d.h"
+#include "engine3d/loaders/text3d.h"
 #include "molt/moltddrw.h"
 #include "textures/picturefiles.h"
 #include "timeline/demo.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/material.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
 #include "render/display.h"
 #include "textures/texture.h"
 

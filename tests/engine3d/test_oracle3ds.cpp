@@ -35,10 +35,10 @@
 #include <gtest/gtest.h>
 
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3ds.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/polygon3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/polygon3d.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/nodes3ds.h"
 #include "molt/lookup.h"
 #include "render/display.h"
 #include "scenetest.h"

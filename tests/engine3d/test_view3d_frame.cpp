@@ -10,8 +10,8 @@
 
 #include "app/backends.h"
 #include "base/random.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/projector3d.h"
 #include "render/display.h"
 #include "render/render3d.h"
 #include "scenetest.h"

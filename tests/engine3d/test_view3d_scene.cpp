@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/nodes3ds.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/model/nodes3ds.h"
 #include "render/display.h"
 #include "testutil.h"
 #include "view3dtest.h"
