@@ -1,13 +1,8 @@
 #include "engine3d/engine3d.h"
 
-#include <string_view>
-
 #include "base/logbook.h"
-#include "base/strutil.h"
 #include "engine3d/draw/imports.h"
 #include "engine3d/loaders/description.h"
-#include "engine3d/loaders/file3ds.h"
-#include "engine3d/loaders/text3d.h"
 
 namespace {
 
@@ -15,24 +10,6 @@ render::Device3D* NoDevice() { return nullptr; }
 bool No() { return false; }
 
 _t3Dimport g_imports{NoDevice, No, No, LogWrite};
-
-bool HasSuffix(std::string_view path, std::string_view suffix) {
-    return path.size() >= suffix.size() && StrIEq(path.substr(path.size() - suffix.size()), suffix);
-}
-
-std::unique_ptr<c3Dfile> LoadScene(const char* path, const _t3Dopener& opener) {
-    if (HasSuffix(path, ".dsc")) return ReadAnimationDescription(path, opener);
-    std::unique_ptr<c3Dfile> file;
-    if (HasSuffix(path, ".T3D")) {
-        auto text = std::make_unique<cText3Dfile>();
-        text->opener = opener;
-        file = std::move(text);
-    } else {
-        file = std::make_unique<c3DSfile>();
-    }
-    if (!file->load(path)) return nullptr;
-    return file;
-}
 
 int UpdateScene(c3Dfile& scene, float frame, float t, float rel, float frac) {
     if (scene.root && !scene.root->updateTree(frame, t, rel, frac)) return 0;
@@ -69,4 +46,10 @@ const _t3Dexport& Get3DAPI(const _t3Dimport& imports) {
 
 const _t3Dexport& Engine3D() { return kExports; }
 
-const _t3Dimport& Imports3D() { return g_imports; }
+render::Device3D* Imported3DDevice() { return g_imports.device(); }
+
+bool Imported3DFiltering() { return g_imports.filtering(); }
+
+bool Imported3DWBuffer() { return g_imports.wBuffer(); }
+
+Log3DWriter Log3D() { return g_imports.log; }

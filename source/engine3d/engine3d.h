@@ -14,22 +14,8 @@
 #include "engine3d/model/file3d.h"
 #include "engine3d/model/mesh3d.h"
 #include "engine3d/model/nodes3ds.h"
+#include "engine3d/model/opener3d.h"
 #include "render/render3d.h"
-
-struct _tTexture;
-
-// What loading a scene asks of the one who loads it: the other resources of its demo, by name.
-// An empty entry finds nothing.
-struct _t3Dopener {
-    // The named scene (a Text3D merge), or null; handed back through releaseScene once copied.
-    std::function<const c3Dfile*(const char* name)> scene;
-    std::function<void(const c3Dfile* scene)> releaseScene;
-    // Whether the named scene is being loaded right now: merging it would go round for ever.
-    std::function<bool(const char* name)> sceneLoading;
-    // The named texture (what: its use, where: the statement naming it), or null after noting
-    // it missing.
-    std::function<_tTexture*(const char* what, const std::string& name, const std::string& where)> texture;
-};
 
 // What the engine asks of the player, given once at start. Entries are read when they are
 // needed, since the display layer replaces its device on a mode change and after lost surfaces.
@@ -43,7 +29,8 @@ struct _t3Dimport {
 // What the engine offers.
 struct _t3Dexport {
     // Reads a 3DS file, a Text3D file (.T3D) or an animation description (.dsc) with its
-    // materials; null when it cannot (the logbook says why).
+    // materials, asking the opener (model/opener3d.h) for the other scenes and the textures it
+    // names; null when it cannot (the logbook says why).
     std::unique_ptr<c3Dfile> (*loadScene)(const char* path, const _t3Dopener& opener);
     // Moves the scene's tree and materials to the frame; t, rel and frac are the times of the
     // command showing it. 0 when a node fails.

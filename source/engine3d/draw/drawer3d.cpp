@@ -26,11 +26,11 @@ _tStateCache& StateCache() {
 void ResetStateCache() { StateCache() = _tStateCache{}; }
 
 c3Ddrawer::c3Ddrawer(int capacity)
-    : device(Imports3D().device()), queueCapacity(capacity > 0 ? capacity : 1) {}
+    : device(Imported3DDevice()), queueCapacity(capacity > 0 ? capacity : 1) {}
 
 c3Ddrawer::~c3Ddrawer() = default;
 
-u32 c3Ddrawer::DepthMode() { return Imports3D().wBuffer() ? D3DZB_USEW : D3DZB_TRUE; }
+u32 c3Ddrawer::DepthMode() { return Imported3DWBuffer() ? D3DZB_USEW : D3DZB_TRUE; }
 
 int c3Ddrawer::setWireframe(int flag) {
     wireframe = flag != 0;
@@ -46,9 +46,9 @@ int c3Ddrawer::beginFrame() {
     fogStart = 0.0f;
     fogEnd = 1.0f;
     fogEnabled = 0;
-    device = Imports3D().device();
+    device = Imported3DDevice();
     if (!device || device->BeginScene() != D3D_OK) return 0;
-    const u32 filter = Imports3D().filtering() ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+    const u32 filter = Imported3DFiltering() ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
     const struct {
         RenderState state;
         u32 value;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "anim/interpolators.h"
 #include "engine3d/draw/drawer3d.h"
 #include "engine3d/draw/polygon3d.h"
 #include "engine3d/draw/serial.h"
-#include "engine3d/model/object3d.h"
 #include "textures/texture.h"
 
 using namespace render;

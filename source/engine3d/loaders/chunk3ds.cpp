@@ -16,7 +16,7 @@ bool c3DSchunk::openFile(const char* fileName) {
     if (!stream) return false;
     std::string error;
     if (!ReadWholeStream(*stream, kMaxSceneFileBytes, file, error)) {
-        Imports3D().log("Error on reading %s: %s!", fileName, error.c_str());
+        Log3D()("Error on reading %s: %s!", fileName, error.c_str());
         return false;
     }
     area = file.data();
@@ -36,12 +36,12 @@ bool c3DSchunk::next() {
     u16 id = u16(at[0] | at[1] << 8);
     u32 length = u32(at[2]) | u32(at[3]) << 8 | u32(at[4]) << 16 | u32(at[5]) << 24;
     if (length < 6) {
-        Imports3D().log("Damaged chunk 0x%X: a length of %u bytes is shorter than its header!", id, length);
+        Log3D()("Damaged chunk 0x%X: a length of %u bytes is shorter than its header!", id, length);
         damaged = true;
         return false;
     }
     if (length > areaSize - position) {
-        Imports3D().log("Damaged chunk 0x%X: its %u bytes run past the end of its parent!", id, length);
+        Log3D()("Damaged chunk 0x%X: its %u bytes run past the end of its parent!", id, length);
         damaged = true;
         return false;
     }

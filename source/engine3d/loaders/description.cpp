@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "base/strutil.h"
 #include "engine3d/draw/imports.h"
+#include "engine3d/loaders/file3ds.h"
 #include "engine3d/loaders/materialscript.h"
+#include "engine3d/loaders/text3d.h"
 #include "script/scanner.h"
 
 namespace {
@@ -26,9 +30,9 @@ void ParseDescription(cScanner& s, void* userData) {
     const std::string name = s.ReadString();
     char path[512];
     std::snprintf(path, sizeof path, is3ds ? "%s%s.3DS" : "%s%s.T3D", kScenePrefix, name.c_str());
-    std::unique_ptr<c3Dfile> file = Engine3D().loadScene(path, *description.opener);
+    std::unique_ptr<c3Dfile> file = LoadScene(path, *description.opener);
     if (!file) {
-        Imports3D().log("Could not load %s", path);
+        Log3D()("Could not load %s", path);
         return;
     }
     s.Expect(kTokLBrace);
@@ -44,10 +48,10 @@ void ParseDescription(cScanner& s, void* userData) {
         std::unique_ptr<cMaterial> material = ReadMaterial(s, float(file->frameCount));
         const std::string materialName = material->name;
         if (file->putMaterial(std::move(material))) {
-            Imports3D().log("replaced material \"%s\" in animation!", materialName.c_str());
+            Log3D()("replaced material \"%s\" in animation!", materialName.c_str());
         } else {
-            Imports3D().log("Adding material");
-            Imports3D().log("added material \"%s\" to animation!", materialName.c_str());
+            Log3D()("Adding material");
+            Log3D()("added material \"%s\" to animation!", materialName.c_str());
         }
     }
     s.NextToken();
@@ -57,13 +61,31 @@ void ParseDescription(cScanner& s, void* userData) {
     description.scene = std::move(file);
 }
 
+bool HasSuffix(std::string_view path, std::string_view suffix) {
+    return path.size() >= suffix.size() && StrIEq(path.substr(path.size() - suffix.size()), suffix);
+}
+
 }  // namespace
+
+std::unique_ptr<c3Dfile> LoadScene(const char* path, const _t3Dopener& opener) {
+    if (HasSuffix(path, ".dsc")) return ReadAnimationDescription(path, opener);
+    std::unique_ptr<c3Dfile> file;
+    if (HasSuffix(path, ".T3D")) {
+        auto text = std::make_unique<cText3Dfile>();
+        text->opener = opener;
+        file = std::move(text);
+    } else {
+        file = std::make_unique<c3DSfile>();
+    }
+    if (!file->load(path)) return nullptr;
+    return file;
+}
 
 std::unique_ptr<c3Dfile> ReadAnimationDescription(const char* path, const _t3Dopener& opener) {
     _tDescription description{nullptr, &opener};
     cScanner scanner;
     if (!scanner.ParseFile(path, ParseDescription, &description)) {
-        Imports3D().log("Error on parsing animation description file \"%s\"!", path);
+        Log3D()("Error on parsing animation description file \"%s\"!", path);
         return nullptr;
     }
     return std::move(description.scene);

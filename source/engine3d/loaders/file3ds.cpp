@@ -34,24 +34,24 @@ struct _tKeyParams {
 int ReadTrackHeader(c3DSchunk& c, cView3Dinterpolator& track, u16& keys) {
     u16 flags;
     if (!c.readWord(flags)) return 0;
-    Imports3D().log("      Flags: %i", flags);
+    Log3D()("      Flags: %i", flags);
     if (flags & 5) {
         track.mode = kModeLoop;
-        Imports3D().log("        loop enabled");
+        Log3D()("        loop enabled");
     }
     if (flags & 2) {
         track.mode = kModeRepeat;
-        Imports3D().log("        repeat enabled");
+        Log3D()("        repeat enabled");
     }
     if (!c.skip(8) || !c.readWord(keys)) return 0;
-    Imports3D().log("      Keys: %i", keys);
+    Log3D()("      Keys: %i", keys);
     return c.skip(2);
 }
 
 int ReadKeyHeader(c3DSchunk& c, u16& frame, _tKeyParams& p) {
     u16 flags;
     if (!c.readWord(frame)) return 0;
-    Imports3D().log("      Frame %i", frame);
+    Log3D()("      Frame %i", frame);
     if (!c.skip(2) || !c.readWord(flags)) return 0;
     p = _tKeyParams();
     float* known[5] = {&p.tension, &p.continuity, &p.bias, &p.easeTo, &p.easeFrom};
@@ -62,9 +62,9 @@ int ReadKeyHeader(c3DSchunk& c, u16& frame, _tKeyParams& p) {
         if (!c.readFloat(value)) return 0;
         if (bit < 5) {
             *known[bit] = value;
-            Imports3D().log("        %s: %f", names[bit], value);
+            Log3D()("        %s: %f", names[bit], value);
         } else {
-            Imports3D().log("        Unknown (bit %i): %f", bit, value);
+            Log3D()("        Unknown (bit %i): %f", bit, value);
         }
     }
     return 1;
@@ -78,7 +78,7 @@ void TraceValues(const float* values, int n) {
         std::snprintf(number, sizeof number, "%f%s", values[i], i + 1 < n ? ", " : "");
         text += number;
     }
-    Imports3D().log("%s", text.c_str());
+    Log3D()("%s", text.c_str());
 }
 
 // The tracks of floats, each read into the node's track of that kind.
@@ -154,7 +154,7 @@ int ReadAmount(c3DSchunk& parent, float& amount) {
             if (!c.readSignedWord(percent)) return 0;
             amount = float(percent) * 0.01f;
         } else {
-            Imports3D().log("      Unknown chunk ID 0x%X in amount chunk found!", c.id());
+            Log3D()("      Unknown chunk ID 0x%X in amount chunk found!", c.id());
         }
     }
     return !c.failed();
@@ -171,7 +171,7 @@ int ReadMap(c3DSchunk& parent, std::unique_ptr<cMap>& slot) {
             if (!c.readString(name)) return 0;
             size_t dot = name.rfind('.');
             if (dot != std::string::npos) name.resize(dot);
-            Imports3D().log("      Filename: \"%s\"", name.c_str());
+            Log3D()("      Filename: \"%s\"", name.c_str());
             slot->setName(name.c_str());
             break;
         }
@@ -198,7 +198,7 @@ std::unique_ptr<c3Dfile> c3DSfile::clone() const {
 
 int c3DSfile::spend(size_t bytes, const std::string& what) {
     if (bytes > allowance) {
-        Imports3D().log("\"%s\" needs more memory than a file of this size can justify!", what.c_str());
+        Log3D()("\"%s\" needs more memory than a file of this size can justify!", what.c_str());
         return 0;
     }
     allowance -= bytes;
@@ -228,20 +228,20 @@ int c3DSfile::load(const char* fileName) {
         case 0x0002: {
             u16 version;
             ok = c.readWord(version);
-            if (ok) Imports3D().log("File format version is %i", version);
+            if (ok) Log3D()("File format version is %i", version);
             break;
         }
         case 0x3D3D:
-            Imports3D().log("3D Editor");
+            Log3D()("3D Editor");
             ok = readEditor(c);
             break;
         case 0xB000:
-            Imports3D().log("Keyframer");
+            Log3D()("Keyframer");
             hasKeyframer = true;
             ok = readKeyframer(c);
             break;
         default:
-            Imports3D().log("Unknown chunk ID 0x%X in mainchunk found!", c.id());
+            Log3D()("Unknown chunk ID 0x%X in mainchunk found!", c.id());
         }
     }
     if (ok && !c.failed() && !hasKeyframer) ok = placeEditorMeshes();
@@ -249,13 +249,13 @@ int c3DSfile::load(const char* fileName) {
         editorData.reset();
         return 0;
     }
-    Imports3D().log("%s", "");
-    Imports3D().log("Object tree:");
+    Log3D()("%s", "");
+    Log3D()("Object tree:");
     traceTree();
-    Imports3D().log("%s", "");
-    Imports3D().log("Materials:");
-    for (const auto& material : materials) Imports3D().log("  %s", material->name.c_str());
-    Imports3D().log("%s", "");
+    Log3D()("%s", "");
+    Log3D()("Materials:");
+    for (const auto& material : materials) Log3D()("  %s", material->name.c_str());
+    Log3D()("%s", "");
     editorData.reset();
     setShadingFlags();
     return 1;
@@ -271,7 +271,7 @@ int c3DSfile::readEditor(c3DSchunk& parent) {
         case 0x3D3E: {
             u16 version;
             if (!c.readWord(version)) return 0;
-            Imports3D().log("  Mesh version %i", version);
+            Log3D()("  Mesh version %i", version);
             break;
         }
         case 0x4000:
@@ -281,7 +281,7 @@ int c3DSfile::readEditor(c3DSchunk& parent) {
             if (!readMaterial(c)) return 0;
             break;
         default:
-            if (!IsSkippedInEditor(c.id())) Imports3D().log("  Unknown chunk ID 0x%X in 3D Editor chunk found!", c.id());
+            if (!IsSkippedInEditor(c.id())) Log3D()("  Unknown chunk ID 0x%X in 3D Editor chunk found!", c.id());
         }
     }
     return !c.failed();
@@ -290,26 +290,26 @@ int c3DSfile::readEditor(c3DSchunk& parent) {
 int c3DSfile::readObject(c3DSchunk& parent) {
     std::string name;
     if (!parent.readString(name)) return 0;
-    Imports3D().log("  Object: %s", name.c_str());
+    Log3D()("  Object: %s", name.c_str());
     c3DSchunk c;
     c.openSub(parent);
     while (c.next()) {
         switch (c.id()) {
         case 0x4100:
-            Imports3D().log("    Mesh");
+            Log3D()("    Mesh");
             if (!readMesh(c, editorData->addMesh(name))) return 0;
             break;
         case 0x4600:
-            Imports3D().log("  Light");
+            Log3D()("  Light");
             if (!readLight(c, editorData->addLight(name))) return 0;
             break;
         case 0x4700:
-            Imports3D().log("  Camera");
+            Log3D()("  Camera");
             if (!readCamera(c, editorData->addCamera(name))) return 0;
             break;
-        case 0x4710: Imports3D().log("    Unknown 1"); break;
-        case 0x4720: Imports3D().log("    Unknown 2"); break;
-        default: Imports3D().log("      Unknown chunk ID 0x%X in object chunk found!", c.id());
+        case 0x4710: Log3D()("    Unknown 1"); break;
+        case 0x4720: Log3D()("    Unknown 2"); break;
+        default: Log3D()("      Unknown chunk ID 0x%X in object chunk found!", c.id());
         }
     }
     return !c.failed();
@@ -332,7 +332,7 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
                 c.readFloat(v.x), c.readFloat(v.y), c.readFloat(v.z);
                 if (axisRead) v = TransformPoint(mesh.inverseAxis, v);
             }
-            Imports3D().log("    %i vertices", count);
+            Log3D()("    %i vertices", count);
             break;
         }
         case 0x4111:
@@ -348,7 +348,7 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
                 c.readFloat(t.u), c.readFloat(t.v);
                 t.v = -t.v;
             }
-            Imports3D().log("    Mapping coordinates");
+            Log3D()("    Mapping coordinates");
             break;
         }
         case 0x4160:
@@ -356,21 +356,21 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
             axisRead = true;
             break;
         default:
-            Imports3D().log("    Unknown chunk ID 0x%X in Mesh chunk found!", c.id());
+            Log3D()("    Unknown chunk ID 0x%X in Mesh chunk found!", c.id());
         }
     }
     if (c.failed()) return 0;
     ComputeBoxCorners(mesh.vertices, mesh.boxCorners);
     if (axisRead) {
-        Imports3D().log("    boundings of \"%s\":", mesh.name.c_str());
+        Log3D()("    boundings of \"%s\":", mesh.name.c_str());
         const _tVector &lo = mesh.boxCorners[0], &hi = mesh.boxCorners[7];
-        Imports3D().log("      minimum: %f/%f/%f", lo.x, lo.y, lo.z);
-        Imports3D().log("      maximum: %f/%f/%f", hi.x, hi.y, hi.z);
+        Log3D()("      minimum: %f/%f/%f", lo.x, lo.y, lo.z);
+        Log3D()("      maximum: %f/%f/%f", hi.x, hi.y, hi.z);
     }
     for (size_t f = 0; f < mesh.faces.size(); f++) {
         for (i32 index : mesh.faces[f].index) {
             if (size_t(index) >= mesh.vertices.size()) {
-                Imports3D().log("Face %i of \"%s\" uses vertex %i of %i!", i32(f), mesh.name.c_str(), index,
+                Log3D()("Face %i of \"%s\" uses vertex %i of %i!", i32(f), mesh.name.c_str(), index,
                          i32(mesh.vertices.size()));
                 return 0;
             }
@@ -382,7 +382,7 @@ int c3DSfile::readMesh(c3DSchunk& parent, _t3DSLmesh& mesh) {
 int c3DSfile::readFaces(c3DSchunk& parent, _t3DSLmesh& mesh) {
     u16 count;
     if (!parent.readWord(count)) return 0;
-    Imports3D().log("    %i faces", count);
+    Log3D()("    %i faces", count);
     if (parent.left() < size_t(count) * 8) return 0;
     mesh.faces.resize(count);
     for (_t3DSLface& face : mesh.faces) {
@@ -398,7 +398,7 @@ int c3DSfile::readFaces(c3DSchunk& parent, _t3DSLmesh& mesh) {
             if (!c.readString(name)) return 0;
             auto found = materialIndex.find(name);
             if (found == materialIndex.end()) {
-                Imports3D().log("      material \"%s\" is not defined!", name.c_str());
+                Log3D()("      material \"%s\" is not defined!", name.c_str());
                 return 0;
             }
             u16 listed;
@@ -407,14 +407,14 @@ int c3DSfile::readFaces(c3DSchunk& parent, _t3DSLmesh& mesh) {
                 u16 face = 0;
                 c.readWord(face);
                 if (face >= mesh.faces.size()) {
-                    Imports3D().log("      material \"%s\" given to face %i of %i!", name.c_str(), face, count);
+                    Log3D()("      material \"%s\" given to face %i of %i!", name.c_str(), face, count);
                     return 0;
                 }
                 mesh.faces[face].material = found->second;
             }
-            Imports3D().log("      material \"%s\" (#%i) used by %i face(s)", name.c_str(), found->second, listed);
+            Log3D()("      material \"%s\" (#%i) used by %i face(s)", name.c_str(), found->second, listed);
         } else if (c.id() != 0x4150) {
-            Imports3D().log("      Unknown chunk ID 0x%X in Face chunk found!", c.id());
+            Log3D()("      Unknown chunk ID 0x%X in Face chunk found!", c.id());
         }
     }
     return !c.failed();
@@ -433,13 +433,13 @@ int c3DSfile::readAxis(c3DSchunk& c, _t3DSLmesh& mesh) {
         }
     mesh.inverseAxis = MatrixAffineInverse(mesh.axis);
     for (_tVector& v : mesh.vertices) v = TransformPoint(mesh.inverseAxis, v);
-    Imports3D().log("    Axis definition:");
-    Imports3D().log("      X axis: x=%f y=%f z=%f", mesh.xAxis[0], mesh.xAxis[1], mesh.xAxis[2]);
-    Imports3D().log("      Y axis: x=%f y=%f z=%f", mesh.yAxis[0], mesh.yAxis[1], mesh.yAxis[2]);
-    Imports3D().log("      Z axis: x=%f y=%f z=%f", mesh.zAxis[0], mesh.zAxis[1], mesh.zAxis[2]);
-    Imports3D().log("      center: x=%f y=%f z=%f", mesh.centre[0], mesh.centre[1], mesh.centre[2]);
-    Imports3D().log("    Inverse of axis definition:");
-    for (const auto& row : mesh.inverseAxis.m) Imports3D().log("      %f  %f  %f  %f", row[0], row[1], row[2], row[3]);
+    Log3D()("    Axis definition:");
+    Log3D()("      X axis: x=%f y=%f z=%f", mesh.xAxis[0], mesh.xAxis[1], mesh.xAxis[2]);
+    Log3D()("      Y axis: x=%f y=%f z=%f", mesh.yAxis[0], mesh.yAxis[1], mesh.yAxis[2]);
+    Log3D()("      Z axis: x=%f y=%f z=%f", mesh.zAxis[0], mesh.zAxis[1], mesh.zAxis[2]);
+    Log3D()("      center: x=%f y=%f z=%f", mesh.centre[0], mesh.centre[1], mesh.centre[2]);
+    Log3D()("    Inverse of axis definition:");
+    for (const auto& row : mesh.inverseAxis.m) Log3D()("      %f  %f  %f  %f", row[0], row[1], row[2], row[3]);
     return 1;
 }
 
@@ -454,10 +454,10 @@ int c3DSfile::readLight(c3DSchunk& parent, _t3DSLlight& light) {
             break;
         case 0x4610:
             light.isSpot = 1;
-            Imports3D().log("    Light is spotlight");
+            Log3D()("    Light is spotlight");
             break;
-        case 0x4620: Imports3D().log("    Light is deactivated"); break;
-        default: Imports3D().log("    Unknown chunk ID 0x%X in Light chunk found!", c.id());
+        case 0x4620: Log3D()("    Light is deactivated"); break;
+        default: Log3D()("    Unknown chunk ID 0x%X in Light chunk found!", c.id());
         }
     }
     return !c.failed();
@@ -472,9 +472,9 @@ int c3DSfile::readCamera(c3DSchunk& parent, _t3DSLcamera& camera) {
     while (c.next()) {
         if (c.id() == 0x4720) {
             if (!c.readFloat(camera.nearPlane) || !c.readFloat(camera.farPlane)) return 0;
-            Imports3D().log("    near z-plane: z == %f, far z-plane: z == %f", camera.nearPlane, camera.farPlane);
+            Log3D()("    near z-plane: z == %f, far z-plane: z == %f", camera.nearPlane, camera.farPlane);
         } else {
-            Imports3D().log("    Unknown chunk ID 0x%X in Camera chunk found!", c.id());
+            Log3D()("    Unknown chunk ID 0x%X in Camera chunk found!", c.id());
         }
     }
     camera.farPlane = 50000.0f;
@@ -492,7 +492,7 @@ int c3DSfile::readMaterial(c3DSchunk& parent) {
         case 0xA000:
             if (!c.readString(m.name)) return 0;
             materialIndex.emplace(m.name, i32(materials.size() - 1));
-            Imports3D().log("  Material: \"%s\"", m.name.c_str());
+            Log3D()("  Material: \"%s\"", m.name.c_str());
             break;
         case 0xA010:
         case 0xA020:
@@ -500,50 +500,50 @@ int c3DSfile::readMaterial(c3DSchunk& parent) {
             float* colour = c.id() == 0xA010 ? m.ambient : c.id() == 0xA020 ? m.diffuse : m.specular;
             const char* what = c.id() == 0xA010 ? "Ambient" : c.id() == 0xA020 ? "Diffuse" : "Specular";
             if (!ReadColour(c, colour)) return 0;
-            Imports3D().log("    %s: (%0.0f|%0.0f|%0.0f)", what, colour[0] * 255, colour[1] * 255, colour[2] * 255);
+            Log3D()("    %s: (%0.0f|%0.0f|%0.0f)", what, colour[0] * 255, colour[1] * 255, colour[2] * 255);
             break;
         }
         case 0xA050: {
             float amount = 0;
             if (!ReadAmount(c, amount)) return 0;
-            Imports3D().log("    Transparency: %0.2f%%", amount * 100);
+            Log3D()("    Transparency: %0.2f%%", amount * 100);
             m.transparency = amount;
             break;
         }
         case 0xA084:
             if (!ReadAmount(c, m.selfIllumination)) return 0;
-            Imports3D().log("    Self illuminating: %0.2f%%", m.selfIllumination * 100);
+            Log3D()("    Self illuminating: %0.2f%%", m.selfIllumination * 100);
             break;
         case 0xA081:
             m.twoSided = 1;
-            Imports3D().log("    Double sided");
+            Log3D()("    Double sided");
             break;
         case 0xA083:
             m.transparencyMode = kTransparencyAdditive;
-            Imports3D().log("    Additive transparency");
+            Log3D()("    Additive transparency");
             break;
         case 0xA100: {
             u16 shading;
             if (c.length() != 2 || !c.readWord(shading)) return 0;
             m.shading = i32(shading) - 1;
             static const char* const names[4] = {"Flat", "Gouraud", "Phong", "Metal"};
-            if (m.shading >= 0 && m.shading < 4) Imports3D().log("    %s shaded", names[m.shading]);
+            if (m.shading >= 0 && m.shading < 4) Log3D()("    %s shaded", names[m.shading]);
             break;
         }
         case 0xA200:
-            Imports3D().log("    Texture map");
+            Log3D()("    Texture map");
             if (!ReadMap(c, m.textureMap)) return 0;
             break;
         case 0xA220:
-            Imports3D().log("    Reflection (environment) map");
+            Log3D()("    Reflection (environment) map");
             if (!ReadMap(c, m.environmentMap)) return 0;
             break;
         case 0xA230:
-            Imports3D().log("    Bump map");
+            Log3D()("    Bump map");
             if (!ReadMap(c, m.bumpMap)) return 0;
             break;
         default:
-            if (!IsSkippedInMaterial(c.id())) Imports3D().log("    Unknown chunk ID 0x%X in Material chunk found!", c.id());
+            if (!IsSkippedInMaterial(c.id())) Log3D()("    Unknown chunk ID 0x%X in Material chunk found!", c.id());
         }
     }
     if (c.failed()) return 0;
@@ -568,45 +568,45 @@ int c3DSfile::readKeyframer(c3DSchunk& parent) {
     while (c.next()) {
         switch (c.id()) {
         case 0xB00A: {
-            Imports3D().log("  Header");
+            Log3D()("  Header");
             u16 revision;
             std::string name;
             i32 frames;
             if (!c.readWord(revision)) return 0;
-            Imports3D().log("    revision: %i", revision);
+            Log3D()("    revision: %i", revision);
             if (!c.readString(name)) return 0;
-            Imports3D().log("    filename: \"%s\"", name.c_str());
+            Log3D()("    filename: \"%s\"", name.c_str());
             if (!c.readSignedWord(frames)) return 0;
-            Imports3D().log("    %i frame(s)", frames);
+            Log3D()("    %i frame(s)", frames);
             frameCount = frames;
             break;
         }
         case 0xB001:
-            Imports3D().log("  Ambient light information");
+            Log3D()("  Ambient light information");
             if (!readNode(c, std::make_unique<c3DSlight_ambient>(), &lights)) return 0;
             break;
         case 0xB002:
-            Imports3D().log("  Mesh information");
+            Log3D()("  Mesh information");
             if (!readNode(c, std::make_unique<c3DSmesh>(), nullptr)) return 0;
             break;
         case 0xB003:
-            Imports3D().log("  Camera information");
+            Log3D()("  Camera information");
             if (!readNode(c, std::make_unique<c3DScamera>(), &cameras)) return 0;
             break;
         case 0xB004:
-            Imports3D().log("  Camera target information");
+            Log3D()("  Camera target information");
             if (!readNode(c, std::make_unique<c3DStarget>(), nullptr)) return 0;
             break;
         case 0xB005:
-            Imports3D().log("  Light information");
+            Log3D()("  Light information");
             if (!readNode(c, std::make_unique<c3DSlight_omni>(), &lights)) return 0;
             break;
         case 0xB006:
-            Imports3D().log("  Light target information");
+            Log3D()("  Light target information");
             if (!readNode(c, std::make_unique<c3DStarget>(), nullptr)) return 0;
             break;
         case 0xB007:
-            Imports3D().log("  Spotlight information");
+            Log3D()("  Spotlight information");
             if (!readNode(c, std::make_unique<c3DSlight_spot>(), &lights)) return 0;
             break;
         case 0xB008:
@@ -614,11 +614,11 @@ int c3DSfile::readKeyframer(c3DSchunk& parent) {
         case 0x7001:
             break;
         default:
-            Imports3D().log("  Unknown chunk ID 0x%X in Keyframer chunk found!", c.id());
+            Log3D()("  Unknown chunk ID 0x%X in Keyframer chunk found!", c.id());
         }
     }
     if (c.failed()) return 0;
-    Imports3D().log("Seeking for targets");
+    Log3D()("Seeking for targets");
     seekTargets();
     return 1;
 }
@@ -633,7 +633,7 @@ int c3DSfile::readNode(c3DSchunk& parent, std::unique_ptr<c3Dobject> node, std::
         switch (c.id()) {
         case 0xB010: {
             if (!node) {
-                Imports3D().log("\"%s\" has a second node header!", current->name.c_str());
+                Log3D()("\"%s\" has a second node header!", current->name.c_str());
                 return 0;
             }
             if (!readNodeHeader(c, node)) return 0;
@@ -646,45 +646,45 @@ int c3DSfile::readNode(c3DSchunk& parent, std::unique_ptr<c3Dobject> node, std::
             std::string name;
             if (!c.readString(name)) return 0;
             current->name = name;
-            Imports3D().log("    Instance Name: \"%s\"", name.c_str());
+            Log3D()("    Instance Name: \"%s\"", name.c_str());
             break;
         }
-        case 0xB012: Imports3D().log("    Prescale"); break;
+        case 0xB012: Log3D()("    Prescale"); break;
         case 0xB013:
             if (auto* mesh = dynamic_cast<c3Dmesh*>(current)) {
                 if (!c.readFloat(mesh->pivot[0]) || !c.readFloat(mesh->pivot[1]) || !c.readFloat(mesh->pivot[2]))
                     return 0;
-                Imports3D().log("    Pivot: x=%f y=%f z=%f", mesh->pivot[0], mesh->pivot[1], mesh->pivot[2]);
+                Log3D()("    Pivot: x=%f y=%f z=%f", mesh->pivot[0], mesh->pivot[1], mesh->pivot[2]);
             }
             break;
         case 0xB014:
         case 0xB015:
             break;
         case 0xB021:
-            Imports3D().log("    Rotation Track Tag");
+            Log3D()("    Rotation Track Tag");
             if (!readRotationTrack(c, current->rotationTrack.get())) return 0;
             break;
         case 0xB026:
-            Imports3D().log("    Morph Track Tag");
+            Log3D()("    Morph Track Tag");
             if (!readMorphTrack(c, *current)) return 0;
             break;
         case 0xB029:
-            Imports3D().log("    Hide Track Tag");
+            Log3D()("    Hide Track Tag");
             if (!readHideTrack(c, current->hideTrack.get())) return 0;
             break;
         case 0xB030: {
             u16 id;
             if (!c.readWord(id)) return 0;
-            Imports3D().log("    Node ID: %i", id);
+            Log3D()("    Node ID: %i", id);
             break;
         }
         default: {
             const _tValueTrackTag* tag = FindValueTrackTag(c.id());
             if (!tag) {
-                Imports3D().log("  Unknown chunk ID 0x%X in Keyframer object information chunk found!", c.id());
+                Log3D()("  Unknown chunk ID 0x%X in Keyframer object information chunk found!", c.id());
                 break;
             }
-            Imports3D().log("    %s Track Tag", tag->name);
+            Log3D()("    %s Track Tag", tag->name);
             if (!readValueTrack(c, (current->*tag->track).get())) return 0;
         }
         }
@@ -693,11 +693,11 @@ int c3DSfile::readNode(c3DSchunk& parent, std::unique_ptr<c3Dobject> node, std::
 }
 
 int c3DSfile::readNodeHeader(c3DSchunk& c, std::unique_ptr<c3Dobject>& node) {
-    Imports3D().log("    Node Header");
+    Log3D()("    Node Header");
     std::string name;
     i32 hierarchy;
     if (!c.readString(name)) return 0;
-    Imports3D().log("      Name: \"%s\"", name.c_str());
+    Log3D()("      Name: \"%s\"", name.c_str());
     if (!c.skip(4) || !c.readSignedWord(hierarchy)) return 0;
     node->name = name;
     switch (node->objectType) {
@@ -705,7 +705,7 @@ int c3DSfile::readNodeHeader(c3DSchunk& c, std::unique_ptr<c3Dobject>& node) {
         const _t3DSLmesh* mesh = name == "$$$DUMMY" ? nullptr : editorData->findMesh(name);
         if (!mesh) {
             if (name != "$$$DUMMY")
-                Imports3D().log("\"%s\" has no associated mesh! Treating it as dummy object.", name.c_str());
+                Log3D()("\"%s\" has no associated mesh! Treating it as dummy object.", name.c_str());
             node = std::make_unique<c3DStemp>();
             node->name = name;
         } else if (!copyEditorMesh(static_cast<c3DSmesh&>(*node), *mesh)) {
@@ -716,7 +716,7 @@ int c3DSfile::readNodeHeader(c3DSchunk& c, std::unique_ptr<c3Dobject>& node) {
     case k3DCamera: {
         const _t3DSLcamera* camera = editorData->findCamera(name);
         if (!camera) {
-            Imports3D().log("Camera \"%s\" of the keyframer is not in the 3D Editor!", name.c_str());
+            Log3D()("Camera \"%s\" of the keyframer is not in the 3D Editor!", name.c_str());
             return 0;
         }
         auto& node3ds = static_cast<c3DScamera&>(*node);
@@ -729,13 +729,13 @@ int c3DSfile::readNodeHeader(c3DSchunk& c, std::unique_ptr<c3Dobject>& node) {
         if (name.size() >= suffix.size() && StrIEq(std::string_view(name).substr(name.size() - suffix.size()), suffix))
             name.resize(name.size() - suffix.size());
         node->name = name + suffix;
-        Imports3D().log("        Changed object name to \"%s\"", node->name.c_str());
+        Log3D()("        Changed object name to \"%s\"", node->name.c_str());
         break;
     }
     default:
         break;
     }
-    Imports3D().log("      Hirachy: %i", hierarchy);
+    Log3D()("      Hirachy: %i", hierarchy);
     node->extra[1] = hierarchy;
     return 1;
 }
@@ -777,7 +777,7 @@ int c3DSfile::place(std::unique_ptr<c3Dobject> node) {
     } else {
         c3Dobject* p = lastNode;
         if (!p) {
-            Imports3D().log("\"%s\" (hierarchy %i) comes before any node it could belong to!", added->name.c_str(), number);
+            Log3D()("\"%s\" (hierarchy %i) comes before any node it could belong to!", added->name.c_str(), number);
             return 0;
         }
         // Every ancestor of the node read last ends its sibling chain, so the appends below
@@ -794,7 +794,7 @@ int c3DSfile::place(std::unique_ptr<c3Dobject> node) {
         int depth = 0;
         for (const c3Dobject* up = added->parent; up; up = up->parent) depth++;
         if (depth >= kMaxNodeDepth) {
-            Imports3D().log("\"%s\" is nested more than %i levels deep!", added->name.c_str(), kMaxNodeDepth);
+            Log3D()("\"%s\" is nested more than %i levels deep!", added->name.c_str(), kMaxNodeDepth);
             return 0;
         }
     }
@@ -833,7 +833,7 @@ int c3DSfile::readRotationTrack(c3DSchunk& c, cView3Di_rotation* target) {
         if (!ReadKeyHeader(c, frame, p)) return 0;
         for (float& v : values)
             if (!c.readFloat(v)) return 0;
-        Imports3D().log("        Values: %f, %f, %f, %f", values[0], values[1], values[2], values[3]);
+        Log3D()("        Values: %f, %f, %f, %f", values[0], values[1], values[2], values[3]);
         track->AddKey(frame, values, p.tension, p.continuity, p.bias, p.easeFrom, p.easeTo);
     }
     track->Prepare();
@@ -848,7 +848,7 @@ int c3DSfile::readHideTrack(c3DSchunk& c, cView3Di_enum* track) {
         // The frame's two words and a parameter word that hide keys leave empty.
         u16 frame;
         if (!c.readWord(frame)) return 0;
-        Imports3D().log("      Frame %i: change visibility", frame);
+        Log3D()("      Frame %i: change visibility", frame);
         if (!c.skip(4)) return 0;
         track->AddKey(frame, k % 2 == 0 ? 1 : 0);
     }
@@ -868,15 +868,15 @@ int c3DSfile::readMorphTrack(c3DSchunk& c, c3Dobject& node) {
         _tKeyParams p;
         std::string name;
         if (!ReadKeyHeader(c, frame, p) || !c.readString(name)) return 0;
-        Imports3D().log("        Value: \"%s\"", name.c_str());
+        Log3D()("        Value: \"%s\"", name.c_str());
         const _t3DSLmesh* shape = editorData->findMesh(name);
         if (!shape) {
-            Imports3D().log("Did not found mesh \"%s\" specified at %i seconds in object track of object \"%s\"!",
+            Log3D()("Did not found mesh \"%s\" specified at %i seconds in object track of object \"%s\"!",
                      name.c_str(), frame, node.name.c_str());
             return 0;
         }
         if (i32(shape->vertices.size()) != mesh->vertexCount()) {
-            Imports3D().log("The mesh \"%s\" does not has the same number of vertices as the original object \"%s\"!",
+            Log3D()("The mesh \"%s\" does not has the same number of vertices as the original object \"%s\"!",
                      name.c_str(), node.name.c_str());
             return 0;
         }
@@ -894,7 +894,7 @@ int c3DSfile::readMorphTrack(c3DSchunk& c, c3Dobject& node) {
 
 int c3DSfile::placeEditorMeshes() {
     if (editorData->meshes.empty()) return 1;
-    Imports3D().log("No keyframer: placing the %i mesh(es) of the 3D Editor where they were modelled",
+    Log3D()("No keyframer: placing the %i mesh(es) of the 3D Editor where they were modelled",
              i32(editorData->meshes.size()));
     for (const auto& mesh : editorData->meshes) {
         auto node = std::make_unique<c3DSmesh>();
@@ -957,7 +957,7 @@ void c3DSfile::seekTargets() {
         auto found = byName.find(AsciiLowerCopy(node->name + ".target"));
         if (found == byName.end()) continue;
         link->set(found->second);
-        Imports3D().log("Assigned \"%s\" as target to %s \"%s\"", found->second->name.c_str(), what, node->name.c_str());
+        Log3D()("Assigned \"%s\" as target to %s \"%s\"", found->second->name.c_str(), what, node->name.c_str());
     }
 }
 

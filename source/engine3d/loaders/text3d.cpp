@@ -1,5 +1,6 @@
 #include "engine3d/loaders/text3d.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -7,12 +8,6 @@
 #include "engine3d/draw/imports.h"
 #include "engine3d/loaders/materialscript.h"
 #include "engine3d/model/nodes3ds.h"
-#include "engine3d/shapes/bezier3d.h"
-#include "engine3d/shapes/lightray3d.h"
-#include "engine3d/shapes/particle3d.h"
-#include "engine3d/shapes/spike3d.h"
-#include "engine3d/shapes/water3d.h"
-#include "engine3d/shapes/wobbler3d.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 
@@ -75,7 +70,7 @@ int cText3Dfile::load(const char* fileName) {
     shapeVertices = 0;
     if (!fileName) return 0;
     if (loadsRunning >= kMaxMergeDepth) {
-        Imports3D().log("Could not load %s: scenes are merged more than %i levels deep!", fileName, kMaxMergeDepth);
+        Log3D()("Could not load %s: scenes are merged more than %i levels deep!", fileName, kMaxMergeDepth);
         return 0;
     }
     cScanner fileScanner;
@@ -117,10 +112,10 @@ void cText3Dfile::parseFile() {
         s.Error(-1, "Error on loading Text3D scene!");
     }
     s.Expect(kTokRBrace);
-    Imports3D().log("%s", "");
-    Imports3D().log("Object tree:");
+    Log3D()("%s", "");
+    Log3D()("Object tree:");
     traceTree();
-    Imports3D().log("%s", "");
+    Log3D()("%s", "");
 }
 
 void cText3Dfile::parseSceneBody() {
@@ -134,9 +129,9 @@ void cText3Dfile::parseSceneBody() {
             std::unique_ptr<cMaterial> material = ReadMaterial(s, float(frameCount));
             const std::string materialName = material->name;
             if (putMaterial(std::move(material)))
-                Imports3D().log("replaced material \"%s\"", materialName.c_str());
+                Log3D()("replaced material \"%s\"", materialName.c_str());
             else
-                Imports3D().log("added material \"%s\"", materialName.c_str());
+                Log3D()("added material \"%s\"", materialName.c_str());
         } else if (IsScriptWord(s, "object")) {
             s.NextToken();
             std::unique_ptr<c3Dobject> node = parseObject();
@@ -192,20 +187,29 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseObject() {
     } kTypes[] = {
         {"temporary", &cText3Dfile::parseTemporary},
         {"timemapper", &cText3Dfile::parseTimeMapper},
-        {"beziersurface", &cText3Dfile::parseBezierSurface},
-        {"spike", &cText3Dfile::parseSpike},
-        {"watersurface", &cText3Dfile::parseWaterSurface},
-        {"particle_splash", &cText3Dfile::parseParticleSplash},
-        {"particle_firework", &cText3Dfile::parseParticleFirework},
-        {"particle_weather_snow", &cText3Dfile::parseParticleWeatherSnow},
-        {"lightray", &cText3Dfile::parseLightRay},
-        {"wobbler", &cText3Dfile::parseWobbler},
         {"merge", &cText3Dfile::parseMerge},
     };
     for (const auto& type : kTypes) {
         if (!IsScriptWord(*scanner, type.word)) continue;
         scanner->NextToken();
         return (this->*type.parse)();
+    }
+    for (const _tShapeType& type : ShapeTypes()) {
+        if (!IsScriptWord(*scanner, type.word)) continue;
+        scanner->NextToken();
+        return parseShape(type.word);
+    }
+    scanner->CursorError(-1, "Object type expected!");
+    return nullptr;
+}
+
+std::unique_ptr<c3Dobject> cText3Dfile::parseShape(const char* typeWord) {
+    for (const _tShapeType& type : ShapeTypes()) {
+        if (std::strcmp(type.word, typeWord) != 0) continue;
+        std::unique_ptr<c3Dobject> node = type.make();
+        parseObjectBody(*node, [&](cScanner& s) { return type.statement(*node, s, *this); });
+        type.end(*node, *scanner, *this);
+        return node;
     }
     scanner->CursorError(-1, "Object type expected!");
     return nullptr;
@@ -322,17 +326,6 @@ std::unique_ptr<c3Dobject> cText3Dfile::parseTimeMapper() {
     });
     return node;
 }
-
-std::unique_ptr<c3Dobject> cText3Dfile::parseBezierSurface() { return parseScripted<c3Dbeziersurface>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseSpike() { return parseScripted<c3Dspike>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseWaterSurface() { return parseScripted<c3Dwatersurface>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseParticleSplash() { return parseScripted<c3Dp_splash>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseParticleFirework() { return parseScripted<c3Dp_firework>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseParticleWeatherSnow() {
-    return parseScripted<c3Dp_weather_snow>();
-}
-std::unique_ptr<c3Dobject> cText3Dfile::parseLightRay() { return parseScripted<c3Dlightray>(); }
-std::unique_ptr<c3Dobject> cText3Dfile::parseWobbler() { return parseScripted<c3Dwobbler>(); }
 
 std::unique_ptr<c3Dobject> cText3Dfile::parseMerge() {
     cScanner& s = *scanner;

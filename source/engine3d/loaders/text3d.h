@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/engine3d.h"
 #include "engine3d/model/file3d.h"
+#include "engine3d/model/shapetable.h"
 
 class cScanner;
 
-class cText3Dfile : public c3Dfile {
+class cText3Dfile : public c3Dscenereader {
 public:
     // 1 when the whole file parsed (the object tree is then logged); 0 after a scanner error,
     // which the scanner has logged with its place.
@@ -25,18 +25,12 @@ public:
     void appendSibling(c3Dobject& first, std::unique_ptr<c3Dobject> node);
     // The `parameter` block: keyframe tracks of node.
     void parseTracks(c3Dobject& node);
-    // Each reads one object of its type (the type word already passed) and returns the node.
+    // Each reads one object of its type (the type word already passed) and returns the node;
+    // parseShape those of the shape table.
     std::unique_ptr<c3Dobject> parseTemporary();
     std::unique_ptr<c3Dobject> parseTimeMapper();
-    std::unique_ptr<c3Dobject> parseBezierSurface();
-    std::unique_ptr<c3Dobject> parseSpike();
-    std::unique_ptr<c3Dobject> parseWaterSurface();
-    std::unique_ptr<c3Dobject> parseParticleSplash();
-    std::unique_ptr<c3Dobject> parseParticleFirework();
-    std::unique_ptr<c3Dobject> parseParticleWeatherSnow();
-    std::unique_ptr<c3Dobject> parseLightRay();
-    std::unique_ptr<c3Dobject> parseWobbler();
     std::unique_ptr<c3Dobject> parseMerge();
+    std::unique_ptr<c3Dobject> parseShape(const char* typeWord) override;
     // The type word and the object of that type.
     std::unique_ptr<c3Dobject> parseObject();
     // The statements of the scene up to its closing brace.
@@ -45,10 +39,6 @@ public:
     void parseFile();
 
     cScanner* scanner = nullptr;  // only during a load
-    // Serves merged scenes and particle textures; without one a merge cannot load.
-    _t3Dopener opener;
-    // Vertices the procedural shapes of this load have built or wave so far (TakeShapeVertices).
-    size_t shapeVertices = 0;
 
 private:
     // `"name" { statements }` for node: `object` and `parameter`, then whatever typeStatement
@@ -62,12 +52,4 @@ private:
 
     int nesting = 0;  // object definitions inside object definitions
     std::vector<c3Dobject*> openNodes;  // the definitions being read, outermost first
-    // A node of a type with its own statements (parseStatement, then endParse after the body).
-    template <typename Node>
-    std::unique_ptr<c3Dobject> parseScripted() {
-        auto node = std::make_unique<Node>();
-        parseObjectBody(*node, [&](cScanner& s) { return node->parseStatement(s, *this); });
-        node->endParse(*scanner, *this);
-        return node;
-    }
 };

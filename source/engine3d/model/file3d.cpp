@@ -173,7 +173,7 @@ void c3Dfile::traceTree() const {
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
-        Imports3D().log("%*s%s", depth, "", node->name.c_str());
+        Log3D()("%*s%s", depth, "", node->name.c_str());
         if (node->next) pending.push_back({node->next.get(), depth});
         if (node->child) pending.push_back({node->child.get(), depth + 2});
     }

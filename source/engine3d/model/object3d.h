@@ -113,13 +113,6 @@ protected:
     void copyTo(c3Dobject& to) const;
 };
 
-// A copy of a track of the same class (Clone keeps the class), or null.
-template <typename Track>
-std::unique_ptr<Track> CloneTrack(const std::unique_ptr<Track>& track) {
-    if (!track) return nullptr;
-    return std::unique_ptr<Track>(static_cast<Track*>(track->Clone().release()));
-}
-
 class c3Dcamera : public c3Dobject {
 public:
     c3Dcamera();

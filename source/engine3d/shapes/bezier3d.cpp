@@ -1,7 +1,7 @@
 #include "engine3d/shapes/bezier3d.h"
 
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/shapes/shapescript.h"
 #include "script/scanner.h"
 
@@ -34,7 +34,7 @@ void ExpectWord(cScanner& s, const char* word) {
 
 }  // namespace
 
-bool c3Dbeziersurface::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dbeziersurface::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (IsScriptWord(s, "material")) {
         s.NextToken();
         ReadShapeMaterial(s, file, material);
@@ -63,7 +63,7 @@ bool c3Dbeziersurface::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dbeziersurface::endParse(cScanner& s, cText3Dfile& file) {
+void c3Dbeziersurface::endParse(cScanner& s, c3Dscenereader& file) {
     cMaterial* faceMaterial = ShapeMaterial(s, file, material);
     if (!faceMaterial) return;
     TakeShapeVertices(s, file, size_t(steps + 1) * size_t(steps + 1));

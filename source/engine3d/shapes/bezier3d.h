@@ -8,7 +8,7 @@
 #include "engine3d/model/mesh3d.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 class c3Dbeziersurface : public c3Dmesh {
 public:
@@ -18,9 +18,9 @@ public:
 
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: checks the values and builds what they describe.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     // Sizes the mesh for the steps: the grid of vertices with their texture coordinates, two
     // faces of the material per cell, then the shape at time 0. False when memory fails.

@@ -6,9 +6,9 @@
 #include "engine3d/draw/polygon3d.h"
 #include "engine3d/draw/projector3d.h"
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
 #include "engine3d/model/file3d.h"
 #include "engine3d/model/mesh3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/shapes/shapescript.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
@@ -26,7 +26,7 @@ bool Finite(const _tVector& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 _tVector Translation(const _tMatrix& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
 
 // A position descriptor, `object` "name" or `vertex` n `of` "mesh" (the point's word passed).
-void ParsePoint(cScanner& s, cText3Dfile& file, _tRayPoint& point) {
+void ParsePoint(cScanner& s, c3Dscenereader& file, _tRayPoint& point) {
     if (IsScriptWord(s, "object")) {
         s.NextToken();
         const std::string name = s.ReadString();
@@ -80,7 +80,7 @@ c3Dlightray::c3Dlightray() : beam(std::make_unique<cMaterial>()), viewer(MatrixI
     beam->transparent = 1;
 }
 
-bool c3Dlightray::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dlightray::parseStatement(cScanner& s, c3Dscenereader& file) {
     const float length = float(file.frameCount);
     if (IsScriptWord(s, "origin")) {
         s.NextToken();
@@ -103,7 +103,7 @@ bool c3Dlightray::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dlightray::endParse(cScanner&, cText3Dfile&) {}
+void c3Dlightray::endParse(cScanner&, c3Dscenereader&) {}
 
 int c3Dlightray::update(float time, float a, float b, float c) {
     if (!c3Dobject::update(time, a, b, c)) return 0;

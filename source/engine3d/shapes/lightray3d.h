@@ -10,7 +10,7 @@
 #include "engine3d/model/object3d.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 // Where an end of the beam is: a position track in the ray's own frame, the position of a
 // node, or a vertex of a mesh; the nodes followed as they move.
@@ -35,9 +35,9 @@ public:
     c3Dlightray();
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: nothing to check; the ends resolve while drawing.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     int update(float time, float a, float b, float c) override;
     // Keeps the viewer: the beam's ends are world points.

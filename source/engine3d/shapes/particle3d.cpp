@@ -12,7 +12,7 @@
 #include "engine3d/draw/polygon3d.h"
 #include "engine3d/draw/projector3d.h"
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/model/vertexstage.h"
 #include "script/scanner.h"
 #include "textures/texture.h"
@@ -109,7 +109,7 @@ void c3Dparticle_system::copyParticlesTo(c3Dparticle_system& to) const {
         to.lastIndex = lastIndex;
         to.particleCount = particleCount;
     } else {
-        Imports3D().log("Too many particles: the copy of \"%s\" shows none", name.c_str());
+        Log3D()("Too many particles: the copy of \"%s\" shows none", name.c_str());
     }
     for (int i = 0; i < 4; i++) to.tint[i] = tint[i];
     to.blendMode = blendMode;
@@ -122,7 +122,7 @@ void c3Dparticle_system::copyParticlesTo(c3Dparticle_system& to) const {
     }
 }
 
-bool c3Dparticle_system::parseShared(cScanner& s, cText3Dfile& file) {
+bool c3Dparticle_system::parseShared(cScanner& s, c3Dscenereader& file) {
     if (IsScriptWord(s, "particle")) {
         s.NextToken();
         ExpectSecondWord(s, "count");
@@ -301,7 +301,7 @@ void c3Dp_splash::emit() {
     }
 }
 
-bool c3Dp_splash::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dp_splash::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (parseShared(s, file)) return true;
     float* value = nullptr;
     if (IsScriptWord(s, "starting")) {
@@ -341,7 +341,7 @@ bool c3Dp_splash::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dp_splash::endParse(cScanner&, cText3Dfile&) { emit(); }
+void c3Dp_splash::endParse(cScanner&, c3Dscenereader&) { emit(); }
 
 // ---- firework ----
 
@@ -446,7 +446,7 @@ std::unique_ptr<c3Dobject> c3Dp_firework::clone() const {
     return copy;
 }
 
-bool c3Dp_firework::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dp_firework::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (parseShared(s, file)) return true;
     if (IsScriptWord(s, "creator")) {
         s.NextToken();
@@ -505,7 +505,7 @@ bool c3Dp_firework::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dp_firework::endParse(cScanner&, cText3Dfile&) { emit(); }
+void c3Dp_firework::endParse(cScanner&, c3Dscenereader&) { emit(); }
 
 // ---- snow ----
 
@@ -548,7 +548,7 @@ std::unique_ptr<c3Dobject> c3Dp_weather_snow::clone() const {
     return copy;
 }
 
-bool c3Dp_weather_snow::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dp_weather_snow::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (parseShared(s, file)) return true;
     if (IsScriptWord(s, "time")) {
         speed = ReadTimeMultiplier(s);
@@ -567,4 +567,4 @@ bool c3Dp_weather_snow::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dp_weather_snow::endParse(cScanner&, cText3Dfile&) { emit(); }
+void c3Dp_weather_snow::endParse(cScanner&, c3Dscenereader&) { emit(); }

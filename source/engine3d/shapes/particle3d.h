@@ -7,7 +7,7 @@
 #include "render/render3d.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 struct _tTexture;
 
 // One particle of a system (the 2D morph has particles of its own).
@@ -68,7 +68,7 @@ protected:
     void copyParticlesTo(c3Dparticle_system& to) const;
     // The statements all three types share: `particle count`, `size` a `to` b, `file` and
     // `color`. False (nothing read) for any other word.
-    bool parseShared(cScanner& scanner, cText3Dfile& file);
+    bool parseShared(cScanner& scanner, c3Dscenereader& file);
 
 private:
     // One triangle-list draw of the batch, emptied.
@@ -83,10 +83,10 @@ public:
     void emit() override;
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: the particles start from the values the body gave, in
     // whatever order it gave them.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     float startTime = 0.0f;
     float gravity = 9.81f;
@@ -126,8 +126,8 @@ public:
     // Keeps the explosions sorted by start time; one with a start time already present goes
     // after those.
     virtual void addExplosion(const _tExplosion& explosion);
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     std::vector<_tExplosion> explosions;
     i32 explosionCount = 0;
@@ -145,8 +145,8 @@ public:
     int update(float time, float a, float b, float c) override;
     std::unique_ptr<c3Dobject> clone() const override;
     void emit() override;
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     float speed = 1.0f;  // time multiplier
     float xflatter = 0.05f;  // kept for the scene; the flakes fall straight

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/loaders/text3d.h"
 #include "engine3d/model/file3d.h"
+#include "engine3d/model/shapetable.h"
 #include "script/descriptors.h"
 #include "script/scanner.h"
 
-void TakeShapeVertices(cScanner& s, cText3Dfile& file, size_t count) {
+void TakeShapeVertices(cScanner& s, c3Dscenereader& file, size_t count) {
     if (count > kMaxShapeVertices - file.shapeVertices)
         s.Error(-1, "Procedural objects need more than %zu vertices!", kMaxShapeVertices);
     else

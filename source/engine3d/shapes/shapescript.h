@@ -10,7 +10,7 @@
 class c3Dfile;
 class cMaterial;
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 // Coordinates a shape builds are kept within this many units of its origin, so that no track
 // value makes a vertex that the projector cannot take.
@@ -22,7 +22,7 @@ constexpr float kMaxShapeCoordinate = 1.0e6f;
 constexpr size_t kMaxShapeVertices = 131072;
 
 // Takes count vertices of the file's allowance, or stops with the error saying so.
-void TakeShapeVertices(cScanner& scanner, cText3Dfile& file, size_t count);
+void TakeShapeVertices(cScanner& scanner, c3Dscenereader& file, size_t count);
 // A descriptor of n components over the file's length in frames.
 std::unique_ptr<cView3Di_position> ReadShapeTrack(cScanner& scanner, const c3Dfile& file, i32 n);
 // `"NAME"`: the name of a material the file already has, or the error naming it.

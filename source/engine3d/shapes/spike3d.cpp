@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/shapes/shapescript.h"
 #include "script/scanner.h"
 
@@ -25,7 +25,7 @@ void Axes(const float (&direction)[3], _tVector& u, _tVector& v, _tVector& w) {
 
 }  // namespace
 
-bool c3Dspike::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dspike::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (IsScriptWord(s, "material")) {
         s.NextToken();
         ReadShapeMaterial(s, file, material[0]);
@@ -72,7 +72,7 @@ bool c3Dspike::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dspike::endParse(cScanner& s, cText3Dfile& file) {
+void c3Dspike::endParse(cScanner& s, c3Dscenereader& file) {
     cMaterial* faceMaterials[4];
     for (int i = 0; i < 4; i++) {
         faceMaterials[i] = ShapeMaterial(s, file, material[i]);

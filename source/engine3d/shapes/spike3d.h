@@ -8,7 +8,7 @@
 #include "engine3d/model/mesh3d.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 class c3Dspike : public c3Dmesh {
 public:
@@ -20,9 +20,9 @@ public:
 
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: checks the values and builds what they describe.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     // Sizes the mesh for the steps: two faces (front and back) on every edge of the ring,
     // each with its own three vertices so that the facets stay sharp. The faces of an edge

@@ -6,8 +6,8 @@
 
 #include "base/numeric.h"
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
 #include "engine3d/model/file3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/shapes/particle3d.h"
 #include "engine3d/shapes/shapescript.h"
 #include "script/descriptors.h"
@@ -76,7 +76,7 @@ float NearestOnSegment(const _tVector& a, const _tVector& b, float x, float y, _
 
 c3Dwatersurface::c3Dwatersurface() = default;
 
-bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dwatersurface::parseStatement(cScanner& s, c3Dscenereader& file) {
     const float length = float(file.frameCount);
     if (IsScriptWord(s, "material")) {
         s.NextToken();
@@ -108,7 +108,7 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
         extraClipper.set(node);
     } else if (IsScriptWord(s, "splash")) {
         s.NextToken();
-        std::unique_ptr<c3Dobject> splash = file.parseParticleSplash();
+        std::unique_ptr<c3Dobject> splash = file.parseShape("particle_splash");
         if (!splash) s.Error(-1, "Could not load splash");
         splash->parent = this;
         splashes.push_back(std::move(splash));
@@ -133,7 +133,7 @@ bool c3Dwatersurface::parseStatement(cScanner& s, cText3Dfile& file) {
     return true;
 }
 
-void c3Dwatersurface::endParse(cScanner& s, cText3Dfile& file) {
+void c3Dwatersurface::endParse(cScanner& s, c3Dscenereader& file) {
     if (!material) material = file.defaultMaterial;
     if (!build(facesPerSide, Limited(unitTrack.get(), 0, 1.0f)))
         s.Error(-1, "Out of memory on allocating water surface \"%s\"!", name.c_str());

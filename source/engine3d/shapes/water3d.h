@@ -10,7 +10,7 @@
 #include "engine3d/model/nodes3ds.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 class c3Dwatersurface : public c3Dmesh {
 public:
@@ -21,9 +21,9 @@ public:
     c3Dwatersurface();
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: builds the grid.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     // Waves and rings at the time (in frames), the clipping when the clipper moved, normals.
     int update(float time, float a, float b, float c) override;

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "engine3d/loaders/materialscript.h"
-#include "engine3d/loaders/text3d.h"
 #include "engine3d/model/file3d.h"
 #include "engine3d/model/mesh3d.h"
+#include "engine3d/model/shapetable.h"
 #include "engine3d/shapes/shapescript.h"
 #include "script/scanner.h"
 
-bool c3Dwobbler::parseStatement(cScanner& s, cText3Dfile& file) {
+bool c3Dwobbler::parseStatement(cScanner& s, c3Dscenereader& file) {
     if (IsScriptWord(s, "objects")) {
         s.NextToken();
         objects.clear();
@@ -49,7 +49,7 @@ bool c3Dwobbler::parseStatement(cScanner& s, cText3Dfile& file) {
 }
 
 // Every statement checks itself as it is read.
-void c3Dwobbler::endParse(cScanner&, cText3Dfile&) {}
+void c3Dwobbler::endParse(cScanner&, c3Dscenereader&) {}
 
 void c3Dwobbler::addMesh(c3Dmesh& mesh) {
     _tTargetLink link;

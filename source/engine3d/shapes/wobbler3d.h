@@ -13,7 +13,7 @@
 #include "engine3d/model/object3d.h"
 
 class cScanner;
-class cText3Dfile;
+class c3Dscenereader;
 
 class c3Dwobbler : public c3Dobject {
 public:
@@ -25,9 +25,9 @@ public:
 
     // One statement of this type in a scene script at the current word; false (nothing read)
     // when the word is not one of them. Errors unwind through the scanner.
-    bool parseStatement(cScanner& scanner, cText3Dfile& file);
+    bool parseStatement(cScanner& scanner, c3Dscenereader& file);
     // After the closing brace: checks the values and builds what they describe.
-    void endParse(cScanner& scanner, cText3Dfile& file);
+    void endParse(cScanner& scanner, c3Dscenereader& file);
 
     // Takes the tracks' values for the frame.
     int update(float time, float a, float b, float c) override;
