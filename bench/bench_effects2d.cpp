@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "effects2d/slideshow.h"
 #include "molt/lookup.h"
@@ -117,7 +118,7 @@ struct Scene {
         dd_fullscreen = false;
         dd_requestedScreenWidth = kWidth;
         dd_requestedScreenHeight = kHeight;
-        ok = InitDD() && ZELTinit() && ZELT2extendedInit();
+        ok = InitDD(NewDevice3D) && ZELTinit() && ZELT2extendedInit();
         demo = std::make_unique<cZELTdemo>();
         ok = ok && ReadDemoScript(*demo, "bench.dem");
     }

@@ -25,6 +25,7 @@
 #include "effects2d/scrolly.h"
 #include "effects2d/sprite.h"
 #include "effects2d/wobble.h"
+#include "app/backends.h"
 #include "molt/moltddrw.h"
 #include "textures/font.h"
 #include "textures/picture.h"
@@ -41,7 +42,7 @@ struct Display {
         dd_requestedScreenWidth = 640;
         dd_requestedScreenHeight = 480;
         dd_fullscreen = false;
-        ok = InitDD();
+        ok = InitDD(NewDevice3D);
     }
     ~Display() { DDReleaseAll(); }
     bool ok;

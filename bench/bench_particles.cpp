@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "replaybench.h"
 #include "base/random.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/particle3d.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/shapes/particle3d.h"
+#include "replaybench.h"
 #include "textures/texture.h"
 
 using namespace render;

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "gen/imagewrite.h"
 #include "molt/lookup.h"
@@ -33,7 +34,7 @@ bool InitPlayer() {
         dd_fullscreen = false;
         dd_requestedScreenWidth = 640;
         dd_requestedScreenHeight = 480;
-        return InitDD() && ZELTinit() && ZELT2extendedInit();
+        return InitDD(NewDevice3D) && ZELTinit() && ZELT2extendedInit();
     }();
     return ok;
 }

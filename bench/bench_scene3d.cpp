@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/mesh3d.h"
 #include "lib3dsbench.h"
-#include "engine3d/file3ds.h"
-#include "engine3d/mesh3d.h"
 #include "molt/lookup.h"
 
 namespace fs = std::filesystem;

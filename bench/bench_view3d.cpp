@@ -32,17 +32,17 @@
 #include <string>
 #include <vector>
 
-#include "lib3dsbench.h"
-#include "replaybench.h"
-#include "view3dbench.h"
 #include "app/commands.h"
 #include "base/logbook.h"
-#include "engine3d/view3d.h"
+#include "lib3dsbench.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "render/display.h"
+#include "replaybench.h"
 #include "timeline/demo.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
+#include "view3dbench.h"
 
 namespace fs = std::filesystem;
 using namespace render;

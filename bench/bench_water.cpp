@@ -11,18 +11,18 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/camera3d.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3d.h"
-#include "engine3d/lightray3d.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/particle3d.h"
-#include "engine3d/projector3d.h"
-#include "engine3d/water3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/model/file3d.h"
+#include "engine3d/model/nodes3ds.h"
+#include "engine3d/shapes/lightray3d.h"
+#include "engine3d/shapes/particle3d.h"
+#include "engine3d/shapes/water3d.h"
 #include "molt/moltddrw.h"
 #include "platform/capture.h"
-#include "render/render3d.h"
 #include "render/display.h"
+#include "render/render3d.h"
+#include "view3d/camera3d.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // What the benchmarks of view3D share: the player's commands and a windowless display, and a
 // view3D body read from a file as a script reads it.
 #pragma once
+#include "app/backends.h"
 #include "app/commands.h"
-#include "engine3d/view3d.h"
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace view3dbench {
 
@@ -14,7 +15,7 @@ inline bool OpenDisplay(int width, int height) {
     dd_requestedScreenWidth = width;
     dd_requestedScreenHeight = height;
     dd_fullscreen = false;
-    return InitDD();
+    return InitDD(NewDevice3D);
 }
 
 // The player's commands and its display; false when either cannot be had.

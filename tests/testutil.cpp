@@ -6,7 +6,16 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include "app/backends.h"
+
 namespace fs = std::filesystem;
+
+namespace {
+
+// The tests draw 3D through the display layer's device and settings, as the player does.
+const bool kEngineImports = (Get3DAPI(Engine3DImports()), true);
+
+}  // namespace
 
 namespace testutil {
 

@@ -25,6 +25,13 @@ public:
     i32 mode = kModeHold;
 };
 
+// A copy of a track of the same class (Clone keeps the class), or null.
+template <typename Track>
+std::unique_ptr<Track> CloneTrack(const std::unique_ptr<Track>& track) {
+    if (!track) return nullptr;
+    return std::unique_ptr<Track>(static_cast<Track*>(track->Clone().release()));
+}
+
 // A vector of n floats; used alone it is a constant.
 class cView3Di_position : public cView3Dinterpolator {
 public:

@@ -2,12 +2,21 @@
 
 #include <cstdio>
 
+#include "base/logbook.h"
+#include "base/parallel.h"
+#include "molt/moltddrw.h"
 #include "platform/audio.h"
 #include "platform/audio_output.h"
 #include "platform/output.h"
 #include "platform/window.h"
 
 namespace {
+
+render::Device3D* CurrentDevice3D() { return D3Ddevice; }
+
+bool HardwareFiltering() { return dd_hardware; }
+
+bool WBufferAllowed() { return dd_wBufferAllowed; }
 
 bool OpenCaptures(const ViewerOptions& o, BackEnds* b) {
     std::string error;
@@ -41,11 +50,23 @@ bool OpenCaptures(const ViewerOptions& o, BackEnds* b) {
 
 }  // namespace
 
+std::unique_ptr<render::Device3D> NewDevice3D() {
+    // Two threads draw, and the scenes' loops share them.
+    SetParallelThreads(2);
+    return render::CreateSoftwareDevice3D(2);
+}
+
+const _t3Dimport& Engine3DImports() {
+    static const _t3Dimport imports{CurrentDevice3D, HardwareFiltering, WBufferAllowed, LogWrite};
+    return imports;
+}
+
 bool OpenBackEnds(const ViewerOptions& o, bool headless, bool fullscreen, const char* caption, BackEnds* b) {
     if (!OpenCaptures(o, b)) {
         b->captures.clear();
         return false;
     }
+    Get3DAPI(Engine3DImports());
     // Captures follow the fixed-step clock too, so their frames and sound stay in step; an
     // author's run follows the wall clock whatever it shows or records.
     if (!o.author && !o.watch && (headless || o.fpsGiven || !b->captures.empty() || !o.wavFile.empty())) {

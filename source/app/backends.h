@@ -1,13 +1,14 @@
 // The back ends of a run, chosen once at start from the options, each from its table of
 // operations: where frames are shown (a window or nowhere), where the sound goes (a device,
 // nowhere or a WAV file), which clock drives the frames (steady or fixed-step), and where
-// frames are captured (PNG files, a video).
+// frames are captured (PNG files, a video), and the 3D device with what the 3D engine is given.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "engine3d/engine3d.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 
@@ -19,7 +20,15 @@ struct BackEnds {
     bool wavIsTemporary = false;
 };
 
-// Chooses and opens the back ends; false, after a line on standard error, when one cannot be
+// The 3D device for the display layer (InitDD), made anew at every mode set-up: the software
+// rasterizer on two threads, which the scenes' shared loops use as well.
+std::unique_ptr<render::Device3D> NewDevice3D();
+
+// What the 3D engine imports (Get3DAPI): the display layer's device (with its screen window),
+// the renderer's filtering, the w-buffer option and the logbook.
+const _t3Dimport& Engine3DImports();
+
+// Chooses and opens the back ends, and gives the 3D engine its imports; false, after a line on standard error, when one cannot be
 // opened (nothing is left open then). A headless run has no window and no sound device.
 bool OpenBackEnds(const ViewerOptions& options, bool headless, bool fullscreen, const char* caption,
                   BackEnds* backEnds);

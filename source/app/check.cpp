@@ -92,7 +92,7 @@ bool SetUpCheckDisplay(BackEnds* backEnds) {
         return false;
     }
     dd_fullscreen = false;
-    if (!InitDD()) {
+    if (!InitDD(NewDevice3D)) {
         Fatal("InitDD() failed!");
         return false;
     }

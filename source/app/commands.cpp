@@ -1,13 +1,10 @@
 #include "app/commands.h"
 
 #include "effects2d/factories.h"
-#include "engine3d/fade3d.h"
-#include "engine3d/flare3d.h"
-#include "engine3d/view3d.h"
-#include "script/scanner.h"
 #include "sound/music_volume.h"
 #include "sound/sample.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace {
 
@@ -36,23 +33,12 @@ const _tZELTcommandEntry kExtended[] = {
     {"blob", 0xFE000014, NewZELTblob},
 };
 
-// The view3D subcommands of the extended set.
-const _tZELT3Dcommand kExtended3D[] = {
-    {"flare", kTokIdentifier, 0xFE000300, NewZELT3Dflare},
-    {"fade_to_color", kTokIdentifier, 0xFE000400, NewZELT3Dfade_to_color},
-};
-
 }  // namespace
 
 int ZELT2extendedInit() {
     for (const _tZELTcommandEntry& entry : kExtended)
         if (!ZELTregister(&entry)) return 0;
-    // The subcommand registry outlives a restart of the commands (ZELTinit): entries it kept
-    // from an earlier run stay as they are.
-    if (!Init3DCommands()) return 0;
-    for (const _tZELT3Dcommand& entry : kExtended3D)
-        if (Find3DCommandId(entry.id) != &entry && !Register3DCommand(&entry)) return 0;
-    return 1;
+    return Register3DExtended() ? 1 : 0;
 }
 
 int InitCommandRegistries() {

@@ -490,7 +490,7 @@ int RunPlayer() {
     if (!OpenBackEnds(o, headless, g_app.fullscreen, kCaption, &g_player.backEnds)) return kExitStartupFailed;
     dd_fullscreen = g_app.fullscreen && !headless;
     dd_rgb555 = o.rgb555;
-    if (!InitDD()) {
+    if (!InitDD(NewDevice3D)) {
         Fatal("InitDD() failed!");
         CloseBackEnds(g_player.backEnds);
         return kExitStartupFailed;

@@ -5,14 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine3d/camera3d.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3d.h"
-#include "engine3d/material.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/engine3d.h"
 #include "molt/moltddrw.h"
+#include "view3d/camera3d.h"
 
 namespace {
 
@@ -157,8 +152,8 @@ int TPerformanceTest3D::Render3D(double seconds, const _tGUIFont* font) {
     if (D3Ddevice->Clear2(1, &window, render::D3DCLEAR_TARGET | render::D3DCLEAR_ZBUFFER, 0x00081020, 1.0f, 0) != D3D_OK)
         return 0;
     projector->projection = MatrixIdentity();
-    camera->setup(projector.get());
-    scene->root->transformTree(projector->viewMatrix);
+    const _t3Dexport& engine = Engine3D();
+    engine.viewScene(*scene, *camera, *projector);
     D3Ddevice->SetWFar(camera->farPlane + projector->focal);
     // One scale both ways, the one that keeps a 4:3 view's height: the torus stays whole on
     // wide screens, which see more on either side instead.
@@ -167,10 +162,9 @@ int TPerformanceTest3D::Render3D(double seconds, const _tGUIFont* font) {
     const float scale = std::min(x, float(vm_vheight) * 0.5f * 4.0f / 3.0f);
     projector->projection.m[0][0] *= scale;
     projector->projection.m[1][1] *= scale;
-    if (!drawer->beginFrame()) return 0;
-    const int drawn = scene->root->drawTree(projector.get(), 1);
-    const int flushed = drawer->flushTransparent();
-    if (!drawer->endFrame() || !drawn || !flushed) return 0;
+    if (!engine.beginFrame(*drawer)) return 0;
+    const int drawn = engine.drawScene(*scene, {}, *projector);
+    if (!engine.endFrame(*drawer) || !drawn) return 0;
 
     // The frame rate in the top left corner of the screen window.
     void* bits = nullptr;

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "base/logbook.h"
-#include "engine3d/view3d.h"
 #include "molt/moltddrw.h"
 #include "platform/audio.h"
 #include "script/scanner.h"
 #include "textures/pcx.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace {
 

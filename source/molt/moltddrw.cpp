@@ -5,7 +5,6 @@
 
 #include "base/dxerrors.h"
 #include "base/logbook.h"
-#include "base/parallel.h"
 #include "platform/output.h"
 
 using render::Device3D;
@@ -68,6 +67,7 @@ bool g_zbufferFailed = false, g_zbufferRetry = false;
 
 std::unique_ptr<Surface> g_primary, g_secondary, g_temporary, g_zbuffer;
 std::unique_ptr<Device3D> g_device;
+Device3DFactory g_makeDevice = nullptr;
 
 const char kSource[] = "source\\molt\\moltddrw";
 
@@ -287,7 +287,8 @@ bool SetDefaultRenderStates() {
 
 }  // namespace
 
-bool InitDD() {
+bool InitDD(Device3DFactory makeDevice) {
+    g_makeDevice = makeDevice;
     g_currentDevice = -1;
     int defaultDevice = -1;
     int count = 0;
@@ -391,9 +392,8 @@ bool DDChangeMode(int mode, int renderer) {
     g_zbufferFailed = false;
     g_zbufferRetry = false;
 
-    // Two threads draw, and the scene's loops share them.
-    g_device = render::CreateSoftwareDevice3D(2);
-    SetParallelThreads(2);
+    g_device = g_makeDevice ? g_makeDevice() : nullptr;
+    if (!g_device) return DD_FAIL(DDERR_GENERIC);
     if (g_device->SetRenderTarget(g_secondary.get(), g_zbuffer.get()) != D3D_OK) return DD_FAIL(DDERR_GENERIC);
     Viewport viewport{vm_x0, vm_y0, vm_vwidth, vm_vheight, 0.0f, 1.0f};
     if (g_device->SetViewport(viewport) != D3D_OK) {

@@ -44,7 +44,11 @@ extern render::Surface* DDSsecondary;
 extern render::Surface* DDStemporary;
 extern render::Device3D* D3Ddevice;
 
-bool InitDD();
+// Makes the 3D device that draws into DDSsecondary; the display layer asks for a new one
+// whenever it sets up a mode (at start, on a device or mode change).
+using Device3DFactory = std::unique_ptr<render::Device3D> (*)();
+
+bool InitDD(Device3DFactory makeDevice);
 bool DDChangeDevice(int device);
 bool DDChangeMode(int mode, int renderer);
 // Shows the finished frame (DDSsecondary) and counts it.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "base/logbook.h"
 #include "base/random.h"
@@ -74,7 +75,7 @@ protected:
         dd_rgb555 = rgb555;
         dd_requestedScreenWidth = modeWidth;
         dd_requestedScreenHeight = modeHeight;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         dd_requestedWindowWidth = width;
         dd_requestedWindowHeight = height;
         ASSERT_TRUE(DDChangeMode(-1, -1));

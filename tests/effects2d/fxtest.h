@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "base/random.h"
 #include "molt/moltddrw.h"
@@ -112,7 +113,7 @@ protected:
         dd_requestedScreenWidth = width;
         dd_requestedScreenHeight = height;
         dd_fullscreen = false;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         platform::SetTickSource(&ticks);
         RandomSeed(1);
         mem.log.clear();

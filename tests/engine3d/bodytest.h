@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "engine3d/text3d.h"
+#include "engine3d/loaders/text3d.h"
 #include "script/scanner.h"
 #include "textures/picturefiles.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/projector3d.h"
 #include "molt/moltddrw.h"
 #include "render/render3d.h"
 

@@ -10,11 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "engine3d/text3d.h"
-#include "molt/moltddrw.h"
-#include "timeline/demo.h"
-#include "textures/picturefiles.h"
 #include "chunks.h"
+#include "engine3d/loaders/text3d.h"
+#include "molt/moltddrw.h"
+#include "textures/picturefiles.h"
+#include "timeline/demo.h"
+#include "view3d/collector3ds.h"
 
 namespace scenefiles {
 
@@ -52,7 +53,7 @@ protected:
         files["3ds\\test.T3D"] = text;
         log.clear();
         auto file = std::make_unique<cText3Dfile>();
-        file->demo = &demo;
+        file->opener = DemoOpener(&demo);
         if (!file->load("3ds\\test.T3D")) return nullptr;
         return file;
     }

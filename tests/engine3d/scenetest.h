@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/object3d.h"
+#include "engine3d/model/object3d.h"
 
 namespace scenetest {
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/text3d.h"
+#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/mesh3d.h"
 #include "script/scanner.h"
 #include "textures/picturefiles.h"
 

@@ -8,20 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "base/logbook.h"
-#include "engine3d/animation3d.h"
-#include "engine3d/collector3ds.h"
-#include "engine3d/materialscript.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/view3d.h"
+#include "chunks.h"
+#include "engine3d/loaders/description.h"
+#include "engine3d/loaders/materialscript.h"
+#include "engine3d/model/mesh3d.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
+#include "scenefiles.h"
 #include "script/scanner.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
 #include "timeline/demo.h"
-#include "chunks.h"
-#include "scenefiles.h"
+#include "view3d/animation3d.h"
+#include "view3d/collector3ds.h"
+#include "view3d/view3d.h"
 
 namespace {
 
@@ -211,7 +213,7 @@ TEST_F(Animation3D, TheCollectorLoadsEachSceneOnceAndResolvesItsMaps) {
     dd_fullscreen = false;
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 240;
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     // WOOD has alpha: the material that shows it becomes transparent.
     files["textures\\WOOD.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     files["3ds\\shiny.dsc"] =
@@ -245,7 +247,7 @@ TEST_F(Animation3D, View3DUsesItsSceneEveryFrameAndRefusesWhatItCannotDo) {
     dd_fullscreen = false;
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 240;
-    ASSERT_TRUE(InitDD());  // a frame opens a 3D scene on the device
+    ASSERT_TRUE(InitDD(NewDevice3D));  // a frame opens a 3D scene on the device
     cZELTdemo demo;
     struct Parse {
         cZELTview3D* view;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/bezier3d.h"
-#include "engine3d/spike3d.h"
+#include "engine3d/shapes/bezier3d.h"
+#include "engine3d/shapes/spike3d.h"
 #include "scenetest.h"
 #include "shapetest.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/material.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
 #include "render/display.h"
 #include "textures/texture.h"
 
@@ -58,6 +58,7 @@ protected:
 
     RecordingDevice device;
     DeviceScope scope{&device};
+    const c3Ddrawer frame{1};  // what the materials draw with
 };
 
 }  // namespace
@@ -156,20 +157,20 @@ TEST_F(Drawing, StatesAreSetOnlyWhenTheyChange) {
     c.shading = kShadingGouraud;
     c.transparencyMode = kTransparencyAdditive;
     c.textureMap = MapOf(wood.texture, 1);
-    ASSERT_EQ(a.apply(0), 1);
+    ASSERT_EQ(a.apply(frame, 0), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 9=1", "state 19=5", "state 20=6", "texture none", "state 22=2"}));
     Forget();
-    ASSERT_EQ(b.apply(0), 1);
+    ASSERT_EQ(b.apply(frame, 0), 1);
     EXPECT_TRUE(device.calls.empty());
-    ASSERT_EQ(b.apply(1), 1);
+    ASSERT_EQ(b.apply(frame, 1), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 22=1"}));
     Forget();
-    ASSERT_EQ(c.apply(1), 1);
+    ASSERT_EQ(c.apply(frame, 1), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 9=2", "state 19=5", "state 20=2", "texture wood"}));
     Forget();
     // After a reset everything is set again.
     ResetStateCache();
-    ASSERT_EQ(c.apply(1), 1);
+    ASSERT_EQ(c.apply(frame, 1), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 9=2", "state 19=5", "state 20=2", "texture wood", "state 22=1"}));
 }
 
@@ -190,7 +191,7 @@ TEST_F(Drawing, BlendFollowsTheTransparencyModeAndTwoSidedNeverCulls) {
         m.transparencyMode = c.mode;
         m.twoSided = 1;
         Forget();
-        ASSERT_EQ(m.apply(0), 1);
+        ASSERT_EQ(m.apply(frame, 0), 1);
         Texts expected = {"state 9=2"};
         expected.insert(expected.end(), c.blend.begin(), c.blend.end());
         expected.insert(expected.end(), {"texture none", "state 22=1"});
@@ -218,7 +219,7 @@ TEST_F(Drawing, TextureAmountGivesOneOrTwoPasses) {
         m.textureMap = MapOf(wood.texture, c.amount);
         Forget();
         _tScreenPolygon p = Polygon(&m);
-        ASSERT_EQ(m.drawPolygon(p, 0), 1);
+        ASSERT_EQ(m.drawPolygon(frame, p, 0), 1);
         Texts calls;
         for (const std::string& t : device.texts())
             if (t.rfind("state", 0) != 0) calls.push_back(t);
@@ -236,7 +237,7 @@ TEST_F(Drawing, EnvironmentMapAddsAReflectionPass) {
     m.environmentMap = MapOf(chrome.texture, 0.6f);
     m.transparency = 0.5f;
     _tScreenPolygon p = Polygon(&m, 4);
-    ASSERT_EQ(m.drawPolygon(p, 0), 1);
+    ASSERT_EQ(m.drawPolygon(frame, p, 0), 1);
     EXPECT_EQ(device.texts(), (Texts{"state 9=2", "state 19=5", "state 20=6", "texture wood", "state 22=2",
                                      "draw fan 4", "state 19=5", "state 20=2", "texture chrome", "draw fan 4"}));
     EXPECT_EQ(StateCache().blendMode, kTransparencyAdditive);
@@ -260,7 +261,7 @@ TEST_F(Drawing, AReflectionMapWithoutItsTextureAddsNothing) {
         m.environmentMap->texture = missing;
         _tScreenPolygon p = Polygon(&m);
         Forget();
-        ASSERT_EQ(m.drawPolygon(p, 0), 1);
+        ASSERT_EQ(m.drawPolygon(frame, p, 0), 1);
         ASSERT_EQ(device.draws().size(), 1u) << "no white pass over the face";
         EXPECT_EQ(device.draws()[0].vertices[0].diffuse, 0xC8102030u);
     }
@@ -270,7 +271,7 @@ TEST_F(Drawing, PrimitiveFollowsTheVertexCount) {
     cMaterial m;
     for (int count = 1; count <= 8; count++) {
         _tScreenPolygon p = Polygon(&m, count);
-        ASSERT_EQ(m.drawPolygon(p, 0), 1);
+        ASSERT_EQ(m.drawPolygon(frame, p, 0), 1);
     }
     Texts draws;
     for (const auto& call : device.draws()) {
@@ -286,9 +287,9 @@ TEST_F(Drawing, AFailingDeviceCallFailsTheMaterial) {
     cMaterial m;
     _tScreenPolygon p = Polygon(&m);
     device.failState = D3DRENDERSTATE_CULLMODE;
-    EXPECT_EQ(m.apply(0), 0);
-    EXPECT_EQ(m.drawPolygon(p, 0), 0);
-    EXPECT_TRUE(device.draws().empty());
     c3Ddrawer drawer(2);
+    EXPECT_EQ(m.apply(frame, 0), 0);
+    EXPECT_EQ(m.drawPolygon(frame, p, 0), 0);
+    EXPECT_TRUE(device.draws().empty());
     EXPECT_EQ(drawer.submit(p, false), 0);
 }

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/material.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/model/nodes3ds.h"
 #include "scenetest.h"
 
 using namespace render;

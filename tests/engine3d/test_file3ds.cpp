@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "engine3d/file3ds.h"
-#include "engine3d/nodes3ds.h"
-#include "molt/lookup.h"
 #include "chunks.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/nodes3ds.h"
+#include "molt/lookup.h"
 #include "scenetest.h"
 #include "testutil.h"
 

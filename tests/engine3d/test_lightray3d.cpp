@@ -8,10 +8,10 @@
 
 #include "bodytest.h"
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/lightray3d.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/model/mesh3d.h"
+#include "engine3d/shapes/lightray3d.h"
 #include "render/render3d.h"
 #include "scenetest.h"
 

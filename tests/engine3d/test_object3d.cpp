@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/file3d.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/morphtrack.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/projector3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/model/file3d.h"
+#include "engine3d/model/mesh3d.h"
+#include "engine3d/model/morphtrack.h"
+#include "engine3d/model/nodes3ds.h"
 #include "scenetest.h"
 
 using namespace scenetest;

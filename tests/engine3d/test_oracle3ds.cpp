@@ -35,10 +35,10 @@
 #include <gtest/gtest.h>
 
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/file3ds.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/polygon3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/polygon3d.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/nodes3ds.h"
 #include "molt/lookup.h"
 #include "render/display.h"
 #include "scenetest.h"
@@ -364,7 +364,8 @@ TEST(Oracle3DSMaterial, AHalfTransparentReflectiveMaterialReflectsAtHalfStrength
     polygon.count = 3;
     polygon.material = material;
     for (int i = 0; i < 3; i++) polygon.vertices[i] = {};
-    ASSERT_EQ(material->drawPolygon(polygon, 0), 1);
+    const c3Ddrawer drawer(1);
+    ASSERT_EQ(material->drawPolygon(drawer, polygon, 0), 1);
     const auto draws = device.draws();
     ASSERT_EQ(draws.size(), 2u) << "the face, then its reflection";
     // trunc(1 x (1 - 0.5) x 255)

@@ -8,23 +8,25 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/backends.h"
 #include "base/logbook.h"
 #include "base/random.h"
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/material.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/particle3d.h"
-#include "engine3d/projector3d.h"
-#include "engine3d/text3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/nodes3ds.h"
+#include "engine3d/shapes/particle3d.h"
 #include "render/display.h"
-#include "script/scanner.h"
+#include "scenefiles.h"
 #include "scenetest.h"
+#include "script/scanner.h"
 #include "textures/picturefiles.h"
 #include "textures/texture.h"
 #include "timeline/collector.h"
 #include "timeline/demo.h"
-#include "scenefiles.h"
+#include "view3d/collector3ds.h"
 
 using namespace render;
 using drawtest::DeviceScope;
@@ -299,14 +301,14 @@ protected:
         dd_fullscreen = false;
         dd_requestedScreenWidth = 320;
         dd_requestedScreenHeight = 240;
-        ASSERT_TRUE(InitDD());  // textures are made for the display's device
+        ASSERT_TRUE(InitDD(NewDevice3D));  // textures are made for the display's device
         files["textures\\flake.TGA"] = picturetest::TgaHeader(10, 2, 1, 32) + "\x81\x10\x20\x30\x40";
     }
     std::unique_ptr<cText3Dfile> Load(const std::string& text) {
         files["3ds\\sparks.T3D"] = text;
         log.clear();
         auto file = std::make_unique<cText3Dfile>();
-        file->demo = &demo;
+        file->opener = DemoOpener(&demo);
         if (!file->load("3ds\\sparks.T3D")) return nullptr;
         return file;
     }
@@ -916,7 +918,7 @@ TEST_F(ParticleDraw, BlendStatesTextureAndDepthWrites) {
     // A material drawn next sets its own states again.
     cMaterial material;
     device.calls.clear();
-    ASSERT_EQ(material.apply(0), 1);
+    ASSERT_EQ(material.apply(drawer, 0), 1);
     const std::vector<std::string> applied = {"state 9=2", "state 19=5", "state 20=6", "texture none", "state 22=2"};
     EXPECT_EQ(device.texts(), applied);
 }

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "drawtest.h"
-#include "engine3d/bezier3d.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/spike3d.h"
-#include "engine3d/wobbler3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/shapes/bezier3d.h"
+#include "engine3d/shapes/spike3d.h"
+#include "engine3d/shapes/wobbler3d.h"
 #include "scenetest.h"
 #include "shapetest.h"
 

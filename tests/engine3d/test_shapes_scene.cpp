@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/bezier3d.h"
-#include "engine3d/spike3d.h"
-#include "engine3d/text3d.h"
-#include "engine3d/wobbler3d.h"
+#include "engine3d/loaders/text3d.h"
+#include "engine3d/shapes/bezier3d.h"
+#include "engine3d/shapes/spike3d.h"
+#include "engine3d/shapes/wobbler3d.h"
 #include "scenefiles.h"
 #include "testutil.h"
 

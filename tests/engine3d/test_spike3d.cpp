@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/spike3d.h"
+#include "engine3d/shapes/spike3d.h"
 #include "scenetest.h"
 #include "shapetest.h"
 

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "base/logbook.h"
-#include "engine3d/animation3d.h"
-#include "engine3d/collector3ds.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/text3d.h"
+#include "engine3d/loaders/text3d.h"
+#include "engine3d/model/mesh3d.h"
+#include "engine3d/model/nodes3ds.h"
 #include "molt/moltddrw.h"
+#include "scenefiles.h"
 #include "textures/picturefiles.h"
 #include "timeline/demo.h"
-#include "scenefiles.h"
+#include "view3d/animation3d.h"
+#include "view3d/collector3ds.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "base/parallel.h"
 #include "drawtest.h"
-#include "engine3d/material.h"
-#include "engine3d/mesh3d.h"
-#include "engine3d/vertexstage.h"
+#include "engine3d/draw/material.h"
+#include "engine3d/model/mesh3d.h"
+#include "engine3d/model/vertexstage.h"
 
 namespace {
 

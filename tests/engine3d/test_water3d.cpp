@@ -9,13 +9,14 @@
 
 #include "bodytest.h"
 #include "drawtest.h"
-#include "engine3d/drawer3d.h"
-#include "engine3d/lightray3d.h"
-#include "engine3d/projector3d.h"
-#include "engine3d/water3d.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/projector3d.h"
+#include "engine3d/shapes/lightray3d.h"
+#include "engine3d/shapes/water3d.h"
 #include "scenefiles.h"
 #include "scenetest.h"
 #include "timeline/demo.h"
+#include "view3d/collector3ds.h"
 
 using bodytest::AddParsed;
 using drawtest::DeviceScope;
@@ -356,7 +357,7 @@ protected:
 
 TEST_F(WaterScenes, EachMergedCopyCutsToItsOwnClipperAndAimsAtItsOwnNodes) {
     cText3Dfile file;
-    file.demo = &demo;
+    file.opener = DemoOpener(&demo);
     ASSERT_EQ(file.load("3ds\\test.T3D"), 1) << Log();
     for (const char* suffix : {".a", ".b"}) {
         const std::string s = suffix;

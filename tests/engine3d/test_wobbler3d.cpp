@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine3d/bezier3d.h"
-#include "engine3d/nodes3ds.h"
-#include "engine3d/wobbler3d.h"
+#include "engine3d/model/nodes3ds.h"
+#include "engine3d/shapes/bezier3d.h"
+#include "engine3d/shapes/wobbler3d.h"
 #include "scenetest.h"
 #include "shapetest.h"
 

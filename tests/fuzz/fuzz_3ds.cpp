@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/file3ds.h"
-#include "engine3d/mesh3d.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/mesh3d.h"
 #include "molt/lookup.h"
 
 namespace {

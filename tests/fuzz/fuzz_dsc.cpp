@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../engine3d/chunks.h"
-#include "engine3d/animation3d.h"
+#include "engine3d/loaders/description.h"
 #include "molt/lookup.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
@@ -18,7 +19,8 @@ inline bool SetUpHeadlessPlayer() {
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 200;
     dd_fullscreen = false;
-    return InitDD();
+    Get3DAPI(Engine3DImports());
+    return InitDD(NewDevice3D);
 }
 
 inline bool EndsWith(const char* name, const char* end) {

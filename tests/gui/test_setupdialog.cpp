@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "engine3d/view3d.h"
+#include "app/backends.h"
 #include "gen/fonts.h"
 #include "gen/imagewrite.h"
 #include "gen/pictures.h"
@@ -17,6 +17,7 @@
 #include "molt/moltddrw.h"
 #include "script/scanner.h"
 #include "timeline/registry.h"
+#include "view3d/view3d.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         dd_fullscreen = false;
         dd_requestedScreenWidth = 640;
         dd_requestedScreenHeight = 480;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
     }
     void TearDown() override {
         dialog.Release();
@@ -155,7 +156,7 @@ protected:
         DDReleaseAll();
         dd_requestedScreenWidth = width;
         dd_requestedScreenHeight = height;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         if (windowWidth) {
             dd_requestedWindowWidth = windowWidth;  // as "Change screen size" asks for it
             dd_requestedWindowHeight = windowHeight;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/backends.h"
 #include "base/logbook.h"
 #include "molt/moltddrw.h"
 
@@ -43,7 +44,7 @@ TEST_F(DisplayLayer, ScreenWindowFromTheRequestedSize) {
     for (const Case& c : cases) {
         dd_requestedScreenWidth = c.requestedWidth;
         dd_requestedScreenHeight = c.requestedHeight;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         EXPECT_EQ(vm_vwidth, c.vwidth);
         EXPECT_EQ(vm_vheight, c.vheight);
         EXPECT_EQ(vm_x0, c.x0);
@@ -54,7 +55,7 @@ TEST_F(DisplayLayer, ScreenWindowFromTheRequestedSize) {
     // A smaller window in a larger mode is centred; a larger request takes the whole mode.
     dd_requestedScreenWidth = 640;
     dd_requestedScreenHeight = 480;
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     dd_requestedWindowWidth = 320;
     dd_requestedWindowHeight = 5000;
     ASSERT_TRUE(DDChangeMode(-1, -1));
@@ -88,7 +89,7 @@ TEST_F(DisplayLayer, ScreenSizeAndScreenWindowStaySeparate) {
     };
     dd_requestedScreenWidth = 320;
     dd_requestedScreenHeight = 240;
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     expect({1, 320, 240, 320, 240, 0, 0}, "start");
     ASSERT_TRUE(DDChangeMode(6, -1));
     expect({6, 640, 480, 640, 480, 0, 0}, "mode change");
@@ -101,7 +102,7 @@ TEST_F(DisplayLayer, ScreenSizeAndScreenWindowStaySeparate) {
 }
 
 TEST_F(DisplayLayer, ModeListsAndLogLines) {
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     std::vector<DDModeInfo> modes = DDModes();
     EXPECT_EQ(modes.size(), 13u) << "sizes above the 1920x1080 desktop are left out";
     EXPECT_EQ(modes.back().width, 1920);
@@ -131,7 +132,7 @@ TEST_F(DisplayLayer, ModeListsAndLogLines) {
     dd_fullscreen = true;
     dd_rgb555 = true;
     log.clear();
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     for (const DDModeInfo& mode : DDModes()) EXPECT_EQ(mode.bpp, 16);
     EXPECT_TRUE(Logged("Found 640 x 480 x 32bit mode (RGB888 = 00000000RRRRRRRRGGGGGGGGBBBBBBBB)! not enlisted..."));
     EXPECT_TRUE(Logged("Found 640 x 480 x 16bit mode (RGB555 = 0RRRRRGGGGGBBBBB)! enlisted..."));
@@ -141,7 +142,7 @@ TEST_F(DisplayLayer, ModeListsAndLogLines) {
 }
 
 TEST_F(DisplayLayer, RendererOverride) {
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     ASSERT_TRUE(DDChangeMode(-1, 1));
     EXPECT_TRUE(Logged("  Selection override!"));
     EXPECT_TRUE(Logged("  Using \"Reference rasterizer\" instead (software renderer)!"));
@@ -155,7 +156,7 @@ TEST_F(DisplayLayer, RendererOverride) {
 
 TEST_F(DisplayLayer, ZBufferFallback) {
     dd_zbufferFailsInMode = [](int mode) { return mode == 6; };
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     EXPECT_EQ(DDCurrentMode(), 0) << "the initial mode failed twice, mode 0 works";
     EXPECT_EQ(std::count(log.begin(), log.end(), "Cannot create zbuffer! Trying another mode..."), 2);
     DDReleaseAll();
@@ -163,7 +164,7 @@ TEST_F(DisplayLayer, ZBufferFallback) {
     log.clear();
     dd_zbufferFailsInMode = [](int) { return true; };
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(InitDD());
+    EXPECT_FALSE(InitDD(NewDevice3D));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error occured!"), std::string::npos);
     EXPECT_TRUE(Logged("Initializing z-buffer failed!"));
@@ -171,8 +172,43 @@ TEST_F(DisplayLayer, ZBufferFallback) {
     EXPECT_EQ(DDSprimary, nullptr);
 }
 
+namespace {
+
+// Devices made so far; a fresh software device each time, or none when refused.
+int g_devicesMade = 0;
+bool g_refuseDevices = false;
+std::unique_ptr<render::Device3D> CountedDevice() {
+    g_devicesMade++;
+    return g_refuseDevices ? nullptr : render::CreateSoftwareDevice3D(1);
+}
+
+}  // namespace
+
+TEST_F(DisplayLayer, EveryModeSetUpAsksTheFactoryForTheDevice) {
+    g_devicesMade = 0;
+    g_refuseDevices = false;
+    ASSERT_TRUE(InitDD(CountedDevice));
+    EXPECT_EQ(g_devicesMade, 1);
+    render::Device3D* first = D3Ddevice;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(DDChangeMode(-1, -1));
+    EXPECT_EQ(g_devicesMade, 2);
+    ASSERT_TRUE(DDChangeDevice(0));
+    EXPECT_EQ(g_devicesMade, 3);
+    EXPECT_NE(D3Ddevice, nullptr);
+    DDReleaseAll();
+
+    // No device, no display: the start fails as a failed device call does.
+    g_refuseDevices = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(InitDD(CountedDevice));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(D3Ddevice, nullptr);
+    g_refuseDevices = false;
+}
+
 TEST_F(DisplayLayer, FlipSwapsAndRestores) {
-    ASSERT_TRUE(InitDD());
+    ASSERT_TRUE(InitDD(NewDevice3D));
     int flips = dd_flips;
     DDSsecondary->Fill(nullptr, 0x1234);
     DDFlip();

@@ -14,7 +14,22 @@ namespace {
 struct Rules {
     std::map<std::string, int> layerOf;                   // folder -> layer, 0 at the bottom
     std::map<std::string, std::set<std::string>> allowed;  // header -> folders outside platform
+    std::map<std::string, std::string> contract;  // folder -> the only header of it others include
+    std::map<std::string, std::set<std::string>> forbidden;  // folder -> headers it must not include
 };
+
+// Whether folder is the folder outer or one of its subfolders.
+bool Within(const std::string& folder, const std::string& outer) {
+    return folder == outer || folder.starts_with(outer + "/");
+}
+
+// The deepest folder with a layer that holds the path (a file or an include), or "".
+std::string LayerFolderOf(const Rules& rules, const std::string& path) {
+    std::string best;
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (rules.layerOf.count(path.substr(0, slash))) best = path.substr(0, slash);
+    return best;
+}
 
 bool ReadRules(const fs::path& file, Rules* rules, std::vector<std::string>* problems) {
     std::ifstream in(file);
@@ -34,6 +49,10 @@ bool ReadRules(const fs::path& file, Rules* rules, std::vector<std::string>* pro
         } else if (kind == "header" && words >> name) {
             std::string folder;
             while (words >> folder) rules->allowed[name].insert(folder);
+        } else if (kind == "contract" && words >> name && words >> rules->contract[name]) {
+        } else if (kind == "forbid" && words >> name) {
+            std::string header;
+            while (words >> header) rules->forbidden[name].insert(header);
         } else {
             problems->push_back(file.string() + ": cannot read the line \"" + line + "\"");
         }
@@ -97,9 +116,10 @@ std::vector<std::string> CheckLayers(const std::string& sourceDir) {
 
     for (const fs::path& file : files) {
         const fs::path relative = fs::relative(file, sourceDir);
-        const std::string folder = relative.begin()->string();
+        // Subfolders with a layer of their own are folders in their own right.
+        const std::string folder = relative.parent_path().generic_string();
         const std::string where = relative.generic_string();
-        if (relative.begin() == std::prev(relative.end())) continue;  // no folder: not part of a layer
+        if (folder.empty()) continue;  // no folder: not part of a layer
         auto own = rules.layerOf.find(folder);
         if (own == rules.layerOf.end()) {
             problems.push_back(where + ": the folder " + folder + " has no layer in layers.txt");
@@ -118,12 +138,16 @@ std::vector<std::string> CheckLayers(const std::string& sourceDir) {
                     problems.push_back(at + "<" + name + "> belongs behind the platform folder");
                 continue;
             }
-            size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            const std::string target = name.substr(0, slash);
+            const std::string target = LayerFolderOf(rules, name);
+            if (target.empty()) continue;  // not one of our folders
+            for (const auto& [outer, headers] : rules.forbidden)
+                if (Within(folder, outer) && headers.count(name))
+                    problems.push_back(at + outer + " must not include \"" + name + "\"");
             if (target == folder) continue;
+            for (const auto& [outer, header] : rules.contract)
+                if (Within(target, outer) && !Within(folder, outer) && name != header)
+                    problems.push_back(at + "\"" + name + "\" is inside " + outer + "; include " + header);
             auto layer = rules.layerOf.find(target);
-            if (layer == rules.layerOf.end()) continue;  // not one of our folders
             if (layer->second > own->second)
                 problems.push_back(at + "\"" + name + "\" points up, from " + folder + " to " + target);
             else

@@ -21,10 +21,16 @@ protected:
         root_ = fs::temp_directory_path() / ("layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
-        Write("layers.txt", "layer base\nlayer platform\nlayer effects2d sound\nlayer app\nheader zlib.h base\n");
+        Write("layers.txt",
+              "layer base\nlayer platform\nlayer engine3d/model\nlayer engine3d/draw\nlayer engine3d\n"
+              "layer effects2d sound\nlayer app\nheader zlib.h base\n"
+              "contract engine3d engine3d/engine3d.h\nforbid engine3d platform/window.h\n");
         Write("base/types.h", "#pragma once\n#include <cstdint>\n#include <zlib.h>\n");
         Write("platform/window.cpp", "#include <SDL.h>\n#include \"base/types.h\"\n");
         Write("app/main.cpp", "#include \"platform/window.h\"\n#include \"sound/sample.h\"\n");
+        Write("engine3d/engine3d.h", "#include \"engine3d/model/node.h\"\n");
+        Write("engine3d/draw/drawer.cpp", "#include \"engine3d/model/node.h\"\n#include \"base/types.h\"\n");
+        Write("sound/scene.cpp", "#include \"engine3d/engine3d.h\"\n");
     }
     void TearDown() override { fs::remove_all(root_); }
     void Write(const std::string& name, const std::string& text) {
@@ -52,6 +58,15 @@ TEST_F(LayersFixture, EachBreachIsNamed) {
         {"effects2d/blob.cpp", "#include <SDL.h>\n", "effects2d/blob.cpp:1: <SDL.h> belongs behind the platform folder"},
         {"app/x.cpp", "#include <unistd.h>\n", "app/x.cpp:1: <unistd.h> belongs behind the platform folder"},
         {"gui/dialog.cpp", "", "gui/dialog.cpp: the folder gui has no layer in layers.txt"},
+        {"effects2d/scene.cpp", "#include \"engine3d/draw/drawer3d.h\"\n",
+         "effects2d/scene.cpp:1: \"engine3d/draw/drawer3d.h\" is inside engine3d; include engine3d/engine3d.h"},
+        {"sound/x.h", "#include \"engine3d/model/node.h\"\n",
+         "sound/x.h:1: \"engine3d/model/node.h\" is inside engine3d; include engine3d/engine3d.h"},
+        {"engine3d/model/node.cpp", "#include \"engine3d/draw/drawer.h\"\n",
+         "engine3d/model/node.cpp:1: \"engine3d/draw/drawer.h\" points up, from engine3d/model to engine3d/draw"},
+        {"engine3d/shapes/spike.cpp", "", "engine3d/shapes/spike.cpp: the folder engine3d/shapes has no layer in layers.txt"},
+        {"engine3d/draw/drawer.cpp", "#include \"platform/window.h\"\n",
+         "engine3d/draw/drawer.cpp:1: engine3d must not include \"platform/window.h\""},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/backends.h"
 #include "base/logbook.h"
 #include "base/random.h"
 #include "molt/moltddrw.h"
@@ -70,7 +71,7 @@ protected:
         dd_rgb555 = rgb555;
         dd_requestedScreenWidth = width;
         dd_requestedScreenHeight = height;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
     }
     void TearDown() override {
         DDReleaseAll();

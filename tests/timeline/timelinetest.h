@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backends.h"
 #include "app/commands.h"
 #include "molt/moltddrw.h"
 #include "platform/clock.h"
@@ -87,7 +88,7 @@ protected:
         dd_requestedScreenWidth = 320;
         dd_requestedScreenHeight = 200;
         dd_fullscreen = false;
-        ASSERT_TRUE(InitDD());
+        ASSERT_TRUE(InitDD(NewDevice3D));
         platform::SetTickSource(&ticks);
         Calls().clear();
         mem.log.clear();

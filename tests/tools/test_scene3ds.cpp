@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/file3ds.h"
+#include "engine3d/loaders/file3ds.h"
+#include "engine3d/model/nodes3ds.h"
 #include "engine3d/scenetest.h"
-#include "engine3d/nodes3ds.h"
 #include "gen/planets.h"
 #include "gen/scene3ds.h"
 #include "molt/archive.h"

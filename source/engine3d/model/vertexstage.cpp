@@ -1,0 +1,192 @@
+#include "engine3d/model/vertexstage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "base/parallel.h"
+#include "engine3d/draw/drawer3d.h"
+#include "engine3d/draw/material.h"
+#include "engine3d/draw/polygon3d.h"
+#include "engine3d/model/file3d.h"
+#include "engine3d/model/mesh3d.h"
+
+namespace {
+
+// The lit colour of one channel: the light sum with the self-illumination times the
+// material's colour, at least its ambient, at most 255.
+inline float Channel(float light, float selfIllumination, float colour, float ambient) {
+    float c = (light + selfIllumination) * colour;
+    if (c < ambient) c = ambient;
+    if (c > 255) c = 255;
+    return c;
+}
+
+// What a face's material gives its vertices: texture and reflection mapping, and colours.
+struct MaterialLook {
+    float uScale, uOffset, vScale, vOffset;
+    float euScale, euOffset, evScale, evOffset;
+    float self, colour[3], ambient[3];
+};
+
+MaterialLook LookOf(const cMaterial& material) {
+    const cMap* map = material.textureMap.get();
+    const cMap* reflection = material.environmentMap.get();
+    MaterialLook look;
+    look.uScale = map ? map->uScale : 1.0f, look.uOffset = map ? map->uOffset : 0.0f;
+    look.vScale = map ? map->vScale : 1.0f, look.vOffset = map ? map->vOffset : 0.0f;
+    look.euScale = reflection ? reflection->uScale : 1.0f, look.euOffset = reflection ? reflection->uOffset : 0.0f;
+    look.evScale = reflection ? reflection->vScale : 1.0f, look.evOffset = reflection ? reflection->vOffset : 0.0f;
+    look.self = material.selfIllumination;
+    for (int c = 0; c < 3; c++) look.colour[c] = material.drawColor[c], look.ambient[c] = material.drawAmbient[c];
+    return look;
+}
+
+// The camera-space vertex v of the mesh with the light sum, as the look colours and maps it.
+// Inlined, so that a vertex projected at once never goes through memory.
+[[gnu::always_inline]] inline void LitVertex(const c3Dmesh& mesh, size_t v, const MaterialLook& look,
+                                             const _tVector& light, _tVertex& out) {
+    const _tVector& p = mesh.cameraVertices[v];
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
+    out.r = Channel(light.x, look.self, look.colour[0], look.ambient[0]);
+    out.g = Channel(light.y, look.self, look.colour[1], look.ambient[1]);
+    out.b = Channel(light.z, look.self, look.colour[2], look.ambient[2]);
+    out.u = mesh.texCoords[v].u * look.uScale + look.uOffset;
+    out.v = mesh.texCoords[v].v * look.vScale + look.vOffset;
+    out.envU = mesh.envCoords[v].u * look.euScale + look.euOffset;
+    out.envV = mesh.envCoords[v].v * look.evScale + look.evOffset;
+}
+
+}  // namespace
+
+_tBoxCodes CullBox(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]) {
+    _tBoxCodes codes = {~0, 0};
+    for (const _tVector& corner : corners) {
+        const _tVector p = TransformPoint(view, corner);
+        const int code = projector.outcode(p.x, p.y, p.z);
+        codes.all &= code;
+        codes.any |= code;
+    }
+    return codes;
+}
+
+const cMaterial* CullFaces(c3Dmesh& mesh, size_t vertexCount, size_t faceCount, bool cullBackfaces,
+                           const _tVector& eye) {
+    const size_t count = vertexCount;
+    const bool cull = cullBackfaces;
+    std::vector<i32>& vertexVisible = mesh.vertexVisible;
+    ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        std::fill(vertexVisible.begin() + ptrdiff_t(begin), vertexVisible.begin() + ptrdiff_t(end), 0);
+        std::fill(mesh.vertexColor.begin() + ptrdiff_t(begin), mesh.vertexColor.begin() + ptrdiff_t(end),
+                  _tVector{0, 0, 0});
+    });
+    std::atomic<const cMaterial*> onlyMaterial{nullptr};
+    std::atomic<bool> severalMaterials{false};
+    ParallelFor(faceCount, kFaceChunk, [&](size_t begin, size_t end) {
+        const cMaterial* seen = nullptr;
+        bool several = false;
+        for (size_t f = begin; f < end; f++) {
+            _tFace& face = mesh.faces[f];
+            const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
+                                 u32(face.index[2]) < count &&
+                                 !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
+            mesh.faceVisible[f] = visible;
+            if (!visible) continue;
+            several = several || (seen && seen != face.material);
+            seen = face.material;
+            // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
+            // frame would otherwise write back the whole face array.
+            if (mesh.faceFlat[f]) face.light = {0, 0, 0};
+            // Faces of other chunks may mark the same vertex.
+            for (int k = 0; k < 3; k++) std::atomic_ref<i32>(vertexVisible[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
+        }
+        const cMaterial* expected = nullptr;
+        if (several || (seen && !onlyMaterial.compare_exchange_strong(expected, seen) && expected != seen))
+            severalMaterials = true;
+    });
+    return severalMaterials ? nullptr : onlyMaterial.load();
+}
+
+void TransformVertices(c3Dmesh& mesh, const std::vector<_tVector>& points, size_t count) {
+    const float(&m)[4][4] = mesh.viewMatrix.m;
+    ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++) {
+            if (!mesh.vertexVisible[v]) continue;
+            mesh.cameraVertices[v] = ToCamera(mesh.viewMatrix, points[v]);
+            if (!mesh.vertexEnvMapped[v]) continue;
+            const _tVector& n = mesh.vertexNormals[v];
+            const float nx = m[0][0] * n.x + m[0][1] * n.y + m[0][2] * n.z;
+            const float ny = m[1][0] * n.x + m[1][1] * n.y + m[1][2] * n.z;
+            const float nz = m[2][0] * n.x + m[2][1] * n.y + m[2][2] * n.z;
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            const float k = length > 0 ? 0.5f / length : 0.0f;
+            mesh.envCoords[v] = {nx * k + 0.5f, ny * k + 0.5f};
+        }
+    });
+}
+
+void LightVertices(c3Dmesh& mesh) {
+    if (!mesh.owner) return;
+    for (c3Dobject* node : mesh.owner->lights)
+        if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(mesh);
+}
+
+void ProjectVertices(const c3Dmesh& mesh, size_t count, const cMaterial* only, const _tScreenMapping& mapping,
+                     std::vector<render::TLVertex>& screenVertices, std::vector<const cMaterial*>& screenMaterial) {
+    const MaterialLook look = only ? LookOf(*only) : MaterialLook{};
+    ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++) {
+            screenMaterial[v] = only && mesh.vertexVisible[v] ? only : nullptr;
+            if (!screenMaterial[v]) continue;
+            _tVertex camera;
+            LitVertex(mesh, v, look, mesh.vertexColor[v], camera);
+            mapping.project(camera, _tScreenMapping::kOnNoPlane, screenVertices[v]);
+        }
+    });
+}
+
+int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, int clipFlags,
+                const _tScreenMapping* mapping, std::vector<render::TLVertex>& screenVertices,
+                std::vector<const cMaterial*>& screenMaterial) {
+    _tPolygon polygon;
+    polygon.count = 3;
+    const cMaterial* lookFor = nullptr;
+    MaterialLook look{};
+    // A copy the compiler may keep in registers across the projector's calls.
+    const _tScreenMapping shared = mapping ? *mapping : _tScreenMapping{};
+    for (size_t f = 0; f < faceCount; f++) {
+        if (!mesh.faceVisible[f]) continue;
+        const _tFace& face = mesh.faces[f];
+        if (face.material != lookFor) look = LookOf(*face.material), lookFor = face.material;
+        const bool flat = mesh.faceFlat[f] != 0;
+        if (mapping && !flat) {
+            _tScreenPolygon& screen = projector.drawer->immediate;
+            for (int k = 0; k < 3; k++) {
+                const size_t v = size_t(face.index[k]);
+                if (screenMaterial[v] == face.material) {
+                    screen.vertices[k] = screenVertices[v];
+                    continue;
+                }
+                _tVertex camera;
+                LitVertex(mesh, v, look, mesh.vertexColor[v], camera);
+                render::TLVertex projected;
+                shared.project(camera, _tScreenMapping::kOnNoPlane, projected);
+                screen.vertices[k] = screenVertices[v] = projected;
+                screenMaterial[v] = face.material;
+            }
+            screen.count = 3;
+            screen.material = face.material;
+            if (!projector.drawProjected(screen)) return 0;
+            continue;
+        }
+        polygon.material = face.material;
+        for (int k = 0; k < 3; k++) {
+            const size_t v = size_t(face.index[k]);
+            LitVertex(mesh, v, look, flat ? face.light : mesh.vertexColor[v], polygon.vertices[k]);
+        }
+        if (!projector.drawPolygon(polygon, clipFlags)) return 0;
+    }
+    return 1;
+}
