@@ -1,0 +1,36 @@
+// The wide vertex loops on AVX2: 8 vertices at a time.
+#include <algorithm>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "engine3d/mesh3d.h"
+#include "engine3d/vertexstage_wide.h"
+
+// Everything from here to the pop is built for AVX2, so the headers above, whose inline
+// functions other files share, stay built for the baseline.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+constexpr int kLanes = 8;
+using F = float __attribute__((vector_size(32)));
+using I = i32 __attribute__((vector_size(32)));
+using U = u32 __attribute__((vector_size(32)));
+constexpr I kIota = {0, 1, 2, 3, 4, 5, 6, 7};
+
+[[gnu::always_inline]] inline F Gather(const float* base, I index, I live) {
+    return F(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, __m256i(index), __m256(live), 4));
+}
+[[gnu::always_inline]] inline F Sqrt(F x) { return F(_mm256_sqrt_ps(__m256(x))); }
+[[gnu::always_inline]] inline bool Any(I lanes) { return _mm256_movemask_ps(__m256(lanes)) != 0; }
+}  // namespace
+
+#include "engine3d/vertexstage_lanes.h"
+
+#pragma GCC pop_options
+
+const VertexLoops* Avx2VertexLoops() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported ? &kLoops : nullptr;
+}

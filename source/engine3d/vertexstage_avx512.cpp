@@ -1,0 +1,39 @@
+// The wide vertex loops on AVX-512 (F, BW and VL): 16 vertices at a time.
+#include <algorithm>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "engine3d/mesh3d.h"
+#include "engine3d/vertexstage_wide.h"
+
+// Everything from here to the pop is built for AVX-512, so the headers above, whose inline
+// functions other files share, stay built for the baseline.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl")
+
+namespace {
+constexpr int kLanes = 16;
+using F = float __attribute__((vector_size(64)));
+using I = i32 __attribute__((vector_size(64)));
+using U = u32 __attribute__((vector_size(64)));
+constexpr I kIota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+[[gnu::always_inline]] inline __mmask16 Mask(I lanes) { return _mm512_test_epi32_mask(__m512i(lanes), __m512i(lanes)); }
+[[gnu::always_inline]] inline F Gather(const float* base, I index, I live) {
+    return F(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), Mask(live), __m512i(index), base, 4));
+}
+// Masked, as GCC 12 takes the unmasked form's undefined source for an uninitialized value.
+[[gnu::always_inline]] inline F Sqrt(F x) { return F(_mm512_mask_sqrt_ps(__m512(x), 0xFFFF, __m512(x))); }
+[[gnu::always_inline]] inline bool Any(I lanes) { return Mask(lanes) != 0; }
+}  // namespace
+
+#include "engine3d/vertexstage_lanes.h"
+
+#pragma GCC pop_options
+
+const VertexLoops* Avx512VertexLoops() {
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl");
+    return supported ? &kLoops : nullptr;
+}
