@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/vertexstage_wide.h"
 

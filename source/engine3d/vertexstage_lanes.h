@@ -8,8 +8,10 @@
 // (the files are built without fused multiply-adds), comparisons pick what the scalar
 // branches pick, NaN included, and only the lanes the scalar loop writes are written.
 #pragma once
+#include <cstddef>
 #include <cstring>
 
+#include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/vertexstage_wide.h"
 
@@ -37,9 +39,11 @@ template <typename T>
 struct Three {
     F x, y, z;
 };
-template <typename T>
-[[gnu::always_inline]] inline Three Gather3(const T* items, I live) {
-    return {GatherOf(items, 0, live), GatherOf(items, 1, live), GatherOf(items, 2, live)};
+// The live lanes' x, y and z of points `size` bytes apart from the first at p.
+[[gnu::always_inline]] inline Three Gather3(const _tVector* p, I live, size_t size = sizeof(_tVector)) {
+    const float* at = &p->x;
+    const I index = kIota * i32(size / sizeof(float));
+    return {Gather(at, index, live), Gather(at + 1, index, live), Gather(at + 2, index, live)};
 }
 
 // The scalar ByteOf per lane: NaN and below 0 give 0, then at most 255, cut to an integer.
@@ -55,6 +59,48 @@ template <typename T>
     c = c < ambient ? F{} + ambient : c;
     c = c > 255.0f ? F{} + 255.0f : c;
     return c;
+}
+
+// Component c (of floats) at byte offset `at` of the live lanes' items, as bits.
+template <typename T>
+[[gnu::always_inline]] inline U GatherBits(const T* items, size_t at, I live) {
+    return U(GatherOf(items, int(at / sizeof(float)), live));
+}
+
+void CullFacesLanes(c3Dmesh& mesh, size_t vertexCount, bool cull, const _tVector& eye, size_t begin, size_t end,
+                    _tMaterialRun& run) {
+    // Every u32 index is below a count beyond them.
+    const bool anyIndex = vertexCount > size_t(0xFFFFFFFFu);
+    const u32 count = anyIndex ? 0 : u32(vertexCount);
+    // The faces' materials come in runs: the two-sided flag of the last one asked.
+    const cMaterial* asked = nullptr;
+    bool twoSided = false;
+    for (size_t f = begin; f < end; f += kLanes) {
+        const size_t n = std::min(end - f, size_t(kLanes));
+        const _tFace* faces = &mesh.faces[f];
+        const I live = kIota < i32(n);
+        const U material = GatherBits(faces, offsetof(_tFace, material), live) |
+                           GatherBits(faces, offsetof(_tFace, material) + 4, live);
+        I visible = live & (material != 0);
+        for (int k = 0; k < 3 && !anyIndex; k++)
+            visible &= GatherBits(faces, offsetof(_tFace, index) + 4 * size_t(k), visible) < count;
+        if (cull && Any(visible)) {
+            const Three centre = Gather3(&faces->centre, visible, sizeof(_tFace));
+            const Three normal = Gather3(&faces->normal, visible, sizeof(_tFace));
+            const F d = (centre.x - eye.x) * normal.x + (centre.y - eye.y) * normal.y + (centre.z - eye.z) * normal.z;
+            const I back = visible & ~(d <= 0.0f);
+            for (size_t l = 0; l < n; l++) {
+                if (!back[l]) continue;
+                if (faces[l].material != asked) asked = faces[l].material, twoSided = asked->twoSided != 0;
+                if (!twoSided) visible[l] = 0;
+            }
+        }
+        i32* marks = &mesh.faceVisible[f];
+        for (size_t l = 0; l < n; l++) {
+            marks[l] = visible[l] & 1;
+            if (visible[l]) MarkVisibleFace(mesh, f + l, run);
+        }
+    }
 }
 
 void TransformLanes(c3Dmesh& mesh, const _tVector* points, size_t begin, size_t end) {
@@ -153,6 +199,6 @@ void ProjectLanes(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenM
     }
 }
 
-const VertexLoops kLoops = {TransformLanes, LightLanes, ProjectLanes};
+const VertexLoops kLoops = {CullFacesLanes, TransformLanes, LightLanes, ProjectLanes};
 
 }  // namespace

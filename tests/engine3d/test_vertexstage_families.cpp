@@ -49,12 +49,32 @@ private:
     u32 state = 12345;
 };
 
+// Materials of the faces: mostly one-sided, in runs.
+cMaterial* FaceMaterial(u32 pick) {
+    static cMaterial oneSided, other, twoSided;
+    twoSided.twoSided = 1;
+    static cMaterial* const materials[] = {&oneSided, &oneSided, &oneSided, &other, &twoSided, nullptr};
+    return materials[pick % 6];
+}
+
 // A mesh of count vertices with awkward positions, normals, light sums, texture and
 // reflection coordinates, most of them visible, some environment-mapped, seen through a
-// turned view; no faces (the faces' steps are not wide).
+// turned view; and of count + 3 faces, a few with an index out of reach or no material, some
+// flat, with awkward centres and normals.
 void Fill(c3Dmesh& mesh, size_t count) {
     Values values;
-    mesh.allocate(count, 0);
+    mesh.allocate(count, count + 3);
+    const i32 awkwardIndex[] = {-1, i32(count), i32(count) + 1, 0x7FFFFFFF};
+    for (size_t f = 0; f < mesh.faces.size(); f++) {
+        _tFace& face = mesh.faces[f];
+        for (int k = 0; k < 3; k++)
+            face.index[k] = values.chance(1) && values.chance(2) ? awkwardIndex[f % 4] : i32((f * 7 + size_t(k) * 3) % count);
+        face.material = FaceMaterial(values.chance(7) ? u32(f / 5) % 5 : 5);
+        face.centre = {values.next(20), values.next(20), values.next(20)};
+        face.normal = {values.next(1), values.next(1), values.next(1)};
+        face.light = {values.next(1), values.next(1), values.next(1)};
+        mesh.faceFlat[f] = values.chance(2);
+    }
     for (size_t v = 0; v < count; v++) {
         mesh.baseVertices[v] = {values.next(20), values.next(20), values.next(20)};
         mesh.vertexNormals[v] = values.chance(1) ? _tVector{0, 0, 0} : _tVector{values.next(1), values.next(1), values.next(1)};
@@ -113,6 +133,29 @@ protected:
     }
 };
 
+TEST_P(VertexFamilies, TheFaceCullMarksWhatTheScalarCullMarks) {
+    const _tVector eyes[] = {{0, 0, 0}, {3, -2, 40}, {kNan, 0, 0}, {kInf, 1, 1}};
+    for (const _tVector& eye : eyes)
+        for (bool cull : {true, false})
+            for (size_t count : kCounts) {
+                // Fewer vertices than the mesh has, as a frame may hand over.
+                for (size_t used : {count, count / 2}) {
+                    const cMaterial* only[2];
+                    int run = 0;
+                    Differ(count, [&](c3Dmesh& mesh) { only[run++] = CullFaces(mesh, used, mesh.faces.size(), cull, eye); },
+                           [&](const c3Dmesh& scalar, const c3Dmesh& wide) {
+                               SCOPED_TRACE(std::string(cull ? "culled" : "not culled") + ", eye x " +
+                                            std::to_string(eye.x) + ", " + std::to_string(used) + " used");
+                               EXPECT_EQ(only[0], only[1]);
+                               EXPECT_TRUE(SameBits(scalar.faceVisible, wide.faceVisible));
+                               EXPECT_TRUE(SameBits(scalar.vertexVisible, wide.vertexVisible));
+                               EXPECT_TRUE(SameBits(scalar.faces, wide.faces));
+                               EXPECT_TRUE(SameBits(scalar.vertexColor, wide.vertexColor));
+                           });
+                }
+            }
+}
+
 TEST_P(VertexFamilies, TransformGivesTheScalarCameraPointsAndReflectionCoordinates) {
     for (size_t count : kCounts)
         Differ(count, [&](c3Dmesh& mesh) { TransformVertices(mesh, mesh.baseVertices, count); },
@@ -143,6 +186,7 @@ TEST_P(VertexFamilies, OmniAndSpotLightsGiveTheScalarLightSums) {
             Differ(count, [&](c3Dmesh& mesh) { AddPointLight(mesh, l.light); },
                    [](const c3Dmesh& scalar, const c3Dmesh& wide) {
                        EXPECT_TRUE(SameBits(scalar.vertexColor, wide.vertexColor));
+                       EXPECT_TRUE(SameBits(scalar.faces, wide.faces));
                    });
     }
 }
