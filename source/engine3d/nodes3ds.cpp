@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/parallel.h"
 #include "engine3d/file3d.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
@@ -241,14 +240,7 @@ std::unique_ptr<c3Dobject> c3DSlight_ambient::clone() const {
 void c3DSlight_ambient::illuminate(c3Dmesh& mesh) {
     _tVector colour;
     if (!ColourOf(*this, colour)) return;
-    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
-    for (size_t f = 0; f < faceCount; f++)
-        if (mesh.faceVisible[f] && mesh.faceFlat[f]) mesh.faces[f].light = mesh.faces[f].light + colour;
-    const size_t vertexCount = std::min(mesh.vertexVisible.size(), mesh.vertexColor.size());
-    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; v++)
-            if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
-    });
+    AddAmbientLight(mesh, colour);
 }
 
 c3DStarget::c3DStarget() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "base/parallel.h"
 #include "engine3d/drawer3d.h"
@@ -29,6 +30,24 @@ const VertexLoops* WidestLoops() {
     return Avx2VertexLoops();
 }
 const VertexLoops* g_loops = WidestLoops();
+
+// Calls light(face) for every visible flat face, passing over runs of faces without one
+// a block at a time: few faces are flat, if any.
+template <typename Light>
+void ForVisibleFlatFaces(c3Dmesh& mesh, Light light) {
+    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
+    constexpr size_t kBlock = 32;
+    for (size_t block = 0; block < faceCount; block += kBlock) {
+        const size_t end = std::min(faceCount, block + kBlock);
+        const i32* visible = &mesh.faceVisible[block];
+        const i32* flat = &mesh.faceFlat[block];
+        bool any = false;
+        for (size_t i = 0; i < end - block; i++) any |= (visible[i] != 0) & (flat[i] != 0);
+        if (!any) continue;
+        for (size_t f = block; f < end; f++)
+            if (mesh.faceVisible[f] && mesh.faceFlat[f]) light(mesh.faces[f]);
+    }
+}
 
 // The camera-space vertex v of the mesh with the light sum, as the look colours and maps it.
 // Inlined, so that a vertex projected at once never goes through memory.
@@ -77,6 +96,8 @@ VertexFamily CurrentVertexFamily() {
 }
 
 _tBoxCodes CullBox(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]) {
+    // The wide loops code the planes as this class does; a projector of another kind may not.
+    if (g_loops && typeid(projector) == typeid(c3Dprojector)) return g_loops->cullBox(projector, view, corners);
     _tBoxCodes codes = {~0, 0};
     for (const _tVector& corner : corners) {
         const _tVector p = TransformPoint(view, corner);
@@ -162,9 +183,7 @@ void AddPointLight(c3Dmesh& mesh, const _tPointLight& light) {
         }
         if (k > 0) sum = sum + light.colour * (d / length * k);
     };
-    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
-    for (size_t f = 0; f < faceCount; f++)
-        if (mesh.faceVisible[f] && mesh.faceFlat[f]) term(mesh.faces[f].centre, mesh.faces[f].normal, mesh.faces[f].light);
+    ForVisibleFlatFaces(mesh, [&](_tFace& face) { term(face.centre, face.normal, face.light); });
     const std::vector<_tVector>& points = mesh.deformed ? mesh.vertices : mesh.baseVertices;
     const size_t vertexCount = std::min(
         {points.size(), mesh.vertexVisible.size(), mesh.vertexNormals.size(), mesh.vertexColor.size()});
@@ -173,6 +192,17 @@ void AddPointLight(c3Dmesh& mesh, const _tPointLight& light) {
         if (loops) return loops->light(mesh, light, points.data(), begin, end);
         for (size_t v = begin; v < end; v++)
             if (mesh.vertexVisible[v]) term(points[v], mesh.vertexNormals[v], mesh.vertexColor[v]);
+    });
+}
+
+void AddAmbientLight(c3Dmesh& mesh, const _tVector& colour) {
+    ForVisibleFlatFaces(mesh, [&](_tFace& face) { face.light = face.light + colour; });
+    const size_t vertexCount = std::min(mesh.vertexVisible.size(), mesh.vertexColor.size());
+    const VertexLoops* loops = g_loops;
+    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
+        if (loops) return loops->ambient(mesh, colour, begin, end);
+        for (size_t v = begin; v < end; v++)
+            if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
     });
 }
 

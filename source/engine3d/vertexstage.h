@@ -68,6 +68,8 @@ struct _tPointLight {
 // cone is 1 for an omni light and, for a spot, 1 within the hotspot, falling linearly to 0 at
 // the falloff.
 void AddPointLight(c3Dmesh& mesh, const _tPointLight& light);
+// Adds colour to every visible flat face and every visible vertex.
+void AddAmbientLight(c3Dmesh& mesh, const _tVector& colour);
 
 // ---- project ----
 

@@ -6,6 +6,7 @@
 
 #include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
+#include "engine3d/projector3d.h"
 #include "engine3d/vertexstage_wide.h"
 
 // Everything from here to the pop is built for AVX-512, so the headers above, whose inline

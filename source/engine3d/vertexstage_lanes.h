@@ -13,6 +13,7 @@
 
 #include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
+#include "engine3d/projector3d.h"
 #include "engine3d/vertexstage_wide.h"
 
 namespace {
@@ -65,6 +66,23 @@ struct Three {
 template <typename T>
 [[gnu::always_inline]] inline U GatherBits(const T* items, size_t at, I live) {
     return U(GatherOf(items, int(at / sizeof(float)), live));
+}
+
+_tBoxCodes CullBoxLanes(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]) {
+    const float(&m)[4][4] = view.m;
+    const I live = kIota < 8;
+    const Three c = Gather3(corners, live);
+    const F x = m[0][0] * c.x + m[0][1] * c.y + m[0][2] * c.z + m[0][3];
+    const F y = m[1][0] * c.x + m[1][1] * c.y + m[1][2] * c.z + m[1][3];
+    const F z = m[2][0] * c.x + m[2][1] * c.y + m[2][2] * c.z + m[2][3];
+    I code = ((z < projector.nearPlane) & i32(kOutNear)) | ((z > projector.farPlane) & i32(kOutFar));
+    for (int i = 0; i < 4; i++) {
+        const _tVector& plane = projector.sidePlanes[i];
+        code |= ((plane.x * x + plane.y * y + plane.z * z) < 0.0f) & i32(kOutLeft << i);
+    }
+    _tBoxCodes codes = {~0, 0};
+    for (int l = 0; l < 8; l++) codes.all &= code[l], codes.any |= code[l];
+    return codes;
 }
 
 void CullFacesLanes(c3Dmesh& mesh, size_t vertexCount, bool cull, const _tVector& eye, size_t begin, size_t end,
@@ -162,6 +180,19 @@ void LightLanes(c3Dmesh& mesh, const _tPointLight& light, const _tVector* points
     }
 }
 
+void AmbientLanes(c3Dmesh& mesh, const _tVector& colour, size_t begin, size_t end) {
+    for (size_t v = begin; v < end; v += kLanes) {
+        const size_t n = std::min(end - v, size_t(kLanes));
+        const I live = LoadLanes<I>(&mesh.vertexVisible[v], n) != 0;
+        if (!Any(live)) continue;
+        const Three sum = Gather3(&mesh.vertexColor[v], live);
+        const F r = sum.x + colour.x, g = sum.y + colour.y, b = sum.z + colour.z;
+        _tVector* sums = &mesh.vertexColor[v];
+        for (size_t l = 0; l < n; l++)
+            if (live[l]) sums[l] = {r[l], g[l], b[l]};
+    }
+}
+
 void ProjectLanes(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenMapping& mapping, size_t begin,
                   size_t end, render::TLVertex* out) {
     const I alpha = I{} + i32(mapping.alphaByte);
@@ -199,6 +230,6 @@ void ProjectLanes(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenM
     }
 }
 
-const VertexLoops kLoops = {CullFacesLanes, TransformLanes, LightLanes, ProjectLanes};
+const VertexLoops kLoops = {CullBoxLanes, CullFacesLanes, TransformLanes, LightLanes, AmbientLanes, ProjectLanes};
 
 }  // namespace

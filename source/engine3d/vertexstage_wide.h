@@ -35,9 +35,11 @@ inline void MarkVisibleFace(c3Dmesh& mesh, size_t f, _tMaterialRun& run) {
         std::atomic_ref<i32>(mesh.vertexVisible[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
 }
 
-// One family's loops over the vertices begin..end (one chunk of ParallelFor) of a mesh, each
-// doing for the marked vertices what the scalar step does for them.
+// One family's loops, over the vertices or faces begin..end (one chunk of ParallelFor) of a
+// mesh where they take them, each doing what the scalar step does.
 struct VertexLoops {
+    // CullBox.
+    _tBoxCodes (*cullBox)(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]);
     // CullFaces over the faces begin..end.
     void (*cullFaces)(c3Dmesh& mesh, size_t vertexCount, bool cullBackfaces, const _tVector& eye, size_t begin,
                       size_t end, _tMaterialRun& run);
@@ -45,6 +47,8 @@ struct VertexLoops {
     void (*transform)(c3Dmesh& mesh, const _tVector* points, size_t begin, size_t end);
     // AddPointLight's vertex sums.
     void (*light)(c3Dmesh& mesh, const _tPointLight& light, const _tVector* points, size_t begin, size_t end);
+    // AddAmbientLight's vertex sums.
+    void (*ambient)(c3Dmesh& mesh, const _tVector& colour, size_t begin, size_t end);
     // ProjectVertices for a vertex that holds the material with this look, into out.
     void (*project)(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenMapping& mapping, size_t begin,
                     size_t end, render::TLVertex* out);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "drawtest.h"
 #include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/vertexstage.h"
@@ -20,12 +21,34 @@ namespace {
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Bitwise equal arrays, the index of the first difference in the message.
+// The same bits, or (for floats) both NaN: which NaN a sum of two NaNs gives follows the
+// order in which the compiler hands over the operands, a free choice for the scalar loops too.
+bool SameBits(const float& a, const float& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+bool SameBits(const _tVector& a, const _tVector& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameBits(const _tTexVector& a, const _tTexVector& b) { return SameBits(a.u, b.u) && SameBits(a.v, b.v); }
+bool SameBits(const render::TLVertex& a, const render::TLVertex& b) {
+    return SameBits(a.sx, b.sx) && SameBits(a.sy, b.sy) && SameBits(a.sz, b.sz) && SameBits(a.rhw, b.rhw) &&
+           a.diffuse == b.diffuse && a.specular == b.specular && SameBits(a.tu, b.tu) && SameBits(a.tv, b.tv) &&
+           SameBits(a.tu2, b.tu2) && SameBits(a.tv2, b.tv2);
+}
+bool SameBits(const _tFace& a, const _tFace& b) {
+    return std::memcmp(a.index, b.index, sizeof a.index) == 0 && a.material == b.material &&
+           SameBits(a.normal, b.normal) && SameBits(a.centre, b.centre) && SameBits(a.light, b.light);
+}
+bool SameBits(const i32& a, const i32& b) { return a == b; }
+
+// Arrays of the same bits, the index of the first difference in the message.
 template <typename T>
 ::testing::AssertionResult SameBits(const std::vector<T>& a, const std::vector<T>& b) {
     if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << ", " << b.size();
     for (size_t i = 0; i < a.size(); i++)
-        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0) return ::testing::AssertionFailure() << "differ at " << i;
+        if (!SameBits(a[i], b[i]))
+            return ::testing::AssertionFailure() << "differ at " << i << ": " << ::testing::PrintToString(a[i])
+                                                 << " against " << ::testing::PrintToString(b[i]);
     return ::testing::AssertionSuccess();
 }
 
@@ -74,6 +97,7 @@ void Fill(c3Dmesh& mesh, size_t count) {
         face.normal = {values.next(1), values.next(1), values.next(1)};
         face.light = {values.next(1), values.next(1), values.next(1)};
         mesh.faceFlat[f] = values.chance(2);
+        mesh.faceVisible[f] = values.chance(5);
     }
     for (size_t v = 0; v < count; v++) {
         mesh.baseVertices[v] = {values.next(20), values.next(20), values.next(20)};
@@ -133,6 +157,32 @@ protected:
     }
 };
 
+TEST_P(VertexFamilies, TheBoxCullGivesTheScalarCodes) {
+    c3Dprojector projector{nullptr};
+    drawtest::CameraSpaceProjection(projector);
+    _tMatrix turned = MatrixIdentity();
+    turned.m[0][0] = 0.6f, turned.m[0][2] = 0.8f, turned.m[2][0] = -0.8f, turned.m[2][2] = 0.6f, turned.m[2][3] = 3;
+    const struct {
+        _tVector lo, hi;
+    } boxes[] = {
+        {{-1, -1, 5}, {1, 1, 6}},         {{-1, -1, 0.2f}, {1, 1, 0.5f}},  {{-0.1f, -0.1f, 0.5f}, {0.1f, 0.1f, 5}},
+        {{-1, -1, 50}, {1, 1, 150}},      {{-20, -1, 5}, {-10, 1, 6}},     {{0, 0, 1}, {0, 0, 1}},
+        {{-3e38f, -3e38f, -3e38f}, {3e38f, 3e38f, 3e38f}},                  {{kNan, 0, 1}, {1, kNan, 2}},
+        {{-kInf, 0, 1}, {kInf, 1, 2}},
+    };
+    for (const _tMatrix& view : {MatrixIdentity(), turned})
+        for (const auto& box : boxes) {
+            _tVector corners[8];
+            ComputeBoxCorners({box.lo, box.hi}, corners);
+            UseVertexFamily(VertexFamily::kScalar);
+            const _tBoxCodes scalar = CullBox(projector, view, corners);
+            UseVertexFamily(GetParam());
+            const _tBoxCodes wide = CullBox(projector, view, corners);
+            EXPECT_EQ(scalar.all, wide.all) << box.lo.z << " to " << box.hi.z;
+            EXPECT_EQ(scalar.any, wide.any) << box.lo.z << " to " << box.hi.z;
+        }
+}
+
 TEST_P(VertexFamilies, TheFaceCullMarksWhatTheScalarCullMarks) {
     const _tVector eyes[] = {{0, 0, 0}, {3, -2, 40}, {kNan, 0, 0}, {kInf, 1, 1}};
     for (const _tVector& eye : eyes)
@@ -189,6 +239,17 @@ TEST_P(VertexFamilies, OmniAndSpotLightsGiveTheScalarLightSums) {
                        EXPECT_TRUE(SameBits(scalar.faces, wide.faces));
                    });
     }
+}
+
+TEST_P(VertexFamilies, AmbientLightGivesTheScalarLightSums) {
+    const _tVector colours[] = {{0.1f, 0.1f, 0.1f}, {-0.0f, kNan, kInf}, {3e38f, -1e-40f, 0}};
+    for (const _tVector& colour : colours)
+        for (size_t count : kCounts)
+            Differ(count, [&](c3Dmesh& mesh) { AddAmbientLight(mesh, colour); },
+                   [](const c3Dmesh& scalar, const c3Dmesh& wide) {
+                       EXPECT_TRUE(SameBits(scalar.vertexColor, wide.vertexColor));
+                       EXPECT_TRUE(SameBits(scalar.faces, wide.faces));
+                   });
 }
 
 TEST_P(VertexFamilies, ProjectionGivesTheScalarScreenVertices) {
