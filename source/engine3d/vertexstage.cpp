@@ -36,14 +36,16 @@ const VertexLoops* g_loops = WidestLoops();
 template <typename Light>
 void ForVisibleFlatFaces(c3Dmesh& mesh, Light light) {
     const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
-    constexpr size_t kBlock = 32;
+    constexpr size_t kBlock = 64;
     for (size_t block = 0; block < faceCount; block += kBlock) {
         const size_t end = std::min(faceCount, block + kBlock);
-        const i32* visible = &mesh.faceVisible[block];
-        const i32* flat = &mesh.faceFlat[block];
-        bool any = false;
-        for (size_t i = 0; i < end - block; i++) any |= (visible[i] != 0) & (flat[i] != 0);
-        if (!any) continue;
+        if (end - block == kBlock) {
+            const i32* visible = &mesh.faceVisible[block];
+            const i32* flat = &mesh.faceFlat[block];
+            i32 any = 0;
+            for (size_t i = 0; i < kBlock; i++) any |= i32(visible[i] != 0) & i32(flat[i] != 0);
+            if (!any) continue;
+        }
         for (size_t f = block; f < end; f++)
             if (mesh.faceVisible[f] && mesh.faceFlat[f]) light(mesh.faces[f]);
     }
@@ -120,23 +122,24 @@ const cMaterial* CullFaces(c3Dmesh& mesh, size_t vertexCount, size_t faceCount, 
     });
     std::atomic<const cMaterial*> onlyMaterial{nullptr};
     std::atomic<bool> severalMaterials{false};
-    const VertexLoops* loops = g_loops;
     ParallelFor(faceCount, kFaceChunk, [&](size_t begin, size_t end) {
-        _tMaterialRun run;
-        if (loops) {
-            loops->cullFaces(mesh, count, cull, eye, begin, end, run);
-        } else {
-            for (size_t f = begin; f < end; f++) {
-                const _tFace& face = mesh.faces[f];
-                const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
-                                     u32(face.index[2]) < count &&
-                                     !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
-                mesh.faceVisible[f] = visible;
-                if (visible) MarkVisibleFace(mesh, f, run);
-            }
+        const cMaterial* seen = nullptr;
+        bool several = false;
+        for (size_t f = begin; f < end; f++) {
+            _tFace& face = mesh.faces[f];
+            const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
+                                 u32(face.index[2]) < count &&
+                                 !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
+            mesh.faceVisible[f] = visible;
+            if (!visible) continue;
+            several = several || (seen && seen != face.material);
+            seen = face.material;
+            // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
+            // frame would otherwise write back the whole face array.
+            if (mesh.faceFlat[f]) face.light = {0, 0, 0};
+            // Faces of other chunks may mark the same vertex.
+            for (int k = 0; k < 3; k++) std::atomic_ref<i32>(vertexVisible[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
         }
-        const cMaterial* seen = run.seen;
-        const bool several = run.several;
         const cMaterial* expected = nullptr;
         if (several || (seen && !onlyMaterial.compare_exchange_strong(expected, seen) && expected != seen))
             severalMaterials = true;

@@ -1,10 +1,10 @@
 // The wide vertex loops on AVX2: 8 vertices at a time.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <immintrin.h>
 
-#include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/vertexstage_wide.h"
@@ -19,10 +19,15 @@ constexpr int kLanes = 8;
 using F = float __attribute__((vector_size(32)));
 using I = i32 __attribute__((vector_size(32)));
 using U = u32 __attribute__((vector_size(32)));
-constexpr I kIota = {0, 1, 2, 3, 4, 5, 6, 7};
 
-[[gnu::always_inline]] inline F Gather(const float* base, I index, I live) {
-    return F(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, __m256i(index), __m256(live), 4));
+[[gnu::always_inline]] inline F Select2(F a, F b, I index) {
+    const __m256 fromA = _mm256_permutevar8x32_ps(__m256(a), __m256i(index));
+    const __m256 fromB = _mm256_permutevar8x32_ps(__m256(b), __m256i(index));
+    return F(_mm256_blendv_ps(fromA, fromB, __m256(index > 7)));
+}
+[[gnu::always_inline]] inline F Select3(F a, F b, F c, I index) {
+    const __m256 fromC = _mm256_permutevar8x32_ps(__m256(c), __m256i(index));
+    return F(_mm256_blendv_ps(__m256(Select2(a, b, index)), fromC, __m256(index > 15)));
 }
 [[gnu::always_inline]] inline F Sqrt(F x) { return F(_mm256_sqrt_ps(__m256(x))); }
 [[gnu::always_inline]] inline bool Any(I lanes) { return _mm256_movemask_ps(__m256(lanes)) != 0; }

@@ -1,10 +1,10 @@
 // The wide vertex loops on AVX-512 (F, BW and VL): 16 vertices at a time.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <immintrin.h>
 
-#include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/vertexstage_wide.h"
@@ -19,15 +19,17 @@ constexpr int kLanes = 16;
 using F = float __attribute__((vector_size(64)));
 using I = i32 __attribute__((vector_size(64)));
 using U = u32 __attribute__((vector_size(64)));
-constexpr I kIota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-[[gnu::always_inline]] inline __mmask16 Mask(I lanes) { return _mm512_test_epi32_mask(__m512i(lanes), __m512i(lanes)); }
-[[gnu::always_inline]] inline F Gather(const float* base, I index, I live) {
-    return F(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), Mask(live), __m512i(index), base, 4));
+[[gnu::always_inline]] inline F Select2(F a, F b, I index) {
+    return F(_mm512_permutex2var_ps(__m512(a), __m512i(index), __m512(b)));
+}
+[[gnu::always_inline]] inline F Select3(F a, F b, F c, I index) {
+    const __mmask16 fromC = _mm512_cmpgt_epi32_mask(__m512i(index), _mm512_set1_epi32(31));
+    return F(_mm512_mask_permutexvar_ps(__m512(Select2(a, b, index)), fromC, __m512i(index), __m512(c)));
 }
 // Masked, as GCC 12 takes the unmasked form's undefined source for an uninitialized value.
 [[gnu::always_inline]] inline F Sqrt(F x) { return F(_mm512_mask_sqrt_ps(__m512(x), 0xFFFF, __m512(x))); }
-[[gnu::always_inline]] inline bool Any(I lanes) { return Mask(lanes) != 0; }
+[[gnu::always_inline]] inline bool Any(I lanes) { return _mm512_test_epi32_mask(__m512i(lanes), __m512i(lanes)) != 0; }
 }  // namespace
 
 #include "engine3d/vertexstage_lanes.h"

@@ -1,17 +1,17 @@
 // The wide vertex loops, written once for any number of lanes: each family's file
 // (vertexstage_avx2.cpp, vertexstage_avx512.cpp) includes its headers, switches the compiler
 // to its instructions, defines kLanes, the vector types F (float), I (i32 lanes, a lane all
-// ones where a comparison holds) and U (u32 lanes), kIota (the lane numbers), Gather, Sqrt
-// and Any, then includes this header once.
+// ones where a comparison holds) and U (u32 lanes), Select2 and Select3 (element i of
+// the two or three vectors one after the other in lane i), Sqrt and Any, then includes this header once.
 //
 // Bitwise the scalar loops' results: every lane does the scalar operations in the same order
 // (the files are built without fused multiply-adds), comparisons pick what the scalar
 // branches pick, NaN included, and only the lanes the scalar loop writes are written.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "engine3d/material.h"
 #include "engine3d/mesh3d.h"
 #include "engine3d/projector3d.h"
 #include "engine3d/vertexstage_wide.h"
@@ -30,21 +30,89 @@ template <typename V, typename T>
     return out;
 }
 
-// Component c of the live lanes' items of `stride` floats from items.
+// Index tables of Select2 and Select3, one index a lane.
+using Index = std::array<i32, kLanes>;
+[[gnu::always_inline]] inline I Lanes(const Index& index) {
+    I out;
+    std::memcpy(&out, index.data(), sizeof out);
+    return out;
+}
+// Items of 3 floats in three vectors: component k of lane i is element 3i + k.
+constexpr Index FromThree(int k) {
+    Index index{};
+    for (int i = 0; i < kLanes; i++) index[size_t(i)] = 3 * i + k;
+    return index;
+}
+// And back, from a vector a component: element j of vector o is component e % 3 of lane e / 3,
+// where e = o kLanes + j.
+constexpr Index ToThree(int o) {
+    Index index{};
+    for (int j = 0; j < kLanes; j++) {
+        const int e = o * kLanes + j;
+        index[size_t(j)] = e % 3 * kLanes + e / 3;
+    }
+    return index;
+}
+constexpr Index kFromThree[3] = {FromThree(0), FromThree(1), FromThree(2)};
+constexpr Index kToThree[3] = {ToThree(0), ToThree(1), ToThree(2)};
+// Items of 2 floats in two vectors: component k of lane i is element 2i + k.
+constexpr Index FromTwo(int k) {
+    Index index{};
+    for (int i = 0; i < kLanes; i++) index[size_t(i)] = 2 * i + k;
+    return index;
+}
+constexpr Index kFromTwo[2] = {FromTwo(0), FromTwo(1)};
+
+// Vector k of the floats from p, and back; one move each (a copy through an array of vectors
+// may go through the stack in halves).
 template <typename T>
-[[gnu::always_inline]] inline F GatherOf(const T* items, int c, I live) {
-    constexpr int stride = int(sizeof(T) / sizeof(float));
-    return Gather(reinterpret_cast<const float*>(items) + c, kIota * stride, live);
+[[gnu::always_inline]] inline F Load(const T* p, int k) {
+    F v;
+    std::memcpy(&v, reinterpret_cast<const float*>(p) + k * kLanes, sizeof v);
+    return v;
+}
+template <typename T>
+[[gnu::always_inline]] inline void Store(T* p, int k, F v) {
+    std::memcpy(reinterpret_cast<float*>(p) + k * kLanes, &v, sizeof v);
 }
 
 struct Three {
     F x, y, z;
 };
-// The live lanes' x, y and z of points `size` bytes apart from the first at p.
-[[gnu::always_inline]] inline Three Gather3(const _tVector* p, I live, size_t size = sizeof(_tVector)) {
-    const float* at = &p->x;
-    const I index = kIota * i32(size / sizeof(float));
-    return {Gather(at, index, live), Gather(at + 1, index, live), Gather(at + 2, index, live)};
+// The kLanes items of 3 floats from p, a component a vector: three loads and a few permutes,
+// where gathers would load each float on its own.
+template <typename T>
+[[gnu::always_inline]] inline Three LoadThree(const T* p) {
+    static_assert(sizeof(T) == 3 * sizeof(float));
+    const F a = Load(p, 0), b = Load(p, 1), c = Load(p, 2);
+    return {Select3(a, b, c, Lanes(kFromThree[0])), Select3(a, b, c, Lanes(kFromThree[1])),
+            Select3(a, b, c, Lanes(kFromThree[2]))};
+}
+// The n points from p (n up to kLanes), 0 past them.
+[[gnu::always_inline]] inline Three Points(const _tVector* p, size_t n) {
+    if (n == size_t(kLanes)) return LoadThree(p);
+    _tVector rest[kLanes] = {};
+    std::memcpy(rest, p, n * sizeof(_tVector));
+    return LoadThree(rest);
+}
+// Writes the points of the lanes `write` among the n from p; the others keep their bits.
+[[gnu::always_inline]] inline void StorePoints(_tVector* p, size_t n, I write, const Three& v) {
+    if (n < size_t(kLanes)) {
+        for (size_t l = 0; l < n; l++)
+            if (write[l]) p[l] = {v.x[l], v.y[l], v.z[l]};
+        return;
+    }
+    const Three old = LoadThree(p);
+    const F x = write ? v.x : old.x, y = write ? v.y : old.y, z = write ? v.z : old.z;
+    for (int o = 0; o < 3; o++) Store(p, o, Select3(x, y, z, Lanes(kToThree[o])));
+}
+// The n coordinate pairs from p (n up to kLanes), 0 past them.
+[[gnu::always_inline]] inline void Pairs(const _tTexVector* p, size_t n, F& u, F& v) {
+    _tTexVector rest[kLanes] = {};
+    if (n < size_t(kLanes)) std::memcpy(rest, p, n * sizeof(_tTexVector)), p = rest;
+    const F a = Load(p, 0), b = Load(p, 1);
+    u = Select2(a, b, Lanes(kFromTwo[0]));
+    v = Select2(a, b, Lanes(kFromTwo[1]));
 }
 
 // The scalar ByteOf per lane: NaN and below 0 give 0, then at most 255, cut to an integer.
@@ -62,16 +130,9 @@ struct Three {
     return c;
 }
 
-// Component c (of floats) at byte offset `at` of the live lanes' items, as bits.
-template <typename T>
-[[gnu::always_inline]] inline U GatherBits(const T* items, size_t at, I live) {
-    return U(GatherOf(items, int(at / sizeof(float)), live));
-}
-
 _tBoxCodes CullBoxLanes(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]) {
     const float(&m)[4][4] = view.m;
-    const I live = kIota < 8;
-    const Three c = Gather3(corners, live);
+    const Three c = Points(corners, 8);
     const F x = m[0][0] * c.x + m[0][1] * c.y + m[0][2] * c.z + m[0][3];
     const F y = m[1][0] * c.x + m[1][1] * c.y + m[1][2] * c.z + m[1][3];
     const F z = m[2][0] * c.x + m[2][1] * c.y + m[2][2] * c.z + m[2][3];
@@ -85,58 +146,20 @@ _tBoxCodes CullBoxLanes(const c3Dprojector& projector, const _tMatrix& view, con
     return codes;
 }
 
-void CullFacesLanes(c3Dmesh& mesh, size_t vertexCount, bool cull, const _tVector& eye, size_t begin, size_t end,
-                    _tMaterialRun& run) {
-    // Every u32 index is below a count beyond them.
-    const bool anyIndex = vertexCount > size_t(0xFFFFFFFFu);
-    const u32 count = anyIndex ? 0 : u32(vertexCount);
-    // The faces' materials come in runs: the two-sided flag of the last one asked.
-    const cMaterial* asked = nullptr;
-    bool twoSided = false;
-    for (size_t f = begin; f < end; f += kLanes) {
-        const size_t n = std::min(end - f, size_t(kLanes));
-        const _tFace* faces = &mesh.faces[f];
-        const I live = kIota < i32(n);
-        const U material = GatherBits(faces, offsetof(_tFace, material), live) |
-                           GatherBits(faces, offsetof(_tFace, material) + 4, live);
-        I visible = live & (material != 0);
-        for (int k = 0; k < 3 && !anyIndex; k++)
-            visible &= GatherBits(faces, offsetof(_tFace, index) + 4 * size_t(k), visible) < count;
-        if (cull && Any(visible)) {
-            const Three centre = Gather3(&faces->centre, visible, sizeof(_tFace));
-            const Three normal = Gather3(&faces->normal, visible, sizeof(_tFace));
-            const F d = (centre.x - eye.x) * normal.x + (centre.y - eye.y) * normal.y + (centre.z - eye.z) * normal.z;
-            const I back = visible & ~(d <= 0.0f);
-            for (size_t l = 0; l < n; l++) {
-                if (!back[l]) continue;
-                if (faces[l].material != asked) asked = faces[l].material, twoSided = asked->twoSided != 0;
-                if (!twoSided) visible[l] = 0;
-            }
-        }
-        i32* marks = &mesh.faceVisible[f];
-        for (size_t l = 0; l < n; l++) {
-            marks[l] = visible[l] & 1;
-            if (visible[l]) MarkVisibleFace(mesh, f + l, run);
-        }
-    }
-}
-
 void TransformLanes(c3Dmesh& mesh, const _tVector* points, size_t begin, size_t end) {
     const float(&m)[4][4] = mesh.viewMatrix.m;
     for (size_t v = begin; v < end; v += kLanes) {
         const size_t n = std::min(end - v, size_t(kLanes));
         const I live = LoadLanes<I>(&mesh.vertexVisible[v], n) != 0;
         if (!Any(live)) continue;
-        const Three p = Gather3(points + v, live);
+        const Three p = Points(points + v, n);
         const F cx = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
         const F cy = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
         const F cz = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3];
-        _tVector* camera = &mesh.cameraVertices[v];
-        for (size_t l = 0; l < n; l++)
-            if (live[l]) camera[l] = {cx[l], cy[l], cz[l]};
+        StorePoints(&mesh.cameraVertices[v], n, live, {cx, cy, cz});
         const I env = live & (LoadLanes<I>(&mesh.vertexEnvMapped[v], n) != 0);
         if (!Any(env)) continue;
-        const Three normal = Gather3(&mesh.vertexNormals[v], env);
+        const Three normal = Points(&mesh.vertexNormals[v], n);
         const F nx = m[0][0] * normal.x + m[0][1] * normal.y + m[0][2] * normal.z;
         const F ny = m[1][0] * normal.x + m[1][1] * normal.y + m[1][2] * normal.z;
         const F nz = m[2][0] * normal.x + m[2][1] * normal.y + m[2][2] * normal.z;
@@ -156,8 +179,8 @@ void LightLanes(c3Dmesh& mesh, const _tPointLight& light, const _tVector* points
         const size_t n = std::min(end - v, size_t(kLanes));
         const I live = LoadLanes<I>(&mesh.vertexVisible[v], n) != 0;
         if (!Any(live)) continue;
-        const Three p = Gather3(points + v, live);
-        const Three normal = Gather3(&mesh.vertexNormals[v], live);
+        const Three p = Points(points + v, n);
+        const Three normal = Points(&mesh.vertexNormals[v], n);
         const F tx = at.x - p.x, ty = at.y - p.y, tz = at.z - p.z;
         const F d = tx * normal.x + ty * normal.y + tz * normal.z;
         I lit = live & (d > 0.0f);
@@ -172,11 +195,8 @@ void LightLanes(c3Dmesh& mesh, const _tPointLight& light, const _tVector* points
         lit &= k > 0.0f;
         if (!Any(lit)) continue;
         const F s = d / length * k;
-        const Three sum = Gather3(&mesh.vertexColor[v], lit);
-        const F r = sum.x + colour.x * s, g = sum.y + colour.y * s, b = sum.z + colour.z * s;
-        _tVector* sums = &mesh.vertexColor[v];
-        for (size_t l = 0; l < n; l++)
-            if (lit[l]) sums[l] = {r[l], g[l], b[l]};
+        const Three sum = Points(&mesh.vertexColor[v], n);
+        StorePoints(&mesh.vertexColor[v], n, lit, {sum.x + colour.x * s, sum.y + colour.y * s, sum.z + colour.z * s});
     }
 }
 
@@ -185,11 +205,8 @@ void AmbientLanes(c3Dmesh& mesh, const _tVector& colour, size_t begin, size_t en
         const size_t n = std::min(end - v, size_t(kLanes));
         const I live = LoadLanes<I>(&mesh.vertexVisible[v], n) != 0;
         if (!Any(live)) continue;
-        const Three sum = Gather3(&mesh.vertexColor[v], live);
-        const F r = sum.x + colour.x, g = sum.y + colour.y, b = sum.z + colour.z;
-        _tVector* sums = &mesh.vertexColor[v];
-        for (size_t l = 0; l < n; l++)
-            if (live[l]) sums[l] = {r[l], g[l], b[l]};
+        const Three sum = Points(&mesh.vertexColor[v], n);
+        StorePoints(&mesh.vertexColor[v], n, live, {sum.x + colour.x, sum.y + colour.y, sum.z + colour.z});
     }
 }
 
@@ -200,15 +217,16 @@ void ProjectLanes(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenM
         const size_t n = std::min(end - v, size_t(kLanes));
         const I live = LoadLanes<I>(&mesh.vertexVisible[v], n) != 0;
         if (!Any(live)) continue;
-        const Three p = Gather3(&mesh.cameraVertices[v], live);
-        const Three light = Gather3(&mesh.vertexColor[v], live);
+        const Three p = Points(&mesh.cameraVertices[v], n);
+        const Three light = Points(&mesh.vertexColor[v], n);
         const F r = ChannelLanes(light.x, look.self, look.colour[0], look.ambient[0]);
         const F g = ChannelLanes(light.y, look.self, look.colour[1], look.ambient[1]);
         const F b = ChannelLanes(light.z, look.self, look.colour[2], look.ambient[2]);
-        const F tu = GatherOf(&mesh.texCoords[v], 0, live) * look.uScale + look.uOffset;
-        const F tv = GatherOf(&mesh.texCoords[v], 1, live) * look.vScale + look.vOffset;
-        const F eu = GatherOf(&mesh.envCoords[v], 0, live) * look.euScale + look.euOffset;
-        const F ev = GatherOf(&mesh.envCoords[v], 1, live) * look.evScale + look.evOffset;
+        F tu, tv, eu, ev;
+        Pairs(&mesh.texCoords[v], n, tu, tv);
+        Pairs(&mesh.envCoords[v], n, eu, ev);
+        tu = tu * look.uScale + look.uOffset, tv = tv * look.vScale + look.vOffset;
+        eu = eu * look.euScale + look.euOffset, ev = ev * look.evScale + look.evOffset;
 
         const F rhw = 1.0f / (p.z + mapping.p33);
         const F sx = mapping.centreX + p.x * mapping.p00 * rhw;
@@ -230,6 +248,6 @@ void ProjectLanes(const c3Dmesh& mesh, const MaterialLook& look, const _tScreenM
     }
 }
 
-const VertexLoops kLoops = {CullBoxLanes, CullFacesLanes, TransformLanes, LightLanes, AmbientLanes, ProjectLanes};
+const VertexLoops kLoops = {CullBoxLanes, TransformLanes, LightLanes, AmbientLanes, ProjectLanes};
 
 }  // namespace

@@ -39,7 +39,6 @@ bool SameBits(const _tFace& a, const _tFace& b) {
     return std::memcmp(a.index, b.index, sizeof a.index) == 0 && a.material == b.material &&
            SameBits(a.normal, b.normal) && SameBits(a.centre, b.centre) && SameBits(a.light, b.light);
 }
-bool SameBits(const i32& a, const i32& b) { return a == b; }
 
 // Arrays of the same bits, the index of the first difference in the message.
 template <typename T>
@@ -181,29 +180,6 @@ TEST_P(VertexFamilies, TheBoxCullGivesTheScalarCodes) {
             EXPECT_EQ(scalar.all, wide.all) << box.lo.z << " to " << box.hi.z;
             EXPECT_EQ(scalar.any, wide.any) << box.lo.z << " to " << box.hi.z;
         }
-}
-
-TEST_P(VertexFamilies, TheFaceCullMarksWhatTheScalarCullMarks) {
-    const _tVector eyes[] = {{0, 0, 0}, {3, -2, 40}, {kNan, 0, 0}, {kInf, 1, 1}};
-    for (const _tVector& eye : eyes)
-        for (bool cull : {true, false})
-            for (size_t count : kCounts) {
-                // Fewer vertices than the mesh has, as a frame may hand over.
-                for (size_t used : {count, count / 2}) {
-                    const cMaterial* only[2];
-                    int run = 0;
-                    Differ(count, [&](c3Dmesh& mesh) { only[run++] = CullFaces(mesh, used, mesh.faces.size(), cull, eye); },
-                           [&](const c3Dmesh& scalar, const c3Dmesh& wide) {
-                               SCOPED_TRACE(std::string(cull ? "culled" : "not culled") + ", eye x " +
-                                            std::to_string(eye.x) + ", " + std::to_string(used) + " used");
-                               EXPECT_EQ(only[0], only[1]);
-                               EXPECT_TRUE(SameBits(scalar.faceVisible, wide.faceVisible));
-                               EXPECT_TRUE(SameBits(scalar.vertexVisible, wide.vertexVisible));
-                               EXPECT_TRUE(SameBits(scalar.faces, wide.faces));
-                               EXPECT_TRUE(SameBits(scalar.vertexColor, wide.vertexColor));
-                           });
-                }
-            }
 }
 
 TEST_P(VertexFamilies, TransformGivesTheScalarCameraPointsAndReflectionCoordinates) {
