@@ -1,8 +1,9 @@
 // The wide vertex loops, written once for any number of lanes: each family's file
 // (vertexstage_avx2.cpp, vertexstage_avx512.cpp) includes its headers, switches the compiler
 // to its instructions, defines kLanes, the vector types F (float), I (i32 lanes, a lane all
-// ones where a comparison holds) and U (u32 lanes), Select2 and Select3 (element i of
-// the two or three vectors one after the other in lane i), Sqrt and Any, then includes this header once.
+// ones where a comparison holds) and U (u32 lanes), Select2 and Select3 (lane i takes element
+// index[i] of two or three vectors one after the other), Sqrt and Any, then includes this
+// header once.
 //
 // Bitwise the scalar loops' results: every lane does the scalar operations in the same order
 // (the files are built without fused multiply-adds), comparisons pick what the scalar
@@ -79,11 +80,9 @@ template <typename T>
 struct Three {
     F x, y, z;
 };
-// The kLanes items of 3 floats from p, a component a vector: three loads and a few permutes,
-// where gathers would load each float on its own.
-template <typename T>
-[[gnu::always_inline]] inline Three LoadThree(const T* p) {
-    static_assert(sizeof(T) == 3 * sizeof(float));
+// The kLanes points from p, a component a vector: three loads and a few permutes, where
+// gathers would load each float on its own.
+[[gnu::always_inline]] inline Three LoadThree(const _tVector* p) {
     const F a = Load(p, 0), b = Load(p, 1), c = Load(p, 2);
     return {Select3(a, b, c, Lanes(kFromThree[0])), Select3(a, b, c, Lanes(kFromThree[1])),
             Select3(a, b, c, Lanes(kFromThree[2]))};
