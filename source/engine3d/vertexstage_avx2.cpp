@@ -11,8 +11,12 @@
 
 // Everything from here to the pop is built for AVX2, so the headers above, whose inline
 // functions other files share, stay built for the baseline.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 constexpr int kLanes = 8;
@@ -35,7 +39,11 @@ using U = u32 __attribute__((vector_size(32)));
 
 #include "engine3d/vertexstage_lanes.h"
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const VertexLoops* Avx2VertexLoops() {
     static const bool supported = __builtin_cpu_supports("avx2");

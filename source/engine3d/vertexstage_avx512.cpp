@@ -11,8 +11,12 @@
 
 // Everything from here to the pop is built for AVX-512, so the headers above, whose inline
 // functions other files share, stay built for the baseline.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl")
+#endif
 
 namespace {
 constexpr int kLanes = 16;
@@ -34,7 +38,11 @@ using U = u32 __attribute__((vector_size(64)));
 
 #include "engine3d/vertexstage_lanes.h"
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const VertexLoops* Avx512VertexLoops() {
     static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
