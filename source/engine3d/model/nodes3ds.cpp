@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/parallel.h"
 #include "engine3d/draw/drawer3d.h"
 #include "engine3d/draw/projector3d.h"
 #include "engine3d/model/file3d.h"
 #include "engine3d/model/mesh3d.h"
+#include "engine3d/model/vertexstage.h"
 
 namespace {
 
@@ -44,30 +44,6 @@ bool ColourOf(const c3Dobject& light, _tVector& colour) {
     const std::vector<float>& v = light.colorTrack->values;
     colour = {v[0], v[1], v[2]};
     return true;
-}
-
-// Adds colour x d / |L| x cone(L / |L|) to every visible flat face and every visible vertex,
-// where L runs from the face centre or vertex to the light and d = dot(L, normal) > 0.
-template <typename Cone>
-void AddDirectedLight(c3Dmesh& mesh, const _tVector& light, const _tVector& colour, Cone cone) {
-    auto term = [&](const _tVector& at, const _tVector& normal, _tVector& sum) {
-        _tVector to = light - at;
-        float d = Dot(to, normal);
-        if (!(d > 0)) return;
-        float length = Length(to);
-        float k = cone(to * (1.0f / length));
-        if (k > 0) sum = sum + colour * (d / length * k);
-    };
-    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
-    for (size_t f = 0; f < faceCount; f++)
-        if (mesh.faceVisible[f] && mesh.faceFlat[f]) term(mesh.faces[f].centre, mesh.faces[f].normal, mesh.faces[f].light);
-    const std::vector<_tVector>& points = mesh.deformed ? mesh.vertices : mesh.baseVertices;
-    const size_t vertexCount = std::min(
-        {points.size(), mesh.vertexVisible.size(), mesh.vertexNormals.size(), mesh.vertexColor.size()});
-    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; v++)
-            if (mesh.vertexVisible[v]) term(points[v], mesh.vertexNormals[v], mesh.vertexColor[v]);
-    });
 }
 
 }  // namespace
@@ -214,8 +190,7 @@ void c3DScamera::setup(c3Dprojector* projector) {
 void c3DSlight_omni::illuminate(c3Dmesh& mesh) {
     _tVector colour;
     if (!ColourOf(*this, colour)) return;
-    _tVector light = TransformPoint(mesh.inverseWorld, Translation(worldMatrix));
-    AddDirectedLight(mesh, light, colour, [](const _tVector&) { return 1.0f; });
+    AddPointLight(mesh, {TransformPoint(mesh.inverseWorld, Translation(worldMatrix)), colour, false, {}, 0, 0});
 }
 
 c3DSlight_spot::c3DSlight_spot() {
@@ -248,12 +223,7 @@ void c3DSlight_spot::illuminate(c3Dmesh& mesh) {
     if (hotspotTrack && !hotspotTrack->values.empty()) cosHot = std::cos(hotspotTrack->values[0] * toRadiansHalf);
     float cosFall = cosHot;
     if (falloffTrack && !falloffTrack->values.empty()) cosFall = std::cos(falloffTrack->values[0] * toRadiansHalf);
-    AddDirectedLight(mesh, light, colour, [&](const _tVector& direction) {
-        float c = Dot(axis, direction);
-        if (c >= cosHot) return 1.0f;
-        if (c >= cosFall) return (c - cosFall) / (cosHot - cosFall);
-        return 0.0f;
-    });
+    AddPointLight(mesh, {light, colour, true, axis, cosHot, cosFall});
 }
 
 c3DSlight_ambient::c3DSlight_ambient() {
@@ -270,14 +240,7 @@ std::unique_ptr<c3Dobject> c3DSlight_ambient::clone() const {
 void c3DSlight_ambient::illuminate(c3Dmesh& mesh) {
     _tVector colour;
     if (!ColourOf(*this, colour)) return;
-    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
-    for (size_t f = 0; f < faceCount; f++)
-        if (mesh.faceVisible[f] && mesh.faceFlat[f]) mesh.faces[f].light = mesh.faces[f].light + colour;
-    const size_t vertexCount = std::min(mesh.vertexVisible.size(), mesh.vertexColor.size());
-    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; v++)
-            if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
-    });
+    AddAmbientLight(mesh, colour);
 }
 
 c3DStarget::c3DStarget() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "base/parallel.h"
 #include "engine3d/draw/drawer3d.h"
@@ -10,6 +11,7 @@
 #include "engine3d/draw/polygon3d.h"
 #include "engine3d/model/file3d.h"
 #include "engine3d/model/mesh3d.h"
+#include "engine3d/model/vertexstage_wide.h"
 
 namespace {
 
@@ -22,24 +24,31 @@ inline float Channel(float light, float selfIllumination, float colour, float am
     return c;
 }
 
-// What a face's material gives its vertices: texture and reflection mapping, and colours.
-struct MaterialLook {
-    float uScale, uOffset, vScale, vOffset;
-    float euScale, euOffset, evScale, evOffset;
-    float self, colour[3], ambient[3];
-};
+// The wide loops the steps run, null for the scalar ones.
+const VertexLoops* WidestLoops() {
+    if (const VertexLoops* loops = Avx512VertexLoops()) return loops;
+    return Avx2VertexLoops();
+}
+const VertexLoops* g_loops = WidestLoops();
 
-MaterialLook LookOf(const cMaterial& material) {
-    const cMap* map = material.textureMap.get();
-    const cMap* reflection = material.environmentMap.get();
-    MaterialLook look;
-    look.uScale = map ? map->uScale : 1.0f, look.uOffset = map ? map->uOffset : 0.0f;
-    look.vScale = map ? map->vScale : 1.0f, look.vOffset = map ? map->vOffset : 0.0f;
-    look.euScale = reflection ? reflection->uScale : 1.0f, look.euOffset = reflection ? reflection->uOffset : 0.0f;
-    look.evScale = reflection ? reflection->vScale : 1.0f, look.evOffset = reflection ? reflection->vOffset : 0.0f;
-    look.self = material.selfIllumination;
-    for (int c = 0; c < 3; c++) look.colour[c] = material.drawColor[c], look.ambient[c] = material.drawAmbient[c];
-    return look;
+// Calls light(face) for every visible flat face, passing over runs of faces without one
+// a block at a time: few faces are flat, if any.
+template <typename Light>
+void ForVisibleFlatFaces(c3Dmesh& mesh, Light light) {
+    const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
+    constexpr size_t kBlock = 64;
+    for (size_t block = 0; block < faceCount; block += kBlock) {
+        const size_t end = std::min(faceCount, block + kBlock);
+        if (end - block == kBlock) {
+            const i32* visible = &mesh.faceVisible[block];
+            const i32* flat = &mesh.faceFlat[block];
+            i32 any = 0;
+            for (size_t i = 0; i < kBlock; i++) any |= i32(visible[i] != 0) & i32(flat[i] != 0);
+            if (!any) continue;
+        }
+        for (size_t f = block; f < end; f++)
+            if (mesh.faceVisible[f] && mesh.faceFlat[f]) light(mesh.faces[f]);
+    }
 }
 
 // The camera-space vertex v of the mesh with the light sum, as the look colours and maps it.
@@ -61,7 +70,36 @@ MaterialLook LookOf(const cMaterial& material) {
 
 }  // namespace
 
+MaterialLook LookOf(const cMaterial& material) {
+    const cMap* map = material.textureMap.get();
+    const cMap* reflection = material.environmentMap.get();
+    MaterialLook look;
+    look.uScale = map ? map->uScale : 1.0f, look.uOffset = map ? map->uOffset : 0.0f;
+    look.vScale = map ? map->vScale : 1.0f, look.vOffset = map ? map->vOffset : 0.0f;
+    look.euScale = reflection ? reflection->uScale : 1.0f, look.euOffset = reflection ? reflection->uOffset : 0.0f;
+    look.evScale = reflection ? reflection->vScale : 1.0f, look.evOffset = reflection ? reflection->vOffset : 0.0f;
+    look.self = material.selfIllumination;
+    for (int c = 0; c < 3; c++) look.colour[c] = material.drawColor[c], look.ambient[c] = material.drawAmbient[c];
+    return look;
+}
+
+bool UseVertexFamily(VertexFamily family) {
+    const VertexLoops* loops = nullptr;
+    if (family == VertexFamily::kAvx2) loops = Avx2VertexLoops();
+    if (family == VertexFamily::kAvx512) loops = Avx512VertexLoops();
+    if (family != VertexFamily::kScalar && !loops) return false;
+    g_loops = loops;
+    return true;
+}
+
+VertexFamily CurrentVertexFamily() {
+    if (!g_loops) return VertexFamily::kScalar;
+    return g_loops == Avx512VertexLoops() ? VertexFamily::kAvx512 : VertexFamily::kAvx2;
+}
+
 _tBoxCodes CullBox(const c3Dprojector& projector, const _tMatrix& view, const _tVector (&corners)[8]) {
+    // The wide loops code the planes as this class does; a projector of another kind may not.
+    if (g_loops && typeid(projector) == typeid(c3Dprojector)) return g_loops->cullBox(projector, view, corners);
     _tBoxCodes codes = {~0, 0};
     for (const _tVector& corner : corners) {
         const _tVector p = TransformPoint(view, corner);
@@ -111,7 +149,9 @@ const cMaterial* CullFaces(c3Dmesh& mesh, size_t vertexCount, size_t faceCount, 
 
 void TransformVertices(c3Dmesh& mesh, const std::vector<_tVector>& points, size_t count) {
     const float(&m)[4][4] = mesh.viewMatrix.m;
+    const VertexLoops* loops = g_loops;
     ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        if (loops) return loops->transform(mesh, points.data(), begin, end);
         for (size_t v = begin; v < end; v++) {
             if (!mesh.vertexVisible[v]) continue;
             mesh.cameraVertices[v] = ToCamera(mesh.viewMatrix, points[v]);
@@ -133,13 +173,52 @@ void LightVertices(c3Dmesh& mesh) {
         if (auto* light = dynamic_cast<c3Dlight*>(node)) light->illuminate(mesh);
 }
 
+void AddPointLight(c3Dmesh& mesh, const _tPointLight& light) {
+    auto term = [&](const _tVector& at, const _tVector& normal, _tVector& sum) {
+        _tVector to = light.position - at;
+        float d = Dot(to, normal);
+        if (!(d > 0)) return;
+        float length = Length(to);
+        float k = 1.0f;
+        if (light.spot) {
+            const float c = Dot(light.axis, to * (1.0f / length));
+            k = c >= light.cosHot ? 1.0f : c >= light.cosFall ? (c - light.cosFall) / (light.cosHot - light.cosFall) : 0.0f;
+        }
+        if (k > 0) sum = sum + light.colour * (d / length * k);
+    };
+    ForVisibleFlatFaces(mesh, [&](_tFace& face) { term(face.centre, face.normal, face.light); });
+    const std::vector<_tVector>& points = mesh.deformed ? mesh.vertices : mesh.baseVertices;
+    const size_t vertexCount = std::min(
+        {points.size(), mesh.vertexVisible.size(), mesh.vertexNormals.size(), mesh.vertexColor.size()});
+    const VertexLoops* loops = g_loops;
+    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
+        if (loops) return loops->light(mesh, light, points.data(), begin, end);
+        for (size_t v = begin; v < end; v++)
+            if (mesh.vertexVisible[v]) term(points[v], mesh.vertexNormals[v], mesh.vertexColor[v]);
+    });
+}
+
+void AddAmbientLight(c3Dmesh& mesh, const _tVector& colour) {
+    ForVisibleFlatFaces(mesh, [&](_tFace& face) { face.light = face.light + colour; });
+    const size_t vertexCount = std::min(mesh.vertexVisible.size(), mesh.vertexColor.size());
+    const VertexLoops* loops = g_loops;
+    ParallelFor(vertexCount, kVertexChunk, [&](size_t begin, size_t end) {
+        if (loops) return loops->ambient(mesh, colour, begin, end);
+        for (size_t v = begin; v < end; v++)
+            if (mesh.vertexVisible[v]) mesh.vertexColor[v] = mesh.vertexColor[v] + colour;
+    });
+}
+
 void ProjectVertices(const c3Dmesh& mesh, size_t count, const cMaterial* only, const _tScreenMapping& mapping,
                      std::vector<render::TLVertex>& screenVertices, std::vector<const cMaterial*>& screenMaterial) {
     const MaterialLook look = only ? LookOf(*only) : MaterialLook{};
+    const VertexLoops* loops = g_loops;
     ParallelFor(count, kVertexChunk, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; v++) screenMaterial[v] = only && mesh.vertexVisible[v] ? only : nullptr;
+        if (!only) return;
+        if (loops) return loops->project(mesh, look, mapping, begin, end, screenVertices.data());
         for (size_t v = begin; v < end; v++) {
-            screenMaterial[v] = only && mesh.vertexVisible[v] ? only : nullptr;
-            if (!screenMaterial[v]) continue;
+            if (!mesh.vertexVisible[v]) continue;
             _tVertex camera;
             LitVertex(mesh, v, look, mesh.vertexColor[v], camera);
             mapping.project(camera, _tScreenMapping::kOnNoPlane, screenVertices[v]);

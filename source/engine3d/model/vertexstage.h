@@ -12,6 +12,13 @@
 class c3Dmesh;
 class cMaterial;
 
+// The processor family the long loops of the steps run on: the widest the processor has,
+// unless told otherwise. Every family gives bitwise the same results.
+enum class VertexFamily { kScalar, kAvx2, kAvx512 };
+// False, changing nothing, where the processor lacks the family.
+bool UseVertexFamily(VertexFamily family);
+VertexFamily CurrentVertexFamily();
+
 // ---- cull ----
 
 // The kOut* bits that every corner of a box has (all: the box is out of view) and that any
@@ -48,6 +55,21 @@ void TransformVertices(c3Dmesh& mesh, const std::vector<_tVector>& points, size_
 
 // Adds the light of the scene's lights to the mesh's light sums.
 void LightVertices(c3Dmesh& mesh);
+
+// An omni or spot light in the mesh's object space.
+struct _tPointLight {
+    _tVector position, colour;
+    bool spot;
+    _tVector axis;          // unit, from the spot's target to the spot
+    float cosHot, cosFall;  // of the half angles of the hotspot and the falloff
+};
+// Adds colour x d / |L| x cone(L / |L|) to every visible flat face and every visible vertex,
+// where L runs from the face centre or vertex to the light and d = dot(L, normal) > 0; the
+// cone is 1 for an omni light and, for a spot, 1 within the hotspot, falling linearly to 0 at
+// the falloff.
+void AddPointLight(c3Dmesh& mesh, const _tPointLight& light);
+// Adds colour to every visible flat face and every visible vertex.
+void AddAmbientLight(c3Dmesh& mesh, const _tVector& colour);
 
 // ---- project ----
 
