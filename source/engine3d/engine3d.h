@@ -18,7 +18,7 @@
 #include "render/render3d.h"
 
 // What the engine asks of the player, given once at start. Entries are read when they are
-// needed, since the display layer replaces its device on a mode change and after lost surfaces.
+// needed, since the display layer replaces its device on a mode or device change.
 struct _t3Dimport {
     render::Device3D* (*device)();  // the device to draw with now, or null
     bool (*filtering)();  // bilinear texture filtering (the renderer counts as hardware)
@@ -38,8 +38,8 @@ struct _t3Dexport {
     // Looks at the scene through the camera: the projector's view and projection (before the
     // screen scale), the tree transformed into camera space.
     void (*viewScene)(c3Dfile& scene, c3Dcamera& camera, c3Dprojector& projector);
-    // Draws the nodes (none: the whole tree, else each node without its children's siblings)
-    // through the projector, then the transparent queue. 0 when drawing fails.
+    // Draws the listed nodes, each alone (none listed: the whole tree, children first), through
+    // the projector, then the transparent queue. 0 when drawing fails.
     int (*drawScene)(c3Dfile& scene, const std::vector<c3Dobject*>& nodes, c3Dprojector& projector);
     // Opens a frame on the imported device: scene begin, the frame's default states.
     int (*beginFrame)(c3Ddrawer& drawer);

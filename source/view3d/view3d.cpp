@@ -1,8 +1,6 @@
 #include "view3d/view3d.h"
 
 #include <cstring>
-#include <iterator>
-#include <span>
 #include <string>
 
 #include "base/logbook.h"
@@ -30,30 +28,30 @@ Registry& TheRegistry() {
     return registry;
 }
 
-// Every subcommand in its registration order: the built-in ones, then those of the extended
-// command set.
-const _tZELT3Dcommand kSubcommands[] = {
-    {"use", kTokIdentifier, 0xFE000000, NewZELT3Duse},
-    {"show", kTokIdentifier, 0xFE000001, NewZELT3Dshow},
-    {"hide", kTokIdentifier, 0xFE000002, NewZELT3Dhide},
-    {"draw", kTokIdentifier, 0xFE000003, NewZELT3Ddraw},
-    {"magnet", kTokIdentifier, 0xFE000004, NewZELT3Dmagnet},
-    {"wireframed", kTokIdentifier, 0xFE000005, NewZELT3Dwireframed},
-    {"culling", kTokIdentifier, 0xFE000006, NewZELT3Dculling},
-    {nullptr, kTokFrames, 0xFE000007, NewZELT3Dframes},
-    {nullptr, kTokClearZBuffer, 0xFE000008, NewZELT3Dclearzbuffer},
-    {nullptr, kTokAlpha, 0xFE000009, NewZELT3Dalpha},
-    {nullptr, kTokTint, 0xFE00000A, NewZELT3Dtint},
-    {nullptr, kTokCamera, 0xFE00000B, NewZELT3Dcamera},
-    {"flush", kTokIdentifier, 0xFE00000C, NewZELT3Dflush},
-    {"fog", kTokIdentifier, 0xFE00000D, NewZELT3Dfog},
-    {"camera_stretch", kTokIdentifier, 0xFE00000E, NewZELT3Dcam_stretch},
-    {"flare", kTokIdentifier, 0xFE000300, NewZELT3Dflare},
-    {"fade_to_color", kTokIdentifier, 0xFE000400, NewZELT3Dfade_to_color},
+// Every subcommand in its registration order: the built-in ones, then those that the extended
+// command set registers.
+const struct {
+    _tZELT3Dcommand entry;
+    bool extended;
+} kSubcommands[] = {
+    {{"use", kTokIdentifier, 0xFE000000, NewZELT3Duse}, false},
+    {{"show", kTokIdentifier, 0xFE000001, NewZELT3Dshow}, false},
+    {{"hide", kTokIdentifier, 0xFE000002, NewZELT3Dhide}, false},
+    {{"draw", kTokIdentifier, 0xFE000003, NewZELT3Ddraw}, false},
+    {{"magnet", kTokIdentifier, 0xFE000004, NewZELT3Dmagnet}, false},
+    {{"wireframed", kTokIdentifier, 0xFE000005, NewZELT3Dwireframed}, false},
+    {{"culling", kTokIdentifier, 0xFE000006, NewZELT3Dculling}, false},
+    {{nullptr, kTokFrames, 0xFE000007, NewZELT3Dframes}, false},
+    {{nullptr, kTokClearZBuffer, 0xFE000008, NewZELT3Dclearzbuffer}, false},
+    {{nullptr, kTokAlpha, 0xFE000009, NewZELT3Dalpha}, false},
+    {{nullptr, kTokTint, 0xFE00000A, NewZELT3Dtint}, false},
+    {{nullptr, kTokCamera, 0xFE00000B, NewZELT3Dcamera}, false},
+    {{"flush", kTokIdentifier, 0xFE00000C, NewZELT3Dflush}, false},
+    {{"fog", kTokIdentifier, 0xFE00000D, NewZELT3Dfog}, false},
+    {{"camera_stretch", kTokIdentifier, 0xFE00000E, NewZELT3Dcam_stretch}, false},
+    {{"flare", kTokIdentifier, 0xFE000300, NewZELT3Dflare}, true},
+    {{"fade_to_color", kTokIdentifier, 0xFE000400, NewZELT3Dfade_to_color}, true},
 };
-constexpr size_t kBuiltInCount = 15;
-const std::span<const _tZELT3Dcommand> kBuiltIn(kSubcommands, kBuiltInCount);
-const std::span<const _tZELT3Dcommand> kExtended(kSubcommands + kBuiltInCount, std::end(kSubcommands));
 
 bool SameWord(const _tZELT3Dcommand& a, const _tZELT3Dcommand& b) {
     if (a.token != b.token) return false;
@@ -100,8 +98,8 @@ bool Init3DCommands() {
     if (registry.initialised) return true;
     registry.initialised = true;
     registry.entries.clear();
-    for (const _tZELT3Dcommand& entry : kBuiltIn)
-        if (!Register3DCommand(&entry)) return false;
+    for (const auto& subcommand : kSubcommands)
+        if (!subcommand.extended && !Register3DCommand(&subcommand.entry)) return false;
     return true;
 }
 
@@ -109,8 +107,10 @@ bool Register3DExtended() {
     // The registry outlives a restart of the commands: entries it kept from an earlier run stay
     // as they are.
     if (!Init3DCommands()) return false;
-    for (const _tZELT3Dcommand& entry : kExtended)
-        if (Find3DCommandId(entry.id) != &entry && !Register3DCommand(&entry)) return false;
+    for (const auto& subcommand : kSubcommands)
+        if (subcommand.extended && Find3DCommandId(subcommand.entry.id) != &subcommand.entry &&
+            !Register3DCommand(&subcommand.entry))
+            return false;
     return true;
 }
 

@@ -172,6 +172,41 @@ TEST_F(DisplayLayer, ZBufferFallback) {
     EXPECT_EQ(DDSprimary, nullptr);
 }
 
+namespace {
+
+// Devices made so far; a fresh software device each time, or none when refused.
+int g_devicesMade = 0;
+bool g_refuseDevices = false;
+std::unique_ptr<render::Device3D> CountedDevice() {
+    g_devicesMade++;
+    return g_refuseDevices ? nullptr : render::CreateSoftwareDevice3D(1);
+}
+
+}  // namespace
+
+TEST_F(DisplayLayer, EveryModeSetUpAsksTheFactoryForTheDevice) {
+    g_devicesMade = 0;
+    g_refuseDevices = false;
+    ASSERT_TRUE(InitDD(CountedDevice));
+    EXPECT_EQ(g_devicesMade, 1);
+    render::Device3D* first = D3Ddevice;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(DDChangeMode(-1, -1));
+    EXPECT_EQ(g_devicesMade, 2);
+    ASSERT_TRUE(DDChangeDevice(0));
+    EXPECT_EQ(g_devicesMade, 3);
+    EXPECT_NE(D3Ddevice, nullptr);
+    DDReleaseAll();
+
+    // No device, no display: the start fails as a failed device call does.
+    g_refuseDevices = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(InitDD(CountedDevice));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(D3Ddevice, nullptr);
+    g_refuseDevices = false;
+}
+
 TEST_F(DisplayLayer, FlipSwapsAndRestores) {
     ASSERT_TRUE(InitDD(NewDevice3D));
     int flips = dd_flips;
