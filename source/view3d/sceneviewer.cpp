@@ -61,8 +61,14 @@ bool cZELTsceneViewer::Open(const std::string& path, std::string& error) {
         error = path + ": not a .3DS, .T3D or .dsc file";
         return false;
     }
-    if (!OpenStream(path.c_str(), 0)) {
+    const std::unique_ptr<TStream> stream = OpenStream(path.c_str(), 0);
+    if (!stream) {
         error = path + ": no such file";
+        return false;
+    }
+    // The loaders fail on an empty file without a word.
+    if (stream->Size() <= 0) {
+        error = path + ": empty file";
         return false;
     }
     if (ext == "t3d") {

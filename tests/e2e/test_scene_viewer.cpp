@@ -232,6 +232,8 @@ TEST(SceneViewer, FilesThatCannotBeShown) {
     WriteFile(dir.path() / "cut.3DS", std::string("\x4D\x4D\xFF\x00\x00\x00\x02\x00", 8));
     WriteFile(dir.path() / "bad.T3D", "scene 100 { object spike \"X\" { steps } }\n");
     WriteFile(dir.path() / "notes.txt", "x");
+    WriteFile(dir.path() / "empty.T3D", "");
+    fs::create_directories(dir.path() / "folder.3DS");
     struct Case {
         const char* file;
         const char* message;
@@ -240,6 +242,8 @@ TEST(SceneViewer, FilesThatCannotBeShown) {
         {"cut.3DS", "run past the end of its parent"},
         {"bad.T3D", "bad.T3D"},
         {"notes.txt", "notes.txt: not a .3DS, .T3D or .dsc file"},
+        {"empty.T3D", "zelt2view: empty.T3D: empty file\n"},
+        {"folder.3DS", "zelt2view: folder.3DS: no such file\n"},
     };
     for (const Case& c : cases) {
         const Shot shot = View(dir.path(), c.file);
