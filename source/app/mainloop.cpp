@@ -261,7 +261,27 @@ bool StartFits(const cZELTdemo& demo, double start) {
 // A failed load's lines worth showing: the placed reports and the reasons that follow them.
 bool IsReportOrReason(std::string_view line) { return IsParseReport(line) || IsReasonLine(line); }
 
-void StartPlaying();
+// The clock of the loaded demo starts, with its music, at --start, under the author's hold.
+void StartPlaying() {
+    const ViewerOptions& o = g_app.options;
+    LogWrite("demo->Start()");
+    MusicStart(*g_player.demo);
+    if (o.start) {
+        // As a jump at the first frame, with the music where an uninterrupted run has it.
+        g_player.demo->JumpTo(float(*o.start));
+        MusicSeek(*o.start - double(g_player.demo->bod));
+    }
+    // The viewer has the author's keys without --author, which would put its captures on the
+    // wall clock.
+    const bool authorKeys = o.author || !o.viewFile.empty();
+    if (authorKeys || o.watch) {
+        g_player.author = std::make_unique<AuthorSession>(authorKeys, double(o.fpsDen) / double(o.fpsNum));
+        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
+            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
+    }
+    dd_flips = 0;
+    g_player.demoStarted = true;
+}
 
 // The loader's messages of a scene that failed, without the lines that only trace its steps.
 bool IsLoaderMessage(std::string_view line) {
@@ -358,28 +378,6 @@ void StartDemoTurn() {
         return;
     }
     StartPlaying();
-}
-
-// The clock of the loaded demo starts, with its music, at --start, under the author's hold.
-void StartPlaying() {
-    const ViewerOptions& o = g_app.options;
-    LogWrite("demo->Start()");
-    MusicStart(*g_player.demo);
-    if (o.start) {
-        // As a jump at the first frame, with the music where an uninterrupted run has it.
-        g_player.demo->JumpTo(float(*o.start));
-        MusicSeek(*o.start - double(g_player.demo->bod));
-    }
-    // The viewer has the author's keys without --author, which would put its captures on the
-    // wall clock.
-    const bool authorKeys = o.author || !o.viewFile.empty();
-    if (authorKeys || o.watch) {
-        g_player.author = std::make_unique<AuthorSession>(authorKeys, double(o.fpsDen) / double(o.fpsNum));
-        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
-            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
-    }
-    dd_flips = 0;
-    g_player.demoStarted = true;
 }
 
 // Reads the script again after an edit and plays on at the same time. A broken edit leaves

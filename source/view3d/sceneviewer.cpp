@@ -78,6 +78,10 @@ bool cZELTsceneViewer::Open(const std::string& path, std::string& error) {
         // resolved; "3ds\" names reach the file's folder.
         const std::string name = fileName.substr(0, fileName.size() - ext.size() - 1);
         scene = Load3DAnimation(name.c_str(), demo);
+        // The file's missing maps are placed in it as the user spelled its folder.
+        const std::string spelled = "3ds\\" + name + ".";
+        for (_tMissingTexture& missing : demo->missingTextures)
+            if (missing.where.starts_with(spelled)) missing.where.replace(0, 4, path.substr(0, path.size() - fileName.size()));
     }
     if (!scene) return false;
     for (c3Dobject* node : scene->cameras)

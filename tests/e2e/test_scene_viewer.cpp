@@ -222,7 +222,7 @@ TEST(SceneViewer, MapsAroundTheScene) {
         WriteBallScene(dir.path(), c.scene, c.map);
         const Shot shot = View(dir.path(), c.scene);
         EXPECT_EQ(shot.status, 0) << c.scene << shot.err;
-        EXPECT_EQ(shot.err, c.found ? "" : "zelt2view: texture map skin (3ds\\ball.3DS, material \"Skin\") cannot be read: drawn untextured\n")
+        EXPECT_EQ(shot.err, c.found ? "" : "zelt2view: texture map skin (a/ball.3DS, material \"Skin\") cannot be read: drawn untextured\n")
             << c.scene << " " << c.map;
     }
 }
