@@ -94,13 +94,16 @@ void AuthorSession::DrawOverlay(const cZELTdemo& demo, double clockSeconds) {
                          Format("  clock %.2f s  %.0f fps", clockSeconds, fps)});
         for (const auto& pipeline : demo.pipelines) {
             std::string text = pipeline->name + ": ";
+            const cZELTcommand* command = nullptr;
             if (pipeline->current < 0) {
                 text += "-";
             } else {
-                const cZELTcommand& command = *pipeline->commands[size_t(pipeline->current)];
-                text += command.keyword + Format(" %.2f to %.2f", double(command.start), double(command.end));
+                command = pipeline->commands[size_t(pipeline->current)].get();
+                text += command->keyword + Format(" %.2f to %.2f", double(command->start), double(command->end));
             }
             lines.push_back({text, 200, 220, 255});
+            if (const std::string more = command ? command->Describe() : ""; !more.empty())
+                lines.push_back({more, 200, 220, 255});
         }
     }
     render::Surface* back = DDSsecondary;

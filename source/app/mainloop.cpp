@@ -28,6 +28,7 @@
 #include "timeline/demoloader.h"
 #include "timeline/keytable.h"
 #include "timeline/registry.h"
+#include "view3d/sceneviewer.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Player {
     std::unique_ptr<AuthorSession> author;  // with --author or --watch
     std::unique_ptr<DemoWatch> watch;       // with --watch
     std::string script;                     // the demo's script, for reloads
+    cZELTsceneViewer* viewer = nullptr;     // `view FILE`: the demo's one command
 
     BackEnds backEnds;
     double soundStart = 0;  // clock time at which the sound library started
@@ -85,6 +87,7 @@ void PressKey(int vk) {
         g_player.quit = true;
         return;
     }
+    if (g_player.viewer && g_player.viewer->Key(vk)) return;
     if (g_player.author) g_player.author->Press(vk, *g_player.demo);
     else g_player.demo->KeyPress(vk);
 }
@@ -258,6 +261,54 @@ bool StartFits(const cZELTdemo& demo, double start) {
 // A failed load's lines worth showing: the placed reports and the reasons that follow them.
 bool IsReportOrReason(std::string_view line) { return IsParseReport(line) || IsReasonLine(line); }
 
+// The clock of the loaded demo starts, with its music, at --start, under the author's hold.
+void StartPlaying() {
+    const ViewerOptions& o = g_app.options;
+    LogWrite("demo->Start()");
+    MusicStart(*g_player.demo);
+    if (o.start) {
+        // As a jump at the first frame, with the music where an uninterrupted run has it.
+        g_player.demo->JumpTo(float(*o.start));
+        MusicSeek(*o.start - double(g_player.demo->bod));
+    }
+    // The viewer has the author's keys without --author, which would put its captures on the
+    // wall clock.
+    const bool authorKeys = o.author || !o.viewFile.empty();
+    if (authorKeys || o.watch) {
+        g_player.author = std::make_unique<AuthorSession>(authorKeys, double(o.fpsDen) / double(o.fpsNum));
+        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
+            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
+    }
+    dd_flips = 0;
+    g_player.demoStarted = true;
+}
+
+// The loader's messages of a scene that failed, without the lines that only trace its steps.
+bool IsLoaderMessage(std::string_view line) {
+    return line.rfind("Loading 3D animation ", 0) != 0 && line.rfind("Trying to load ", 0) != 0;
+}
+
+// `view FILE`: the demo showing the scene; false after the reason on standard error. A map the
+// scene names that cannot be read is named once: the scene draws without it.
+bool LoadScene() {
+    const std::string& file = g_app.options.viewFile;
+    std::string error;
+    {
+        LineCapture capture;
+        g_player.demo = NewSceneDemo(file, &g_player.viewer, error);
+        if (!g_player.demo && error.empty()) capture.Print(IsLoaderMessage);
+    }
+    if (!g_player.demo) {
+        if (!error.empty()) std::fprintf(stderr, "zelt2view: %s\n", error.c_str());
+        std::fprintf(stderr, "zelt2view: %s cannot be shown\n", file.c_str());
+        return false;
+    }
+    for (const _tMissingTexture& missing : g_player.demo->missingTextures)
+        std::fprintf(stderr, "zelt2view: %s %s (%s) cannot be read: drawn untextured\n", missing.what.c_str(),
+                     missing.name.c_str(), missing.where.c_str());
+    return true;
+}
+
 // The first turn of demo mode: sound, the demo, its music, and the clock.
 void StartDemoTurn() {
     if (!SoundStart(g_player.sound)) {
@@ -268,6 +319,15 @@ void StartDemoTurn() {
     }
     g_player.soundStart = platform::TickSeconds();
     LogWrite("Loading demo...");
+    if (!g_app.options.viewFile.empty()) {
+        if (!LoadScene()) {
+            g_player.status = kExitLoadFailed;
+            g_player.quit = true;
+            return;
+        }
+        StartPlaying();
+        return;
+    }
     const _tDemoDescriptor* entry = ChosenDemo();
     if (!entry && !g_app.options.demo.empty())
         std::fprintf(stderr, "zelt2view: the collection has no demo named %s\n", g_app.options.demo.c_str());
@@ -317,20 +377,7 @@ void StartDemoTurn() {
         g_player.quit = true;
         return;
     }
-    LogWrite("demo->Start()");
-    MusicStart(*g_player.demo);
-    if (o.start) {
-        // As a jump at the first frame, with the music where an uninterrupted run has it.
-        g_player.demo->JumpTo(float(*o.start));
-        MusicSeek(*o.start - double(g_player.demo->bod));
-    }
-    if (o.author || o.watch) {
-        g_player.author = std::make_unique<AuthorSession>(o.author, double(o.fpsDen) / double(o.fpsNum));
-        if (!g_player.author->LoadOverlay(DDOutputRect().Height()))
-            std::fputs("zelt2view: fonts\\arial.pcx cannot be read: no overlay\n", stderr);
-    }
-    dd_flips = 0;
-    g_player.demoStarted = true;
+    StartPlaying();
 }
 
 // Reads the script again after an edit and plays on at the same time. A broken edit leaves

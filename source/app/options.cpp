@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/cmdline.h"
 #include "timeline/keytable.h"
 
 namespace {
@@ -44,6 +45,28 @@ bool ParsePress(const std::string& text, KeyPress& press) {
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     press.key = text.substr(colon + 1);
     return ParseDouble(text.substr(0, colon), press.time) && KeyCodeByName(press.key) > 0;
+}
+
+// `view FILE`: the first bare word `view`, and one more that is none of the bare-word options.
+bool ParseView(ViewerOptions& o, std::string& error) {
+    if (o.bareWords.empty() || !HasOption({o.bareWords.front()}, "view")) return true;
+    static const char* const kBareOptions[] = {"debugmode", "directlaunch", "windowed", "nosound", "zbuffer", "wbuffer"};
+    std::vector<std::string> files;
+    for (size_t i = 1; i < o.bareWords.size(); i++) {
+        bool option = false;
+        for (const char* name : kBareOptions) option = option || HasOption({o.bareWords[i]}, name);
+        if (!option) files.push_back(o.bareWords[i]);
+    }
+    if (files.size() != 1) {
+        error = "view takes one scene file";
+        return false;
+    }
+    if (o.check || o.watch || !o.datafile.empty() || !o.demo.empty() || o.start) {
+        error = "view plays no demo: --check, --watch, --datafile, --demo and --start do not go with it";
+        return false;
+    }
+    o.viewFile = files.front();
+    return true;
 }
 
 }  // namespace
@@ -139,12 +162,19 @@ bool ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& o, std
         error = "--strict goes with --check";
         return false;
     }
-    return true;
+    return ParseView(o, error);
 }
 
 const char* ViewerUsage() {
     return "usage: zelt2view [debugmode] [directlaunch] [windowed] [nosound] [zbuffer] [wbuffer]\n"
            "                 [--options]\n"
+           "       zelt2view view FILE [windowed] [--options]\n"
+           "\n"
+           "  view FILE          show the scene FILE (.3DS, .T3D or .dsc) on its own, without a\n"
+           "                     data file or demo.ini: its first camera or one round it every\n"
+           "                     20 s, its lights or a key and a fill light, its keyframes at\n"
+           "                     30 frames a second; the --author keys, and C the next camera,\n"
+           "                     W wireframe, L default lights, F fog\n"
            "\n"
            "  debugmode          write the logbook error.txt\n"
            "  directlaunch       skip the setup dialog and play the demo at once\n"
@@ -181,6 +211,6 @@ const char* ViewerUsage() {
            "  --log              copy every logbook line to standard error\n"
            "  --help, --version  this text, the version\n"
            "\n"
-           "exit status: 0 done, 1 start-up failed, 2 demo or music failed to load\n"
+           "exit status: 0 done, 1 start-up failed, 2 demo, music or view's scene failed to load\n"
            "(or --check found an error, or the WAV file was full), 3 the demo failed while running\n";
 }

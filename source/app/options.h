@@ -37,6 +37,7 @@ struct ViewerOptions {
     bool log = false;
     bool help = false;
     bool version = false;
+    std::string viewFile;  // `view FILE`: the scene shown on its own instead of a demo
 };
 
 // Parses argv[1..]. On a bad command line returns false with the reason in `error`.

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/appstate.h"
@@ -10,6 +11,7 @@
 #include "app/commands.h"
 #include "app/mainloop.h"
 #include "base/logbook.h"
+#include "base/strutil.h"
 #include "molt/lookup.h"
 #include "molt/moltddrw.h"
 #include "platform/system.h"
@@ -154,6 +156,28 @@ void RegisterFileOpeners() {
     RegisterOpener([](const char* name, int) { return OpenDiskFile("", name); });
 }
 
+void RegisterSceneOpeners(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    // Beside the file first, whatever folder the name asks for ("3ds\", "textures\"), then
+    // in that folder beside it.
+    RegisterOpener([folder](const char* name, int) {
+        const char* backslash = std::strchr(name, '\\');
+        return OpenDiskFile(folder.c_str(), backslash ? backslash + 1 : name);
+    });
+    RegisterOpener([folder](const char* name, int) { return OpenDiskFile(folder.c_str(), name); });
+    // A scene in a demo's own 3ds\ folder: the demo's other folders.
+    const size_t parent = folder.size() >= 4 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
+    const std::string last = folder.substr(parent == std::string::npos ? 0 : parent + 1);
+    if (StrIEq(last, "3ds/")) {
+        const std::string root = folder.substr(0, folder.size() - 4);
+        RegisterOpener([root](const char* name, int) { return OpenDiskFile(root.c_str(), name); });
+    }
+    if (TDERIriv* viewer = g_app.viewerArchive.get())
+        RegisterOpener([viewer](const char* name, int bufferSize) { return viewer->OpenFile(name, bufferSize != 0); });
+    RegisterOpener([](const char* name, int) { return OpenDiskFile("", name); });
+}
+
 bool RegisterCommands() {
     if (!InitCommandRegistries()) {
         Fatal("ZELTinit() failed!");
@@ -179,6 +203,14 @@ int ZeltMain(int argc, const char* const* argv) {
     if (!StartOptions(argc, argv, status)) return status;
     ClearOpeners();
     if (!RegisterCommands()) return kExitStartupFailed;
+    if (!g_app.options.viewFile.empty()) {
+        // The scene alone: no data file, no collection, no dialog.
+        OpenViewerArchives();
+        RegisterSceneOpeners(g_app.options.viewFile);
+        g_app.directLaunch = true;
+        g_app.soundDisabledByDefault = true;
+        return RunPlayer();
+    }
     if (!FindDataFiles()) return kExitStartupFailed;
     OpenViewerArchives();
     RegisterFileOpeners();

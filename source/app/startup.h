@@ -1,5 +1,6 @@
 // Start-up of the player: command line, logbook, data file and the file lookup.
 #pragma once
+#include <string>
 
 // Exit statuses of the player.
 enum {
@@ -18,6 +19,10 @@ bool RegisterCommands();
 bool FindDataFiles();
 void OpenViewerArchives();
 void RegisterFileOpeners();
+// The openers of `view FILE`: beside the file, in its folders 3ds\ and textures\, from the
+// folder above when the file lies in a folder 3ds (a demo's), the viewer's archive, the
+// current folder.
+void RegisterSceneOpeners(const std::string& file);
 // Reads demo.ini into g_app.demoCollection and takes its resolution as the requested screen
 // size; false (the reason logged, no fatal line) when it cannot be read.
 bool LoadCollection();

@@ -3,6 +3,7 @@
 // that it reads its own parameters.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "anim/interpolators.h"
 
@@ -30,6 +31,8 @@ public:
     virtual int Work(float t, float rel, float frac);
     // After the display was lost.
     virtual int Restore() { return 1; }
+    // What the author's overlay shows below the command's line while it plays; none by default.
+    virtual std::string Describe() const { return {}; }
 
     cZELTdemo* demo = nullptr;
     const char* keyword = "";  // the registry's, set by the loader

@@ -31,14 +31,14 @@ constexpr float kAutoFill = 0.6f;
 constexpr float kAutoElevation = 25.0f;
 constexpr float kAutoElevationLimit = 85.0f;  // never straight above or below
 
+}  // namespace
+
 void SetTranslation(_tMatrix& m, const _tVector& p) {
     m = MatrixIdentity();
     m.m[0][3] = p.x;
     m.m[1][3] = p.y;
     m.m[2][3] = p.z;
 }
-
-}  // namespace
 
 bool SceneSphere(const c3Dfile& scene, float t, float rel, float frac, _tVector& centre, float& radius) {
     if (!scene.root) return false;
@@ -127,12 +127,18 @@ int cZELT3Dcamera::ParseAuto(cScanner& s) {
             break;
         }
     }
+    MakeAuto(0, kAutoFill);
+    return 1;
+}
+
+void cZELT3Dcamera::MakeAuto(float turnSeconds, float fill) {
+    autoTurn = turnSeconds;
+    autoFill = fill;
     autoCamera = std::make_unique<c3DScamera>();
     autoTarget = std::make_unique<c3DStarget>();
     autoCamera->fovTrack->values[0] = kAutoFov;
     autoCamera->target.set(autoTarget.get());
     camera = autoCamera.get();
-    return 1;
 }
 
 void cZELT3Dcamera::PlaceAuto(float t, float rel, float frac) {
@@ -143,11 +149,11 @@ void cZELT3Dcamera::PlaceAuto(float t, float rel, float frac) {
     }
     // As the camera reads its field of view.
     const float focal = 1.0f / std::tan(kAutoFov * std::numbers::pi_v<float> / 360.0f);
-    const float distance = radius / std::sin(std::atan(kAutoFill / focal));
+    const float distance = radius / std::sin(std::atan(autoFill / focal));
     float e = elevation ? ValuesAt(*elevation, rel)[0] : kAutoElevation;
     if (!std::isfinite(e)) e = kAutoElevation;
     e *= kDegrees;
-    const float period = turn ? ValuesAt(*turn, rel)[0] : 0.0f;
+    const float period = turn ? ValuesAt(*turn, rel)[0] : autoTurn;
     const float a = period > 0 ? 360.0f * rel / period * kDegrees : 0.0f;
     const _tVector eye = {std::sin(a) * std::cos(e), -std::cos(a) * std::cos(e), std::sin(e)};
     SetTranslation(autoCamera->worldMatrix, centre + eye * distance);

@@ -23,6 +23,9 @@ public:
     // projector, the tree is brought into camera space and the projection gets the screen
     // scale of the device's viewport.
     int Execute(float t, float rel, float frac) override;
+    // Makes this `camera auto` on `scene` without a script: one round every turnSeconds (none
+    // at or below 0), the sphere's radius `fill` of the picture's half height.
+    void MakeAuto(float turnSeconds, float fill);
 
     c3Dcamera* camera = nullptr;
     c3Dobject* target = nullptr;  // looked at instead of the camera's own target
@@ -36,6 +39,8 @@ public:
     std::unique_ptr<c3DStarget> autoTarget;
     std::unique_ptr<cView3Di_position> turn;
     std::unique_ptr<cView3Di_position> elevation;
+    float autoTurn = 0;  // the round's seconds when there is no turn track
+    float autoFill = 0;
     bool sphereTaken = false;
     _tVector centre = {0, 0, 0};
     float radius = 1.0f;
@@ -55,6 +60,9 @@ public:
     std::unique_ptr<cView3Di_position> x;
     std::unique_ptr<cView3Di_position> y;
 };
+
+// m becomes the move to p: how the views place nodes of their own.
+void SetTranslation(_tMatrix& m, const _tVector& p);
 
 // The projection's x and y scales on a viewport of that size: half the width for both, so
 // that the picture keeps its proportions on any window (on a 4:3 one, y by the height as

@@ -106,3 +106,29 @@ TEST(ViewerOptions, RenderingToFilesIsHeadless) {
     EXPECT_FALSE(o.headless);
     EXPECT_TRUE(o.strict);
 }
+
+// `view FILE`: the first bare word, any case; the file is the one other bare word that is no
+// bare-word option, wherever the options stand; anything for a demo alone is refused.
+TEST(ViewerOptions, ViewTakesOneFile) {
+    struct Case {
+        Args args;
+        const char* file;  // null: refused
+    } cases[] = {
+        {{"view", "ship.3DS"}, "ship.3DS"},
+        {{"--headless", "View", "--fps", "30", "windowed", "a/b.T3D", "NOSOUND"}, "a/b.T3D"},
+        {{"--capture", "view", "x.3DS"}, ""},  // a value is no bare word: a demo run
+        {{"windowed", "view", "x.3DS"}, ""},   // `view` must come first
+        {{"view"}, nullptr},
+        {{"view", "a.3DS", "b.3DS"}, nullptr},
+        {{"view", "a.3DS", "--check"}, nullptr},
+        {{"view", "a.3DS", "--demo", "d"}, nullptr},
+        {{"view", "a.3DS", "--start", "1"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, o, error), c.file != nullptr) << c.args.back();
+        if (c.file) EXPECT_EQ(o.viewFile, c.file) << error;
+        else EXPECT_FALSE(error.empty());
+    }
+}

@@ -4,6 +4,7 @@
 // and one with 3D scenes plays a few frames headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -123,7 +124,8 @@ TEST(GuideExamples, CompleteExamplesPassTheirCheckAndPlay) {
                                 "## 9. 3D scenes / ### view3D", "## 10. Text3D scenes / ### Scene files",
                                 "## 10. Text3D scenes / ### Bezier surfaces, spikes and wobblers",
                                 "## 10. Text3D scenes / ### Particle systems",
-                                "## 10. Text3D scenes / ### A scene without a camera"})
+                                "## 10. Text3D scenes / ### A scene without a camera",
+                                "## 10. Text3D scenes / ### Looking at a scene on its own: `zelt2view view`"})
         EXPECT_TRUE(guide.sections.count(section)) << "no marked example in " << section;
     const std::vector<std::string> check{"--check", "--strict"};
     for (const auto& [section, files] : guide.sections) {
@@ -167,6 +169,40 @@ TEST(GuideExamples, ASceneWithoutACameraShowsThroughCameraAuto) {
         EXPECT_LT(shown, picture.width * picture.height / 2) << "frame " << frame;
         // The centre of the sphere is the middle of the picture: the star stands there.
         EXPECT_NE(picture.Pixel(picture.width / 2, picture.height / 2), background) << "frame " << frame;
+    }
+}
+
+// The viewer's example, as its files lie on disk: the scene and its description file, each
+// shown on its own, fill a good part of the picture and are lit.
+TEST(GuideExamples, TheViewerShowsTheExampleScene) {
+    const Guide guide = ReadGuide();
+    const auto example = guide.sections.find("## 10. Text3D scenes / ### Looking at a scene on its own: `zelt2view view`");
+    ASSERT_NE(example, guide.sections.end());
+    testutil::TempDir dir;
+    for (const auto& [name, text] : example->second) {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        testutil::WriteFile(dir.path() / path, text);
+    }
+    for (const char* file : {"3ds/lamp.T3D", "3ds/lamp.dsc"}) {
+        auto result = testutil::RunProgram({testutil::BuiltProgram("zelt2view"), "view", file, "--capture", "frames",
+                                            "--fps", "2", "--frames", "3"},
+                                           dir.path());
+        ASSERT_EQ(result.status, 0) << file << result.err;
+        EXPECT_EQ(result.err, "") << file;
+        testutil::RgbImage picture;
+        ASSERT_TRUE(testutil::ReadPng(dir.path() / "frames" / testdemo::FrameName(2), picture));
+        const unsigned background = picture.Pixel(0, 0);
+        int shown = 0, bright = 0;
+        for (int y = 0; y < picture.height; y++)
+            for (int x = 0; x < picture.width; x++) {
+                const unsigned p = picture.Pixel(x, y);
+                shown += p != background;
+                bright += (p >> 16) > 150 || ((p >> 8) & 0xFF) > 120;
+            }
+        EXPECT_GT(shown, picture.width * picture.height / 5) << file;
+        EXPECT_GT(bright, shown / 2) << file << ": lit by the default lights";
+        fs::remove_all(dir.path() / "frames");
     }
 }
 
