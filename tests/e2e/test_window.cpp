@@ -92,14 +92,20 @@ TEST(Window, ScaleAndAltEnterUnderAWindowManager) {
         "export DISPLAY=:$(cat display) SDL_AUDIODRIVER=dummy\n"
         "openbox >/dev/null 2>&1 & wm=$!\n"
         "for i in $(seq 100); do xdotool search --class openbox >/dev/null 2>&1 && break; sleep 0.1; done\n"
-        // Geometry of the viewer's window once it has settled at $1.
-        "size() { for i in $(seq 100); do g=$(xdotool getwindowgeometry \"$wid\" 2>/dev/null | sed -n 's/.*Geometry: //p');\n"
+        // Geometry of the viewer's window once it has settled at $1; the window is looked up
+        // again each time, so that a window id caught while the viewer was still setting up
+        // cannot hold the rest of the run.
+        "size() { for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | tail -1);\n"
+        "  g=$(xdotool getwindowgeometry \"$wid\" 2>/dev/null | sed -n 's/.*Geometry: //p');\n"
         "  [ \"$g\" = \"$1\" ] && break; sleep 0.1; done; echo \"$g\"; }\n"
         "start() { " + viewer + " \"$@\" >>viewer.log 2>&1 & viewer=$!\n"
         "  for i in $(seq 100); do wid=$(xdotool search --name ZELT2 2>/dev/null | head -1); [ -n \"$wid\" ] && break; sleep 0.1; done; }\n"
         "start --scale fit\n"
         "size 921x691 >fit\n"
         "timeout 10 xdotool windowfocus --sync \"$wid\" key Escape; wait $viewer\n"
+        // The server notices the closed connection on its own time: until it has destroyed the
+        // old window, the search below would find that one.
+        "for i in $(seq 100); do xdotool search --name ZELT2 >/dev/null 2>&1 || break; sleep 0.1; done\n"
         "start --scale 3\n"
         "size 960x720 >scale3\n"
         "timeout 10 xdotool windowfocus --sync \"$wid\" key alt+Return\n"
