@@ -190,6 +190,16 @@ TEST_F(Animation3D, DamagedDescriptionsFailWithAPositionedReport) {
     EXPECT_TRUE(Logged("Error on parsing animation description file \"3ds\\test.dsc\"!")) << Log();
 }
 
+// A scene name long enough that a path cut at 512 bytes would end in ".dsc" once named the
+// description itself, which then loaded itself until the stack ran out.
+TEST_F(Animation3D, ADescriptionNeverLoadsADescription) {
+    const std::string name = std::string(503, 'a') + ".dsc" + "zzz";
+    const std::string text = "animation a3ds \"" + name + "\" { }";
+    files["3ds\\" + name.substr(0, 507)] = text;
+    EXPECT_FALSE(Description(text));
+    EXPECT_TRUE(Logged("Could not load 3ds\\" + name + ".3DS")) << Log();
+}
+
 TEST_F(Animation3D, LoadingByNamePrefersTheDescriptionFile) {
     files["3ds\\other.3DS"] = files["3ds\\small.3DS"];
     files["3ds\\described.dsc"] = "animation a3ds \"other\" { material \"Glass\" { } }";

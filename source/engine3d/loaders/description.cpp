@@ -1,6 +1,5 @@
 #include "engine3d/loaders/description.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,20 @@ namespace {
 
 constexpr const char* kScenePrefix = "3ds\\";
 
+// A 3DS scene or, with text3d, a Text3D one.
+std::unique_ptr<c3Dfile> LoadModel(const char* path, bool text3d, const _t3Dopener& opener) {
+    std::unique_ptr<c3Dfile> file;
+    if (text3d) {
+        auto text = std::make_unique<cText3Dfile>();
+        text->opener = opener;
+        file = std::move(text);
+    } else {
+        file = std::make_unique<c3DSfile>();
+    }
+    if (!file->load(path)) return nullptr;
+    return file;
+}
+
 struct _tDescription {
     std::unique_ptr<c3Dfile> scene;
     const _t3Dopener* opener;
@@ -27,12 +40,12 @@ void ParseDescription(cScanner& s, void* userData) {
     const bool is3ds = IsScriptWord(s, "a3ds");
     if (!is3ds && !IsScriptWord(s, "t3d")) s.Error(100, "Syntax error!");
     s.NextToken();
-    const std::string name = s.ReadString();
-    char path[512];
-    std::snprintf(path, sizeof path, is3ds ? "%s%s.3DS" : "%s%s.T3D", kScenePrefix, name.c_str());
-    std::unique_ptr<c3Dfile> file = LoadScene(path, *description.opener);
+    const std::string path = kScenePrefix + s.ReadString() + (is3ds ? ".3DS" : ".T3D");
+    // The statement names the scene's kind, so a description never loads a description: however
+    // the name reads, it cannot lead back to this file.
+    std::unique_ptr<c3Dfile> file = LoadModel(path.c_str(), !is3ds, *description.opener);
     if (!file) {
-        Log3D()("Could not load %s", path);
+        Log3D()("Could not load %s", path.c_str());
         return;
     }
     s.Expect(kTokLBrace);
@@ -69,16 +82,7 @@ bool HasSuffix(std::string_view path, std::string_view suffix) {
 
 std::unique_ptr<c3Dfile> LoadScene(const char* path, const _t3Dopener& opener) {
     if (HasSuffix(path, ".dsc")) return ReadAnimationDescription(path, opener);
-    std::unique_ptr<c3Dfile> file;
-    if (HasSuffix(path, ".T3D")) {
-        auto text = std::make_unique<cText3Dfile>();
-        text->opener = opener;
-        file = std::move(text);
-    } else {
-        file = std::make_unique<c3DSfile>();
-    }
-    if (!file->load(path)) return nullptr;
-    return file;
+    return LoadModel(path, HasSuffix(path, ".T3D"), opener);
 }
 
 std::unique_ptr<c3Dfile> ReadAnimationDescription(const char* path, const _t3Dopener& opener) {
