@@ -224,18 +224,11 @@ template <bool LINEAR>
 }
 
 template <PixelPath P>
-struct QuadLoop {
-    static_assert(BuiltWidePath(P));
-    static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
-    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words (24 bits of depth
-    // and the stencil, or 32 bits of depth).
-    using DepthElement = std::conditional_t<kZ16, u16, u32>;
-    static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
-    static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
-    static constexpr bool kGouraud = P.shading == Shading::Gouraud;
-    static constexpr bool kWrappedPow2 = P.address == TexAddress::WrappedPow2;
-    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
-    static constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
+struct QuadLoop : WidePathTraits<P> {
+    using Traits = WidePathTraits<P>;
+    using typename Traits::DepthElement;
+    using Traits::kDepth, Traits::kZ16, Traits::kTextured, Traits::kLinear, Traits::kPerspective;
+    using Traits::kGouraud, Traits::kWrappedPow2, Traits::kSteppedFixed;
 
     // The state's constants, once per triangle (or line or point).
     const RasterState& s;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include <emmintrin.h>
@@ -172,6 +173,22 @@ constexpr PixelPath SharedWidePath(PixelPath p) {
     return p;
 }
 constexpr bool BuiltWidePath(PixelPath p) { return WideLoopsCover(p) && SharedWidePath(p) == p; }
+
+// What a wide loop family's pixel loop for the path P needs to know of it at compile time.
+template <PixelPath P>
+struct WidePathTraits {
+    static_assert(BuiltWidePath(P));
+    static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
+    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words (24 bits of depth
+    // and the stencil, or 32 bits of depth).
+    using DepthElement = std::conditional_t<kZ16, u16, u32>;
+    static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
+    static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
+    static constexpr bool kGouraud = P.shading == Shading::Gouraud;
+    static constexpr bool kWrappedPow2 = P.address == TexAddress::WrappedPow2;
+    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
+    static constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
+};
 
 // The path with flat shading: a triangle whose vertex colours are equal is drawn with it.
 constexpr PixelPath Flat(PixelPath p) {

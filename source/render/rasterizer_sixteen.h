@@ -236,18 +236,11 @@ inline Y Depth32(__m256 d) { return _mm512_cvttpd_epu32(_mm512_mul_pd(_mm512_cvt
 inline ZF Affine16(float start, float step, ZF k) { return _mm512_add_ps(_mm512_set1_ps(start), _mm512_mul_ps(k, _mm512_set1_ps(step))); }
 
 template <PixelPath P>
-struct SixteenLoop {
-    static_assert(BuiltWidePath(P));
-    static constexpr bool kDepth = P.depth != Depth::None, kZ16 = P.depth == Depth::Z16;
-    // Depth values in the buffer's elements: 16-bit ones, or 32-bit words (24 bits of depth
-    // and the stencil, or 32 bits of depth).
-    using DepthElement = std::conditional_t<kZ16, u16, u32>;
-    static constexpr bool kTextured = P.texturing != Texturing::None, kLinear = P.texturing == Texturing::Linear;
-    static constexpr bool kPerspective = P.coords == TexCoords::Perspective;
-    static constexpr bool kGouraud = P.shading == Shading::Gouraud;
-    static constexpr bool kWrappedPow2 = P.address == TexAddress::WrappedPow2;
-    // Wrapped power-of-two texture, affine: fixed-point texel coordinates stepped exactly.
-    static constexpr bool kSteppedFixed = kTextured && kWrappedPow2 && !kPerspective;
+struct SixteenLoop : WidePathTraits<P> {
+    using Traits = WidePathTraits<P>;
+    using typename Traits::DepthElement;
+    using Traits::kDepth, Traits::kZ16, Traits::kTextured, Traits::kLinear, Traits::kPerspective;
+    using Traits::kGouraud, Traits::kWrappedPow2, Traits::kSteppedFixed;
 
     // The state's constants, once per triangle (or line or point).
     const RasterState& s;
