@@ -92,75 +92,54 @@ template <typename T>
 
 // Scaled texture coordinates to 16.16 modulo 2^32 as ToWrappedFixedF does them: the 32-bit
 // conversion is exact up to 2^31; lanes beyond it (or NaN) take the 64-bit one.
-inline H ToWrappedFixed4(__m128 fixed) {
-    H r = _mm_cvttps_epi32(fixed);
-    const int odd = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(r, _mm_set1_epi32(INT32_MIN))));
+inline W ToWrappedFixed8(__m256 fixed) {
+    W r = _mm256_cvttps_epi32(fixed);
+    const int odd = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(INT32_MIN))));
     if (odd) {
-        alignas(16) float f[4];
-        alignas(16) u32 v[4];
-        _mm_store_ps(f, fixed);
-        _mm_store_si128(reinterpret_cast<H*>(v), r);
-        for (int j = 0; j < 4; ++j)
+        alignas(32) float f[8];
+        alignas(32) u32 v[8];
+        _mm256_store_ps(f, fixed);
+        _mm256_store_si256(reinterpret_cast<W*>(v), r);
+        for (int j = 0; j < 8; ++j)
             if (odd >> j & 1) v[j] = ToWrappedFixedF(f[j]);
-        r = _mm_load_si128(reinterpret_cast<const H*>(v));
+        r = _mm256_load_si256(reinterpret_cast<const W*>(v));
     }
     return r;
 }
 
+// a + (b - a) * w / 256 rounded down per lane, which is (a * (256 - w) + b * w) >> 8 as the
+// pair loops weigh two texels (a, b up to 255), with w7 = w << 7: the product of the doubled
+// difference and w7 is 256 times the exact one, and its high half its floor.
+inline W Lerp8(W a, W b, W w7) { return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), w7)); }
+
 // Bilinear blend of four pixels' texels as Bilinear() in rasterizer.cpp weighs them: t0 and t1
-// hold the upper and lower rows' (left, right) texel pairs of pixels 0 1 | 2 3, wu and wv the
-// weights (0..255) of the right column and the lower row.
-[[gnu::always_inline]] inline W BlendTexelPairs(W t0, W t1, H wu, H wv) {
+// hold the upper and lower rows' (left, right) texel pairs of pixels 0 1 | 2 3; the low 16 bits
+// of each 32-bit lane of w7 hold the weight (0..255) of the right column (pixels 0 to 3, lower
+// half) and of the lower row (upper half), times 128.
+[[gnu::always_inline]] inline W BlendTexelPairs(W t0, W t1, W w7) {
+    // The weights spread over the words of each pixel by byte shuffles, from copies of each half:
+    // a row's weight over both texels of pixels 0 | 2 and of 1 | 3, a column's over pixels 0 1 | 2 3.
+    static constexpr struct Spreads {
+        alignas(32) u8 row02[32], row13[32], column[32];
+        constexpr Spreads() : row02(), row13(), column() {
+            for (int i = 0; i < 32; ++i) {
+                const int lane = i / 16, word = i % 16 / 2, byte = i % 2;
+                row02[i] = u8(8 * lane + byte), row13[i] = u8(8 * lane + 4 + byte);
+                column[i] = u8(8 * lane + 4 * (word / 4) + byte);
+            }
+        }
+    } kSpreads;
+    auto spread = [&](W w, const u8* control) { return _mm256_shuffle_epi8(w, _mm256_load_si256(reinterpret_cast<const W*>(control))); };
+    const W across = _mm256_permute4x64_epi64(w7, 0x44), down = _mm256_permute4x64_epi64(w7, 0xEE);
     const W zero = _mm256_setzero_si256();
-    const H full = _mm_set1_epi32(256);
-    const W up = _mm256_castsi128_si256(Twice16(_mm_sub_epi32(full, wv)));
-    const W down = _mm256_castsi128_si256(Twice16(wv));
-    const W across = _mm256_set_m128i(Twice16(wu), Twice16(_mm_sub_epi32(full, wu)));
-    const W even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), oddIdx = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-    const W acrossEven = _mm256_setr_epi32(0, 0, 4, 4, 2, 2, 6, 6), acrossOdd = _mm256_setr_epi32(1, 1, 5, 5, 3, 3, 7, 7);
-    // Widened, pixels 0 and 2 go to one register and 1 and 3 to the other.
-    auto column = [&](W r0, W r1, W idx, W acrossIdx) {
-        const W col = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r0, _mm256_permutevar8x32_epi32(up, idx)),
-                                                         _mm256_mullo_epi16(r1, _mm256_permutevar8x32_epi32(down, idx))),
-                                        8);
-        return _mm256_mullo_epi16(col, _mm256_permutevar8x32_epi32(across, acrossIdx));
-    };
-    const W p02 = column(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero), even, acrossEven);
-    const W p13 = column(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero), oddIdx, acrossOdd);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(p02, p13), _mm256_unpackhi_epi64(p02, p13)), 8);
+    // Rows first: pixels 0 and 2 in one register and 1 and 3 in the other, left texel then right.
+    const W c02 = Lerp8(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero), spread(down, kSpreads.row02));
+    const W c13 = Lerp8(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero), spread(down, kSpreads.row13));
+    return Lerp8(_mm256_unpacklo_epi64(c02, c13), _mm256_unpackhi_epi64(c02, c13), spread(across, kSpreads.column));
 }
 
 // Four 32-bit lanes as (a0, b0, a1, b1 | a2, b2, a3, b3), the layout of texel pairs.
 inline W Interleave(H a, H b) { return _mm256_set_m128i(_mm_unpackhi_epi32(a, b), _mm_unpacklo_epi32(a, b)); }
-
-// Texels of four pixels at 16.16 coordinates fu, fv (wrapped power-of-two texture), nearest
-// or bilinear.
-template <bool LINEAR>
-[[gnu::always_inline]] inline W SampleQuad(const RasterState& s, H fu, H fv) {
-    const H mu = _mm_set1_epi32(s.texWidth - 1), mv = _mm_set1_epi32(s.texHeight - 1);
-    const H shift = _mm_cvtsi32_si128(s.texShift);
-    const int* texels = reinterpret_cast<const int*>(s.texels);
-    const H iu = _mm_and_si128(_mm_srli_epi32(fu, 16), mu), iv = _mm_and_si128(_mm_srli_epi32(fv, 16), mv);
-    const H row0 = _mm_sll_epi32(iv, shift);
-    if (!LINEAR) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
-    const H one = _mm_set1_epi32(1);
-    const H iu1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-    const H row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-    // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
-    // on the texture's right edge it wraps to the row's start.
-    W t0, t1;
-    const H edge = _mm_cmpeq_epi32(iu, mu);
-    if (_mm_testz_si128(edge, edge)) {
-        const long long* base = reinterpret_cast<const long long*>(s.texels);
-        t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
-        t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
-    } else {
-        t0 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row0, iu), _mm_add_epi32(row0, iu1)), 4);
-        t1 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row1, iu), _mm_add_epi32(row1, iu1)), 4);
-    }
-    const H byte = _mm_set1_epi32(255);
-    return BlendTexelPairs(t0, t1, _mm_and_si128(_mm_srli_epi32(fu, 8), byte), _mm_and_si128(_mm_srli_epi32(fv, 8), byte));
-}
 
 // FloorToInt of four floats: limited to +-limit, NaN to 0.
 inline H FloorToInt4(__m128 v, float limit) {
@@ -219,8 +198,8 @@ template <bool LINEAR>
         return _mm256_mask_i32gather_epi32(border, texels, Interleave(index(u0, row), index(u1, row)),
                                            Interleave(inside(u0, row), inside(u1, row)), 4);
     };
-    const H byte = _mm_set1_epi32(255);
-    return BlendTexelPairs(pairs(v0), pairs(v1), _mm_and_si128(fu, byte), _mm_and_si128(fv, byte));
+    const W weights = _mm256_and_si256(_mm256_set_m128i(fv, fu), _mm256_set1_epi32(255));
+    return BlendTexelPairs(pairs(v0), pairs(v1), _mm256_slli_epi32(weights, 7));
 }
 
 template <PixelPath P>
@@ -242,10 +221,41 @@ struct QuadLoop : WidePathTraits<P> {
     const W destOne = s.destBlend == D3DBLEND_ONE ? full : _mm256_setzero_si256();
     // The low 16 bits of each 32-bit lane (sums wrap as the pair loops' do).
     const H lowHalves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 1, 4, 5, 8, 9, 12, 13);
-    const __m128 scaleU = _mm_set1_ps(float(s.texWidth) * 65536.0f), scaleV = _mm_set1_ps(float(s.texHeight) * 65536.0f);
-    const __m128 bias = _mm_set1_ps(kLinear ? 32768.0f : 0.0f);
+    // Texture coordinates, u of the four pixels in the lower half and v in the upper: the scale
+    // to 16.16 texels and the bias of the bilinear filter's half texel; for a wrapped
+    // power-of-two texture the masks of the texel indices and the shift of a row.
+    const __m256 scaleUV = _mm256_set_m128(_mm_set1_ps(float(s.texHeight) * 65536.0f), _mm_set1_ps(float(s.texWidth) * 65536.0f));
+    const __m256 biasUV = _mm256_set1_ps(kLinear ? 32768.0f : 0.0f);
+    const W texMasks = _mm256_set_m128i(_mm_set1_epi32(s.texHeight - 1), _mm_set1_epi32(s.texWidth - 1));
+    const H rowShift = _mm_cvtsi32_si128(s.texShift);
+    const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog, dither = s.dither, z24 = s.depthBits == 24;
 
     explicit QuadLoop(const RasterState& state) : s(state) {}
+
+    // Texels of four pixels at 16.16 coordinates fuv (u in the lower half, v in the upper) of a
+    // wrapped power-of-two texture, nearest or bilinear.
+    [[gnu::always_inline]] W SampleQuad(W fuv) const {
+        const int* texels = reinterpret_cast<const int*>(s.texels);
+        const W iuv = _mm256_and_si256(_mm256_srli_epi32(fuv, 16), texMasks);
+        const H iu = _mm256_castsi256_si128(iuv), row0 = _mm_sll_epi32(_mm256_extracti128_si256(iuv, 1), rowShift);
+        if (!kLinear) return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(texels, _mm_add_epi32(row0, iu), 4));
+        const W iuv1 = _mm256_and_si256(_mm256_add_epi32(iuv, _mm256_set1_epi32(1)), texMasks);
+        const H iu1 = _mm256_castsi256_si128(iuv1), row1 = _mm_sll_epi32(_mm256_extracti128_si256(iuv1, 1), rowShift);
+        // Mostly the right texel follows the left one in memory and a pair is one 64-bit load;
+        // on the texture's right edge it wraps to the row's start.
+        W t0, t1;
+        const H edge = _mm_cmpeq_epi32(iu, _mm256_castsi256_si128(texMasks));
+        if (_mm_testz_si128(edge, edge)) {
+            const long long* base = reinterpret_cast<const long long*>(s.texels);
+            t0 = _mm256_i32gather_epi64(base, _mm_add_epi32(row0, iu), 4);
+            t1 = _mm256_i32gather_epi64(base, _mm_add_epi32(row1, iu), 4);
+        } else {
+            t0 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row0, iu), _mm_add_epi32(row0, iu1)), 4);
+            t1 = _mm256_i32gather_epi32(texels, Interleave(_mm_add_epi32(row1, iu), _mm_add_epi32(row1, iu1)), 4);
+        }
+        // The weights are bits 8 to 15 of the coordinates.
+        return BlendTexelPairs(t0, t1, _mm256_and_si256(_mm256_srli_epi32(fuv, 1), _mm256_set1_epi32(0x7F80)));
+    }
 
     // Depths of four pixels in the buffer's bits as DepthValue() in rasterizer.cpp makes them
     // from d limited to 0..1 (NaN to 0); z24 for the 24 bits of a word with the stencil.
@@ -268,7 +278,6 @@ struct QuadLoop : WidePathTraits<P> {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
         DepthElement* zrow = kDepth ? reinterpret_cast<DepthElement*>(s.depth + size_t(y) * size_t(s.depthPitch)) + x : nullptr;
         const int colourRoom = s.colourPitch - x, depthRoom = s.depthPitch / int(sizeof(DepthElement)) - x;
-        const bool wBuffer = s.wBuffer, zWrite = s.zWrite, fog = s.fog, dither = s.dither, z24 = s.depthBits == 24;
         // A quad starts at the same x & 3 all along the span: one set of dither offsets.
         W ditherOffsets = _mm256_setzero_si256();
         if (dither) {
@@ -285,24 +294,28 @@ struct QuadLoop : WidePathTraits<P> {
         W c13 = _mm256_set_m128i(_mm_add_epi32(c0, _mm_add_epi32(dc2, dc)), _mm_add_epi32(c0, dc));
         const W cStep = Both(_mm_add_epi32(dc2, dc2));
 
-        // Texel coordinates of the four pixels: fixed point stepped exactly, or floats
-        // evaluated at each pixel from the span's start.
-        H fu = _mm_setzero_si128(), fv = fu, fStepU = fu, fStepV = fu;
+        // Texel coordinates of the four pixels, u in the lower half and v in the upper: fixed
+        // point stepped exactly, or floats evaluated at each pixel from the span's start.
+        W fuv = _mm256_setzero_si256(), fStep = fuv;
         if (kSteppedFixed) {
             const double bias = kLinear ? 0.5 : 0.0;
             const u32 u0 = ToWrappedFixed(double(p.u) * s.texWidth - bias), v0 = ToWrappedFixed(double(p.v) * s.texHeight - bias);
-            const H steps = _mm_setr_epi32(0, 1, 2, 3);
-            fu = _mm_add_epi32(_mm_set1_epi32(int(u0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfu))));
-            fv = _mm_add_epi32(_mm_set1_epi32(int(v0)), _mm_mullo_epi32(steps, _mm_set1_epi32(int(p.dfv))));
-            fStepU = _mm_set1_epi32(int(p.dfu * 4)), fStepV = _mm_set1_epi32(int(p.dfv * 4));
+            const W steps = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+            const W start = _mm256_set_m128i(_mm_set1_epi32(int(v0)), _mm_set1_epi32(int(u0)));
+            fuv = _mm256_add_epi32(start, _mm256_mullo_epi32(steps, _mm256_set_m128i(_mm_set1_epi32(int(p.dfv)), _mm_set1_epi32(int(p.dfu)))));
+            fStep = _mm256_set_m128i(_mm_set1_epi32(int(p.dfv * 4)), _mm_set1_epi32(int(p.dfu * 4)));
         }
         auto at = [](float start, float step, __m128 k) { return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step))); };
+        const __m256 uv = _mm256_set_m128(_mm_set1_ps(p.v), _mm_set1_ps(p.u)), duv = _mm256_set_m128(_mm_set1_ps(p.dv), _mm_set1_ps(p.du));
 
-        H k = _mm_setr_epi32(0, 1, 2, 3);
-        for (int i = 0; i < count; i += 4, out += 4, k = _mm_add_epi32(k, _mm_set1_epi32(4))) {
+        // The pixels' indices in the span, twice.
+        W k2 = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+        for (int i = 0; i < count; i += 4, out += 4, k2 = _mm256_add_epi32(k2, _mm256_set1_epi32(4))) {
             const int n = std::min(4, count - i);
             int show = (1 << n) - 1;
-            const __m128 kf = _mm_cvtepi32_ps(k);
+            const __m256 kf2 = _mm256_cvtepi32_ps(k2);
+            const __m128 kf = _mm256_castps256_ps128(kf2);
+            const H k = _mm256_castsi256_si128(k2);
             H depth = _mm_setzero_si128(), storedDepth = depth;
             if (kDepth) {
                 depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf), z24);
@@ -321,19 +334,18 @@ struct QuadLoop : WidePathTraits<P> {
             if (kTextured) {
                 W texel;
                 if (kSteppedFixed) {
-                    texel = SampleQuad<kLinear>(s, fu, fv);
-                    fu = _mm_add_epi32(fu, fStepU), fv = _mm_add_epi32(fv, fStepV);
+                    texel = SampleQuad(fuv);
+                    fuv = _mm256_add_epi32(fuv, fStep);
                 } else {
-                    __m128 tu = at(p.u, p.du, kf), tv = at(p.v, p.dv, kf);
+                    __m256 tuv = _mm256_add_ps(uv, _mm256_mul_ps(kf2, duv));
                     if (kPerspective) {
                         const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), at(p.q, p.dq, kf));
-                        tu = _mm_mul_ps(tu, w), tv = _mm_mul_ps(tv, w);
+                        tuv = _mm256_mul_ps(tuv, _mm256_set_m128(w, w));
                     }
                     if (kWrappedPow2)
-                        texel = SampleQuad<kLinear>(s, ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tu, scaleU), bias)),
-                                                     ToWrappedFixed4(_mm_sub_ps(_mm_mul_ps(tv, scaleV), bias)));
+                        texel = SampleQuad(ToWrappedFixed8(_mm256_sub_ps(_mm256_mul_ps(tuv, scaleUV), biasUV)));
                     else
-                        texel = SampleAddressedQuad<kLinear>(s, tu, tv);
+                        texel = SampleAddressedQuad<kLinear>(s, _mm256_castps256_ps128(tuv), _mm256_extractf128_ps(tuv, 1));
                 }
                 c = Mul8(texel, _mm256_or_si256(c, alphaFromTexture));
             }
@@ -366,7 +378,7 @@ struct QuadLoop : WidePathTraits<P> {
             } else {
                 cut = _mm256_mulhi_epu16(c, truncate);
             }
-            const W sums = _mm256_madd_epi16(_mm256_mullo_epi16(cut, packMul), _mm256_set1_epi16(1));
+            const W sums = _mm256_madd_epi16(cut, packMul);
             const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
             StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
             if (kDepth && zWrite) {
