@@ -21,7 +21,10 @@ enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, k
 
 // Start values of a span and their change per pixel. Colours and fog are 16.16 fixed point.
 struct SpanSetup {
-    float z, dz, q, dq, u, du, v, dv;
+    // In the order of their attributes, four values and then their steps in a 16-byte row each.
+    alignas(16) float z;
+    float q, u, v;
+    float dz, dq, du, dv;
     u32 dfu, dfv;     // steps of the fixed-point texel coordinates (wrapped textures)
     alignas(16) i32 c[5];  // blue, green, red, alpha, fog
     alignas(16) i32 dc[5];

@@ -77,15 +77,15 @@ template <typename T>
         return;
     }
     static constexpr struct Masks {
-        alignas(16) u32 m[16][4];  // all ones in lane j of m[i] when bit j of i is set
+        alignas(16) T m[16][16 / sizeof(T)];  // all ones in lane j of m[i] when bit j of i is set
         constexpr Masks() : m() {
             for (int i = 0; i < 16; ++i)
-                for (int j = 0; j < 4; ++j) m[i][j] = i >> j & 1 ? ~0u : 0u;
+                for (int j = 0; j < 4; ++j) m[i][j] = i >> j & 1 ? T(~0u) : T(0);
         }
     } kMasks;
     const H keep = _mm_load_si128(reinterpret_cast<const H*>(kMasks.m[mask]));
     if (sizeof(T) == 2)
-        _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, _mm_packs_epi32(keep, keep)));
+        _mm_storel_epi64(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
     else
         _mm_storeu_si128(reinterpret_cast<H*>(p), _mm_blendv_epi8(old, v, keep));
 }

@@ -217,14 +217,16 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     shortEdge.Start(t, upper ? 1 : 2, rowBegin);
     SpanSetup p{};
     p.flat = t.flat;
-    p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
-    p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
-    // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
-    // stepped colours to 0..255.
-    auto plane = [&](int k) {
-        return _mm_set_ps(t.plane[kAttrA][k], t.plane[kAttrR][k], t.plane[kAttrG][k], t.plane[kAttrB][k]);
+    // Four planes from `first` on, value at the origin (k = 0), d/dx or d/dy: depth, rhw and
+    // texture coordinates as the span's fields hold them, and the colours in lane order (blue,
+    // green, red, alpha; the pixel loop clamps the stepped colours to 0..255).
+    auto planes = [&](int first, int k) {
+        return _mm_setr_ps(t.plane[first][k], t.plane[first + 1][k], t.plane[first + 2][k], t.plane[first + 3][k]);
     };
-    const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
+    static_assert(kAttrQ == kAttrZ + 1 && kAttrU == kAttrZ + 2 && kAttrV == kAttrZ + 3 && kAttrA == kAttrB + 3);
+    const __m128 values0 = planes(kAttrZ, 0), valuesDx = planes(kAttrZ, 1), valuesDy = planes(kAttrZ, 2);
+    _mm_store_ps(&p.dz, valuesDx);
+    const __m128 colour0 = planes(kAttrB, 0), colourDx = planes(kAttrB, 1), colourDy = planes(kAttrB, 2);
     const __m128 fixedOne = _mm_set1_ps(65536.0f);
     if (kGouraud) {
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
@@ -250,9 +252,8 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
         auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (P.depth != Depth::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
-        if (P.coords == TexCoords::Perspective) p.q = at(kAttrQ);
-        if (kTextured) p.u = at(kAttrU), p.v = at(kAttrV);
+        if (P.depth != Depth::None || kTextured)
+            _mm_store_ps(&p.z, _mm_add_ps(_mm_add_ps(values0, _mm_mul_ps(valuesDx, _mm_set1_ps(fx))), _mm_mul_ps(valuesDy, _mm_set1_ps(fy))));
         if (kGouraud) {
             const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
                                         _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
