@@ -110,25 +110,20 @@ inline Z ToWrappedFixed16(ZF fixed) {
     return r;
 }
 
-// A column's texels of two rows, a and b, weighed (up + down = 256).
-inline Z BlendColumn(Z a, Z b, Z up, Z down) {
-    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(a, up), _mm512_mullo_epi16(b, down)), 8);
-}
+// a + (b - a) * w / 256 rounded down per lane, which is (a * (256 - w) + b * w) >> 8 as the
+// pair loops weigh two texels (a, b up to 255), with w7 = w << 7: the product of the doubled
+// difference and w7 is 256 times the exact one, and its high half its floor.
+inline Z Lerp8(Z a, Z b, Z w7) { return _mm512_add_epi16(a, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 1), w7)); }
 
 // Bilinear blend as Bilinear() in rasterizer.cpp weighs it: the upper row's left and right
-// texels (l0, r0) and the lower row's (l1, r1) of sixteen pixels, wu and wv the weights (0..255)
-// of the right column and the lower row; rows first, then columns.
-[[gnu::always_inline]] inline Colours BlendTexels(Z l0, Z r0, Z l1, Z r1, Z wu, Z wv) {
+// texels (l0, r0) and the lower row's (l1, r1) of sixteen pixels, wu7 and wv7 the weights
+// (0..255) of the right column and the lower row times 128; rows first, then columns.
+[[gnu::always_inline]] inline Colours BlendTexels(Z l0, Z r0, Z l1, Z r1, Z wu7, Z wv7) {
     const Colours left0 = Unpack(l0), right0 = Unpack(r0), left1 = Unpack(l1), right1 = Unpack(r1);
-    const Z full = _mm512_set1_epi32(256);
-    const Z upW = _mm512_sub_epi32(full, wv), leftW = _mm512_sub_epi32(full, wu);
     Colours out;
     for (int h = 0; h < 2; ++h) {
-        const Z up = SpreadHalf(kSpread32, h, upW), down = SpreadHalf(kSpread32, h, wv);
-        const Z left = SpreadHalf(kSpread32, h, leftW), right = SpreadHalf(kSpread32, h, wu);
-        const Z colLeft = BlendColumn(left0.half[h], left1.half[h], up, down);
-        const Z colRight = BlendColumn(right0.half[h], right1.half[h], up, down);
-        out.half[h] = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(colLeft, left), _mm512_mullo_epi16(colRight, right)), 8);
+        const Z down = SpreadHalf(kSpread32, h, wv7), right = SpreadHalf(kSpread32, h, wu7);
+        out.half[h] = Lerp8(Lerp8(left0.half[h], left1.half[h], down), Lerp8(right0.half[h], right1.half[h], down), right);
     }
     return out;
 }
@@ -165,8 +160,9 @@ template <bool LINEAR>
         l1 = _mm512_i32gather_epi32(at1, s.texels, 4);
         r1 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, iu1), s.texels, 4);
     }
-    const Z byte = _mm512_set1_epi32(255);
-    return BlendTexels(l0, r0, l1, r1, _mm512_and_si512(_mm512_srli_epi32(fu, 8), byte), _mm512_and_si512(_mm512_srli_epi32(fv, 8), byte));
+    // The weights are bits 8 to 15 of the coordinates.
+    const Z weight = _mm512_set1_epi32(0x7F80);
+    return BlendTexels(l0, r0, l1, r1, _mm512_and_si512(_mm512_srli_epi32(fu, 1), weight), _mm512_and_si512(_mm512_srli_epi32(fv, 1), weight));
 }
 
 // FloorToInt of sixteen floats: limited to +-limit, NaN to 0.
@@ -226,7 +222,8 @@ template <bool LINEAR>
     const Z v0 = AddressTexel16(cv, s.texHeight, s.addressV), v1 = AddressTexel16(_mm512_add_epi32(cv, one), s.texHeight, s.addressV);
     const Z byte = _mm512_set1_epi32(255);
     return BlendTexels(AddressedTexels(s, u0, v0), AddressedTexels(s, u1, v0), AddressedTexels(s, u0, v1),
-                       AddressedTexels(s, u1, v1), _mm512_and_si512(fu, byte), _mm512_and_si512(fv, byte));
+                       AddressedTexels(s, u1, v1), _mm512_slli_epi32(_mm512_and_si512(fu, byte), 7),
+                       _mm512_slli_epi32(_mm512_and_si512(fv, byte), 7));
 }
 
 // Eight depths (0..1) in 32 bits, in double precision.
@@ -390,7 +387,7 @@ struct SixteenLoop : WidePathTraits<P> {
                 } else {
                     cut = _mm512_mulhi_epu16(c.half[h], truncate);
                 }
-                const Z sums = _mm512_madd_epi16(_mm512_mullo_epi16(cut, packMul), _mm512_set1_epi16(1));
+                const Z sums = _mm512_madd_epi16(cut, packMul);
                 pixels[h] = _mm512_cvtepi64_epi16(_mm512_add_epi32(sums, _mm512_srli_epi64(sums, 32)));
             }
             _mm256_mask_storeu_epi16(out, show, _mm256_set_m128i(pixels[1], pixels[0]));
