@@ -1,11 +1,11 @@
-// The software rasterizer against Mesa's llvmpipe (through OSMesa) on three workloads at
+// The software rasterizer against Mesa's llvmpipe (through OSMesa) on five workloads at
 // 640x480 in 16-bit 5-6-5, each drawing the same triangles with the same states:
 //   mesh:     10,000 textured, gouraud, z-buffered triangles of a displaced grid
 //   blend8:   a full-screen textured quad drawn 8 times with alpha blending
 //   additive: 5,000 small additive textured triangles
-// and, ours only, two frames as the 3D scene drawer makes them: the mesh with vertex fog over
-// a 24+8-bit z-buffer (fogz24) or a 24+8-bit w-buffer (fogw), then 300 transparent triangles
-// tested against the depth without writing it.
+//   fogz24, fogw: two frames as the 3D scene drawer makes them: the mesh with vertex fog over
+//             a 24+8-bit z-buffer (fogz24) or a 24+8-bit w-buffer (fogw), then 300
+//             transparent triangles tested against the depth without writing it.
 // Ours runs with the pixel loops chosen at run time (no suffix) and with each family the
 // processor runs: sixteen pixels a step ("avx512"), four ("avx2") and the pair loops alone
 // ("pairs"), the loops of processors without AVX2.
@@ -18,25 +18,36 @@
 //     projection shifted by half a pixel so both cover the same pixels;
 //   - colours: GL interpolates them perspective-correctly in the mesh, ours linearly;
 //   - bilinear weights and blend rounding differ in the last bit;
-//   - llvmpipe keeps its own texture layout and depth format (16-bit depth requested).
+//   - llvmpipe keeps its own texture layout and depth format (16 or 24+8 bits requested);
+//   - fog: GL gets each vertex's visibility as a fog coordinate under linear fog from 0 to 1
+//     (the same blend towards the fog colour) and interpolates it perspective-correctly;
+//   - GL has no w-buffer: fogw tests its 24-bit z there, which orders these triangles alike.
+//
+// The fill ceiling (`<workload>/ceiling/1thread` and `/2threads`) is what no renderer can beat
+// on this machine: per frame the colour buffer and the depth buffer the workload clears
+// written once, and its texture read once. A last line gives each of ours as a multiple of it.
 //
 // llvmpipe reads LP_NUM_THREADS once per process, so run the program once with
 // LP_NUM_THREADS=0 (one thread) and once with LP_NUM_THREADS=2; the Mesa results carry the
-// setting in their name. Ours runs with one and with two threads in every run; the last line
-// gives the ratios at equal threads.
+// setting in their name. Ours runs with one and with two threads in every run; the last lines
+// give the ratios at equal threads.
+#define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "osmesabench.h"
 #include "render/display.h"
 #include "render/rasterizer.h"
@@ -57,15 +68,15 @@ struct Random {
     }
 };
 
-constexpr int kWorkloads = 5, kMesaWorkloads = 3;
+constexpr int kWorkloads = 5;
 const char* const kNames[kWorkloads] = {"mesh", "blend8", "additive", "fogz24", "fogw"};
 
 struct Workload {
     std::vector<TLVertex> vertices;  // triangle list
     bool depth = false, blend = false, additive = false, perspective = false;
     int passes = 1;                  // times the list is drawn per frame
-    // Ours only: vertex fog, the depth format, w-buffering, and transparent triangles drawn
-    // after the list with blending and the depth tested but not written.
+    // Vertex fog, the depth format, w-buffering, and transparent triangles drawn after the
+    // list with blending and the depth tested but not written.
     bool fog = false, wBuffer = false;
     render::SurfaceFormat depthFormat = render::SurfaceFormat::Z16;
     std::vector<TLVertex> transparent;
@@ -273,17 +284,75 @@ void BM_Ours(benchmark::State& state, int index, int threads, render::LoopFamily
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// --- the fill ceiling -------------------------------------------------------------------
+
+// Each thread writes its rows of both buffers and reads its share of the texture: the bytes
+// a frame cannot do without, at the speed of memset and of plain wide loads.
+void BM_Ceiling(benchmark::State& state, int index, int threads) {
+    const Workload& w = GetWorkload(index);
+    const size_t depthBytes = !w.depth ? 0 : w.depthFormat == render::SurfaceFormat::Z16 ? 2 : 4;
+    std::vector<u16> colour(size_t(kWidth) * kHeight);
+    std::vector<u8> depth(size_t(kWidth) * kHeight * depthBytes);
+    const std::vector<u16> texels = MakeTexture();
+    const size_t blocks = texels.size() / 8;  // 16 bytes each
+    __m128i sums[2] = {};
+    SetParallelThreads(threads);
+    for (auto _ : state) {
+        ParallelFor(kHeight, kHeight / threads, [&](size_t y0, size_t y1) {
+            std::memset(&colour[y0 * kWidth], 0, (y1 - y0) * kWidth * 2);
+            if (depthBytes) std::memset(&depth[y0 * kWidth * depthBytes], 0xFF, (y1 - y0) * kWidth * depthBytes);
+            // Four 16-byte loads a step into four sums, so that the adds never wait on each other.
+            const auto* texture = reinterpret_cast<const __m128i*>(texels.data());
+            __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+            for (size_t i = blocks * y0 / kHeight; i < blocks * y1 / kHeight; i += 4) {
+                a = _mm_add_epi64(a, _mm_loadu_si128(texture + i));
+                b = _mm_add_epi64(b, _mm_loadu_si128(texture + i + 1));
+                c = _mm_add_epi64(c, _mm_loadu_si128(texture + i + 2));
+                d = _mm_add_epi64(d, _mm_loadu_si128(texture + i + 3));
+            }
+            __m128i& sum = sums[y0 == 0 ? 0 : 1];
+            sum = _mm_add_epi64(sum, _mm_add_epi64(_mm_add_epi64(a, b), _mm_add_epi64(c, d)));
+        });
+        benchmark::DoNotOptimize(colour.data());
+        benchmark::DoNotOptimize(depth.data());
+        benchmark::ClobberMemory();
+    }
+    SetParallelThreads(1);
+    benchmark::DoNotOptimize(sums);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // --- llvmpipe ---------------------------------------------------------------------------
 
 struct GlVertex {
     float x, y, z, w;
     u8 r, g, b, a;
     float s, t;
+    float fog;  // 1 - visibility: linear fog from 0 to 1 keeps the visibility as the factor
 };
+
+std::vector<GlVertex> GlVertices(const std::vector<TLVertex>& list, bool perspective) {
+    std::vector<GlVertex> vertices;
+    for (const TLVertex& v : list) {
+        // Homogeneous position with w = 1/rhw gives perspective-correct texturing.
+        const float cw = perspective ? 1.0f / v.rhw : 1.0f;
+        vertices.push_back({v.sx * cw, v.sy * cw, v.sz * cw, cw, u8(v.diffuse >> 16), u8(v.diffuse >> 8), u8(v.diffuse),
+                            u8(v.diffuse >> 24), v.tu, v.tv, 1.0f - float(v.specular >> 24) / 255.0f});
+    }
+    return vertices;
+}
+
+void GlPointers(const std::vector<GlVertex>& vertices) {
+    glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), &vertices[0].x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), &vertices[0].r);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &vertices[0].s);
+    glFogCoordPointer(GL_FLOAT, sizeof(GlVertex), &vertices[0].fog);
+}
 
 void BM_Mesa(benchmark::State& state, int index) {
     const Workload& w = GetWorkload(index);
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    const bool z24 = w.depthFormat == render::SurfaceFormat::Z24S8;
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, z24 ? 24 : 16, z24 ? 8 : 0, 0, nullptr);
     if (!context) {
         state.SkipWithError("OSMesaCreateContextExt(OSMESA_RGB_565) failed");
         return;
@@ -294,13 +363,8 @@ void BM_Mesa(benchmark::State& state, int index) {
         state.SkipWithError("OSMesaMakeCurrent failed");
         return;
     }
-    std::vector<GlVertex> vertices;
-    for (const TLVertex& v : w.vertices) {
-        // Homogeneous position with w = 1/rhw gives perspective-correct texturing.
-        const float cw = w.perspective ? 1.0f / v.rhw : 1.0f;
-        vertices.push_back({v.sx * cw, v.sy * cw, v.sz * cw, cw, u8(v.diffuse >> 16), u8(v.diffuse >> 8),
-                            u8(v.diffuse), u8(v.diffuse >> 24), v.tu, v.tv});
-    }
+    const std::vector<GlVertex> vertices = GlVertices(w.vertices, w.perspective);
+    const std::vector<GlVertex> transparent = GlVertices(w.transparent, w.perspective);
     const std::vector<u16> texels = MakeTexture();
     GLuint texture;
     glGenTextures(1, &texture);
@@ -327,17 +391,34 @@ void BM_Mesa(benchmark::State& state, int index) {
         glDisable(GL_BLEND);
     }
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    if (w.fog) {
+        const float colour[4] = {0x80 / 255.0f, 0x90 / 255.0f, 0xA0 / 255.0f, 1.0f};
+        glFogfv(GL_FOG_COLOR, colour);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 0.0f);
+        glFogf(GL_FOG_END, 1.0f);
+        glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+        glEnable(GL_FOG);
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), &vertices[0].x);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), &vertices[0].r);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), &vertices[0].s);
+    glEnableClientState(GL_FOG_COORDINATE_ARRAY);
     glClearColor(0x20 / 255.0f, 0x30 / 255.0f, 0x40 / 255.0f, 1.0f);
     glClearDepth(1.0);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | (w.depth ? GL_DEPTH_BUFFER_BIT : 0));
+        GlPointers(vertices);
         for (int pass = 0; pass < w.passes; ++pass) glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+        if (!transparent.empty()) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            GlPointers(transparent);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(transparent.size()));
+            if (!w.blend) glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
         glFinish();
     }
     Dump(std::string(kNames[index]) + "-llvmpipe", buffer.data(), kWidth, true);
@@ -374,8 +455,11 @@ int Register() {
                 std::replace(dumpSuffix.begin(), dumpSuffix.end(), '/', '-');
                 benchmark::RegisterBenchmark(name.c_str(), BM_Ours, i, threads, family, dumpSuffix)->Unit(benchmark::kMillisecond)->UseRealTime();
             }
-        if (i < kMesaWorkloads)
-            benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
+        for (int threads : {1, 2})
+            benchmark::RegisterBenchmark((std::string(kNames[i]) + "/ceiling/" + (threads == 1 ? "1thread" : "2threads")).c_str(),
+                                         BM_Ceiling, i, threads)
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((std::string(kNames[i]) + "/llvmpipe/" + mesaThreads).c_str(), BM_Mesa, i)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     return 0;

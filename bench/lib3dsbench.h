@@ -8,10 +8,14 @@
 
 namespace lib3dsbench {
 
-// A folder under the system's temporary folder, removed with everything in it at the end.
+// A folder under the system's temporary folder, removed with everything in it at the end; a
+// new one for each run, so that runs side by side (ctest -j) do not remove each other's files.
 struct ScratchFolder {
-    explicit ScratchFolder(const std::string& name) : path(std::filesystem::temp_directory_path() / name) {
-        std::filesystem::create_directories(path);
+    explicit ScratchFolder(const std::string& name) {
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        int n = 0;
+        do path = temporary / (name + "-" + std::to_string(n++));
+        while (!std::filesystem::create_directory(path));
     }
     ~ScratchFolder() { std::filesystem::remove_all(path); }
     std::filesystem::path path;

@@ -57,7 +57,9 @@ private:
 
 // Runs the benchmarks and prints one line of ratios: for each workload, llvmpipe's frame time
 // over ours (`<workload>/ours/1thread` or `/2threads`) at equal threads, as LP_NUM_THREADS
-// says (0 or 1: one thread; 2: two; unset: all cores, against both of ours).
+// says (0 or 1: one thread; 2: two; unset: all cores, against both of ours). Where workloads
+// have a fill ceiling (`<workload>/ceiling/1thread` or `/2threads`), a second line gives our
+// frame time over it at equal threads.
 inline int RunWithRatios(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -69,26 +71,35 @@ inline int RunWithRatios(int argc, char** argv) {
     std::vector<std::string> ours;
     if (!env || std::atoi(env) <= 1) ours.push_back("1thread");
     if (!env || std::atoi(env) >= 2) ours.push_back("2threads");
-    const std::string marker = "/llvmpipe/" + setting;
-    std::string line;
-    for (const auto& [name, time] : reporter.Times()) {
-        const size_t at = name.find(marker);
-        if (at == std::string::npos || name.compare(at, std::string::npos, marker + "/real_time") != 0) continue;
-        const std::string workload = name.substr(0, at);
-        const double mesa = reporter.Time(name);
-        for (const std::string& threads : ours) {
-            const double time = reporter.Time(workload + "/ours/" + threads + "/real_time");
-            if (time <= 0.0) continue;
-            char ratio[128];
-            std::snprintf(ratio, sizeof ratio, "%s%s %s %.2fx", line.empty() ? "" : ", ", workload.c_str(), threads.c_str(),
-                          mesa / time);
-            line += ratio;
+    // ", workload threads ratio" for each workload named with `marker` and each of `threads`:
+    // first over second, where second is the time of `<workload>/ours/<threads>`, and first
+    // is the marked one's or, with `perThreads`, the time of `<workload><marker><threads>`.
+    const auto ratios = [&reporter](const std::string& marker, bool perThreads, bool oursOver,
+                                    const std::vector<std::string>& threadCounts) {
+        std::string line;
+        for (const auto& [name, time] : reporter.Times()) {
+            const size_t at = name.find(marker);
+            if (at == std::string::npos) continue;
+            const std::string workload = name.substr(0, at);
+            for (const std::string& threads : threadCounts) {
+                if (perThreads ? name != workload + marker + threads + "/real_time" : name != workload + marker + "/real_time") continue;
+                const double mine = reporter.Time(workload + "/ours/" + threads + "/real_time");
+                if (mine <= 0.0 || time <= 0.0) continue;
+                char ratio[128];
+                std::snprintf(ratio, sizeof ratio, "%s%s %s %.2fx", line.empty() ? "" : ", ", workload.c_str(),
+                              threads.c_str(), oursOver ? mine / time : time / mine);
+                line += ratio;
+            }
         }
-    }
+        return line;
+    };
+    const std::string mesa = ratios("/llvmpipe/" + setting, false, false, ours);
+    const std::string ceiling = ratios("/ceiling/", true, true, {"1thread", "2threads"});
     // After a console report on its output; after JSON or CSV, which scripts read, apart.
-    if (!line.empty())
-        std::fprintf(dynamic_cast<benchmark::ConsoleReporter*>(display) ? stdout : stderr, "llvmpipe (%s) frame time over ours: %s\n",
-                     setting.c_str(), line.c_str());
+    FILE* out = dynamic_cast<benchmark::ConsoleReporter*>(display) ? stdout : stderr;
+    std::fflush(stdout);
+    if (!mesa.empty()) std::fprintf(out, "llvmpipe (%s) frame time over ours: %s\n", setting.c_str(), mesa.c_str());
+    if (!ceiling.empty()) std::fprintf(out, "ours over the fill ceiling (frame time): %s\n", ceiling.c_str());
     benchmark::Shutdown();
     return 0;
 }

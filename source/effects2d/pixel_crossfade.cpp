@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <emmintrin.h>
+
 #include "base/logbook.h"
 #include "base/numeric.h"
 #include "effects2d/draw2d.h"
@@ -55,24 +57,50 @@ int cZELTpixel_crossfade::Load(float entryStart, float entryLength, cScanner& s)
 
 namespace {
 
-// Destination pixels whose map value is at most the threshold take the source pixel.
+// The eight destination pixels at out where take is all ones become the source pixels.
+void Take(__m128i take, const u16* in, u16* out) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(take, source), _mm_andnot_si128(take, destination)));
+}
+
+}  // namespace
+
+// SSE2 compares only signed: a map value is at most the threshold where subtracting the
+// threshold with unsigned saturation leaves zero.
+void PixelCrossfadeRow(const u8* map, const u16* source, u16* destination, int count, u32 threshold) {
+    const __m128i limit = _mm_set1_epi8(char(threshold)), zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x));
+        const __m128i take = _mm_cmpeq_epi8(_mm_subs_epu8(values, limit), zero);
+        Take(_mm_unpacklo_epi8(take, take), source + x, destination + x);
+        Take(_mm_unpackhi_epi8(take, take), source + x + 8, destination + x + 8);
+    }
+    for (; x < count; x++)
+        if (map[x] <= threshold) destination[x] = source[x];
+}
+
+void PixelCrossfadeRow(const u16* map, const u16* source, u16* destination, int count, u32 threshold) {
+    const __m128i limit = _mm_set1_epi16(short(threshold)), zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + x));
+        Take(_mm_cmpeq_epi16(_mm_subs_epu16(values, limit), zero), source + x, destination + x);
+    }
+    for (; x < count; x++)
+        if (map[x] <= threshold) destination[x] = source[x];
+}
+
+namespace {
+
 template <typename MapValue>
 void Crossfade(const MapValue* map, int mapWidth, const u8* source, int sourcePitch, u8* destination,
                int destinationPitch, int width, int height, u32 threshold) {
-    for (int y = 0; y < height; y++) {
-        const MapValue* __restrict m = map + size_t(y) * size_t(mapWidth);
-        const u16* __restrict in = reinterpret_cast<const u16*>(source + size_t(y) * size_t(sourcePitch));
-        u16* __restrict out = reinterpret_cast<u16*>(destination + size_t(y) * size_t(destinationPitch));
-        // Eight pixels per step as a select the compiler turns into vector code.
-        const MapValue limit = MapValue(threshold);
-        int x = 0;
-        for (; x + 8 <= width; x += 8)
-            for (int k = 0; k < 8; k++) {
-                const u16 take = u16(-u16(m[x + k] <= limit));
-                out[x + k] = u16((in[x + k] & take) | (out[x + k] & ~take));
-            }
-        for (; x < width; x++) out[x] = m[x] <= limit ? in[x] : out[x];
-    }
+    for (int y = 0; y < height; y++)
+        PixelCrossfadeRow(map + size_t(y) * size_t(mapWidth), reinterpret_cast<const u16*>(source + size_t(y) * size_t(sourcePitch)),
+                          reinterpret_cast<u16*>(destination + size_t(y) * size_t(destinationPitch)), width, threshold);
 }
 
 }  // namespace

@@ -21,3 +21,8 @@ public:
     _tBitmap* map = nullptr;  // the collector's
     std::unique_ptr<cView3Di_position> progress;  // 0..1
 };
+
+// The count destination pixels whose map value is at most threshold (255 at most for a byte
+// map) take the source pixel; the others stay.
+void PixelCrossfadeRow(const u8* map, const u16* source, u16* destination, int count, u32 threshold);
+void PixelCrossfadeRow(const u16* map, const u16* source, u16* destination, int count, u32 threshold);

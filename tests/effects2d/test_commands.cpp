@@ -4,6 +4,7 @@
 
 #include "effects2d/effects2dtest.h"
 #include "effects2d/motion_blur.h"
+#include "effects2d/pixel_crossfade.h"
 #include "effects2d/slideshow.h"
 #include "textures/picture.h"
 #include "textures/texture.h"
@@ -148,6 +149,39 @@ TEST_F(Effects2D, PixelCrossfadeFollowsTheMap) {
     EXPECT_EQ(check(*wide, 65535), 320 * 240);
     // Without a map there is nothing to fade by: the command fails.
     EXPECT_FALSE(Command(3).Work(4, 0, 0));
+}
+
+// Rows cut at every place a step of pixels can end, with map values on both sides of
+// thresholds where a signed comparison would go wrong.
+TEST(PixelCrossfadeRow, TakesTheSourceWhereTheMapIsAtMostTheThreshold) {
+    constexpr int kMost = 41;
+    std::vector<u8> narrow(kMost);
+    std::vector<u16> wide(kMost), source(kMost);
+    for (int x = 0; x < kMost; x++) {
+        narrow[size_t(x)] = u8(x * 97 + 3);
+        wide[size_t(x)] = u16(x * 24593 + 7);
+        source[size_t(x)] = u16(0x8000 | x);
+    }
+    const struct {
+        bool wide;
+        u32 threshold;
+    } cases[] = {{false, 0}, {false, 127}, {false, 128}, {false, 200}, {false, 255},
+                 {true, 0}, {true, 32767}, {true, 32768}, {true, 50000}, {true, 65535}};
+    for (const auto& c : cases)
+        for (int count : {1, 7, 8, 9, 15, 16, 17, 31, 33, kMost}) {
+            SCOPED_TRACE(testing::Message() << (c.wide ? "16-bit" : "8-bit") << " map, threshold " << c.threshold << ", "
+                                            << count << " pixels");
+            std::vector<u16> destination(kMost + 1, 0x1234);
+            if (c.wide)
+                PixelCrossfadeRow(wide.data(), source.data(), destination.data(), count, c.threshold);
+            else
+                PixelCrossfadeRow(narrow.data(), source.data(), destination.data(), count, c.threshold);
+            for (int x = 0; x <= kMost; x++) {
+                const u32 value = c.wide ? wide[size_t(x) % kMost] : narrow[size_t(x) % kMost];
+                const bool takes = x < count && value <= c.threshold;
+                ASSERT_EQ(destination[size_t(x)], takes ? source[size_t(x)] : 0x1234) << "pixel " << x << ", map " << value;
+            }
+        }
 }
 
 TEST_F(Effects2D, MotionBlurAveragesPackedPixels) {
