@@ -148,8 +148,10 @@ const cMaterial* CullFaces(c3Dmesh& mesh, size_t vertexCount, size_t faceCount, 
             // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
             // frame would otherwise write back the whole face array.
             if (faceFlat[f]) face.light = {0, 0, 0};
-            // Faces of other chunks may mark the same vertex.
-            for (int k = 0; k < 3; k++) std::atomic_ref<i32>(marks[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
+            // Faces of other chunks may mark the same vertex. Three stores, not a loop the
+            // compiler keeps.
+            auto mark = [marks](i32 v) { std::atomic_ref<i32>(marks[size_t(v)]).store(1, std::memory_order_relaxed); };
+            mark(face.index[0]), mark(face.index[1]), mark(face.index[2]);
         }
         const cMaterial* expected = nullptr;
         if (several || (seen && !onlyMaterial.compare_exchange_strong(expected, seen) && expected != seen))
