@@ -142,10 +142,21 @@ TEST_F(Drawing, AFullQueueIsFlushedInOrderAndNoPolygonIsLost) {
     cMaterial glass;
     glass.transparent = 1;
     c3Ddrawer drawer(2);
-    for (int count = 3; count <= 7; count++) ASSERT_EQ(drawer.submit(Polygon(&glass, count), true), 1);
+    // Each polygon's vertices carry its vertex count, so that one drawn with another's shows.
+    for (int count = 3; count <= 7; count++) {
+        _tScreenPolygon polygon = Polygon(&glass, count);
+        for (int i = 0; i < count; i++) polygon.vertices[i].tv = float(count);
+        ASSERT_EQ(drawer.submit(polygon, true), 1);
+    }
     ASSERT_EQ(drawer.flushTransparent(), 1);
     Texts draws;
-    for (const auto& call : device.draws()) draws.push_back(call.text);
+    for (const auto& call : device.draws()) {
+        draws.push_back(call.text);
+        for (size_t i = 0; i < call.vertices.size(); i++) {
+            EXPECT_EQ(call.vertices[i].sx, float(i)) << call.text;
+            EXPECT_EQ(call.vertices[i].tv, float(call.vertices.size())) << call.text;
+        }
+    }
     EXPECT_EQ(draws, (Texts{"draw fan 3", "draw fan 4", "draw fan 5", "draw fan 6", "draw fan 7"}));
 }
 

@@ -140,8 +140,8 @@ TEST_F(Projecting, AlphaAndTintGoIntoTheColoursAndAlphaQueuesThePolygon) {
     EXPECT_TRUE(device.draws().empty());
     ASSERT_EQ(drawer.queueCount, 1);
     EXPECT_EQ(drawer.lastQueued, 1);
-    EXPECT_EQ(drawer.queue[0].vertices[0].diffuse, 0x7F32C807u);
-    EXPECT_EQ(drawer.queue[0].vertices[1].diffuse, 0x7F32FF07u) << "capped at 255";
+    EXPECT_EQ(drawer.queueVertices[drawer.queue[0].first].diffuse, 0x7F32C807u);
+    EXPECT_EQ(drawer.queueVertices[drawer.queue[0].first + 1].diffuse, 0x7F32FF07u) << "capped at 255";
 
     // Opaque projector, transparent material: queued too.
     projector.alpha = 1;

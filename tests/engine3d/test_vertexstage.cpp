@@ -61,11 +61,12 @@ TEST(VertexStage, TheFaceCullMarksVisibleFacesAndOnlyTheirVertices) {
     cMaterial oneSided, twoSided;
     twoSided.twoSided = 1;
     // Faces in the plane z = 5: 0 faces the eye, 1 turns its back, 2 turns its back but is
-    // two-sided, 3 has no material, 4 points past the vertices.
+    // two-sided, 3 has no material, 4 points past the vertices; 5 (two-sided) and 6 turn their
+    // backs one after the other, so that the second is culled by its own material.
     c3Dmesh mesh;
     Build(mesh, {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}, {2, 0, 5}, {2, 1, 5}, {3, 0, 5}, {4, 0, 5}, {4, 1, 5}, {5, 0, 5}, {6, 0, 5}},
-          {{0, 1, 2}, {3, 5, 4}, {6, 8, 7}, {0, 2, 9}, {0, 1, 10}}, &oneSided);
-    mesh.faces[2].material = &twoSided;
+          {{0, 1, 2}, {3, 5, 4}, {6, 8, 7}, {0, 2, 9}, {0, 1, 10}, {3, 5, 4}, {6, 8, 7}}, &oneSided);
+    mesh.faces[2].material = mesh.faces[5].material = &twoSided;
     mesh.faces[3].material = nullptr;
     mesh.faceFlat[0] = 1;
     for (_tFace& face : mesh.faces) face.light = {7, 7, 7};
@@ -77,8 +78,8 @@ TEST(VertexStage, TheFaceCullMarksVisibleFacesAndOnlyTheirVertices) {
         bool cull;
         std::vector<i32> faces, vertices;
     } cases[] = {
-        {true, {1, 0, 1, 0, 0}, {1, 1, 1, 0, 0, 0, 1, 1, 1, 0}},
-        {false, {1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {true, {1, 0, 1, 0, 0, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {false, {1, 1, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
     };
     for (const auto& c : cases) {
         std::fill(mesh.vertexVisible.begin(), mesh.vertexVisible.end(), 1);
@@ -91,11 +92,11 @@ TEST(VertexStage, TheFaceCullMarksVisibleFacesAndOnlyTheirVertices) {
         EXPECT_EQ(mesh.faces[0].light.x, 0.0f);
         EXPECT_EQ(mesh.faces[2].light.x, 7.0f);
     }
-    mesh.faces[2].material = &oneSided;
+    mesh.faces[2].material = mesh.faces[5].material = &oneSided;
     EXPECT_EQ(CullFaces(mesh, vertexCount, faceCount, false, eye), &oneSided);
     // Vertices beyond the count given are out of reach, as are the faces that use them.
     EXPECT_EQ(CullFaces(mesh, 3, faceCount, false, eye), &oneSided);
-    EXPECT_EQ(mesh.faceVisible, (std::vector<i32>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(mesh.faceVisible, (std::vector<i32>{1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(VertexStage, TheFaceCullFindsASecondMaterialInAnyChunkOnEitherThreadCount) {

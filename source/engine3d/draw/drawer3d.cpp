@@ -1,5 +1,7 @@
 #include "engine3d/draw/drawer3d.h"
 
+#include <algorithm>
+
 #include "engine3d/draw/imports.h"
 #include "engine3d/draw/material.h"
 
@@ -88,8 +90,13 @@ int c3Ddrawer::flushTransparent() {
     // Transparent polygons are tested against the depth of everything opaque but do not
     // hide each other.
     int ok = Set(device, D3DRENDERSTATE_ZWRITEENABLE, 0) && Set(device, D3DRENDERSTATE_ZENABLE, DepthMode());
+    // Not the immediate record: a full queue is flushed while that may wait to be queued.
+    _tScreenPolygon polygon;
     for (i32 i = 0; ok && i < queueCount; i++) {
-        _tScreenPolygon& polygon = queue[size_t(i)];
+        const QueuedPolygon& queued = queue[size_t(i)];
+        polygon.count = queued.count;
+        polygon.material = queued.material;
+        std::copy_n(&queueVertices[queued.first], queued.count, polygon.vertices);
         ok = polygon.material->drawPolygon(*this, polygon, culling == 0);
     }
     queueCount = 0;
@@ -103,8 +110,14 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
     if (transparent) {
         if (queueCount >= queueCapacity && !flushTransparent()) return 0;
         // The queue grows to what the scene needs: most views queue few polygons or none.
+        const QueuedPolygon* last = queueCount > 0 ? &queue[size_t(queueCount - 1)] : nullptr;
+        const size_t first = last ? last->first + size_t(last->count) : 0;
+        // Drawing takes no more vertices than a polygon record holds.
+        const i32 count = std::min(polygon.count, kMaxPolygonVertices);
+        if (queueVertices.size() < first + size_t(count)) queueVertices.resize(first + size_t(count));
         if (size_t(queueCount) == queue.size()) queue.emplace_back();
-        CopyPolygon(polygon, queue[size_t(queueCount++)]);
+        queue[size_t(queueCount++)] = {polygon.material, count, first};
+        std::copy_n(polygon.vertices, count, &queueVertices[first]);
         return 1;
     }
     if (&polygon != &immediate) CopyPolygon(polygon, immediate);

@@ -42,9 +42,18 @@ public:
     // start: materials, projector, nodes and particles ask the drawer for it.
     render::Device3D* device = nullptr;
 
+    // The queue: each polygon's material and vertex count, its vertices one after the other
+    // in queueVertices (a queued triangle takes the room of its 3 vertices, not of a whole
+    // polygon record). Both keep their room from frame to frame.
+    struct QueuedPolygon {
+        cMaterial* material;
+        i32 count;
+        size_t first;  // in queueVertices
+    };
     i32 queueCount = 0;
     i32 queueCapacity;
-    std::vector<_tScreenPolygon> queue;
+    std::vector<QueuedPolygon> queue;
+    std::vector<render::TLVertex> queueVertices;
     _tScreenPolygon immediate;
     i32 drawnFlag = 0;   // the projector has output a polygon
     i32 lastQueued = 0;  // and it went to the queue

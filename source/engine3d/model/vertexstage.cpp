@@ -122,23 +122,36 @@ const cMaterial* CullFaces(c3Dmesh& mesh, size_t vertexCount, size_t faceCount, 
     });
     std::atomic<const cMaterial*> onlyMaterial{nullptr};
     std::atomic<bool> severalMaterials{false};
-    ParallelFor(faceCount, kFaceChunk, [&](size_t begin, size_t end) {
+    // The counts and the eye by value and the arrays in locals: the stores below would
+    // otherwise make every face load them again.
+    ParallelFor(faceCount, kFaceChunk, [&, count, cull, at = eye](size_t begin, size_t end) {
+        _tFace* const faces = mesh.faces.data();
+        i32* const faceVisible = mesh.faceVisible.data();
+        const i32* const faceFlat = mesh.faceFlat.data();
+        i32* const marks = vertexVisible.data();
         const cMaterial* seen = nullptr;
         bool several = false;
+        // Whether the material of the last face checked culls its back faces: faces of one
+        // material come in runs.
+        const cMaterial* checked = nullptr;
+        bool culls = false;
         for (size_t f = begin; f < end; f++) {
-            _tFace& face = mesh.faces[f];
-            const bool visible = face.material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
-                                 u32(face.index[2]) < count &&
-                                 !(cull && !face.material->twoSided && !(Dot(face.centre - eye, face.normal) <= 0));
-            mesh.faceVisible[f] = visible;
+            _tFace& face = faces[f];
+            const cMaterial* const material = face.material;
+            if (material != checked) checked = material, culls = cull && material && !material->twoSided;
+            const bool visible = material && u32(face.index[0]) < count && u32(face.index[1]) < count &&
+                                 u32(face.index[2]) < count && !(culls && !(Dot(face.centre - at, face.normal) <= 0));
+            faceVisible[f] = visible;
             if (!visible) continue;
-            several = several || (seen && seen != face.material);
-            seen = face.material;
+            several = several || (seen && seen != material);
+            seen = material;
             // Only flat faces are lit by their own sum: the others' faces stay unwritten, as a
             // frame would otherwise write back the whole face array.
-            if (mesh.faceFlat[f]) face.light = {0, 0, 0};
-            // Faces of other chunks may mark the same vertex.
-            for (int k = 0; k < 3; k++) std::atomic_ref<i32>(vertexVisible[size_t(face.index[k])]).store(1, std::memory_order_relaxed);
+            if (faceFlat[f]) face.light = {0, 0, 0};
+            // Faces of other chunks may mark the same vertex. Three stores, not a loop the
+            // compiler keeps.
+            auto mark = [marks](i32 v) { std::atomic_ref<i32>(marks[size_t(v)]).store(1, std::memory_order_relaxed); };
+            mark(face.index[0]), mark(face.index[1]), mark(face.index[2]);
         }
         const cMaterial* expected = nullptr;
         if (several || (seen && !onlyMaterial.compare_exchange_strong(expected, seen) && expected != seen))
