@@ -203,8 +203,9 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     constexpr bool kGouraud = P.shading == Shading::Gouraud, kTextured = P.texturing != Texturing::None;
     // Equal vertex colours need no stepping: the first vertex's colour is theirs.
     if constexpr (kGouraud) {
-        bool constant = true;
-        for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
+        const __m128 zero = _mm_setzero_ps();
+        const bool constant = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_load_ps(t.plane[1] + kAttrB), zero),
+                                                         _mm_cmpeq_ps(_mm_load_ps(t.plane[2] + kAttrB), zero))) == 15;
         if (constant) return DrawTriangleRows<Kernel, Flat(P)>(t, y0, y1);
     }
     const RasterState& s = *t.state;
@@ -217,14 +218,12 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     shortEdge.Start(t, upper ? 1 : 2, rowBegin);
     SpanSetup p{};
     p.flat = t.flat;
-    p.dz = t.plane[kAttrZ][1], p.dq = t.plane[kAttrQ][1];
-    p.du = t.plane[kAttrU][1], p.dv = t.plane[kAttrV][1];
+    p.dz = t.plane[1][kAttrZ], p.dq = t.plane[1][kAttrQ];
+    p.du = t.plane[1][kAttrU], p.dv = t.plane[1][kAttrV];
     // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
     // stepped colours to 0..255.
-    auto plane = [&](int k) {
-        return _mm_set_ps(t.plane[kAttrA][k], t.plane[kAttrR][k], t.plane[kAttrG][k], t.plane[kAttrB][k]);
-    };
-    const __m128 colour0 = plane(0), colourDx = plane(1), colourDy = plane(2);
+    const __m128 colour0 = _mm_load_ps(t.plane[0] + kAttrB), colourDx = _mm_load_ps(t.plane[1] + kAttrB),
+                 colourDy = _mm_load_ps(t.plane[2] + kAttrB);
     const __m128 fixedOne = _mm_set1_ps(65536.0f);
     if (kGouraud) {
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
@@ -249,7 +248,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         xr = std::min(xr, s.clipX1);
         if (xl >= xr) continue;
         const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
-        auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
+        auto at = [&](int a) { return t.plane[0][a] + t.plane[1][a] * fx + t.plane[2][a] * fy; };
         if (P.depth != Depth::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
         if (P.coords == TexCoords::Perspective) p.q = at(kAttrQ);
         if (kTextured) p.u = at(kAttrU), p.v = at(kAttrV);
@@ -261,7 +260,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         }
         if (fog) {
             p.c[4] = ToColourFixed(at(kAttrFog));
-            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
+            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[1][kAttrFog]), xr - xl);
         }
         kernel.Span(p, xl, row, xr - xl);
     }
