@@ -502,8 +502,8 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     for (int i = 0; i < 3; ++i) t.x[i] = X[order[i]], t.y[i] = Y[order[i]];
     const i64 cross = i64(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - i64(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
     t.longLeft = cross > 0;
-    t.rowBegin = std::max(i32(-EdgeWalk::FloorDiv(-t.y[0], kSub)), s->clipY0);
-    t.rowEnd = std::min(i32(-EdgeWalk::FloorDiv(-t.y[2], kSub)), s->clipY1);
+    t.rowBegin = std::max(EdgeWalk::RowAtOrBelow(t.y[0]), s->clipY0);
+    t.rowEnd = std::min(EdgeWalk::RowAtOrBelow(t.y[2]), s->clipY1);
     if (t.rowBegin >= t.rowEnd) return false;
     const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
     if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;

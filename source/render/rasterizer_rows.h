@@ -96,7 +96,9 @@ struct EdgeWalk {
     i64 den, rem, remStep;
     int x, xStep;
 
-    static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+    // The first row whose centre is at or below y (1/16 pixel): ceil(y / 16), a shift as y
+    // is far from the int range's ends.
+    static i32 RowAtOrBelow(i32 y) { return (y + kSub - 1) >> kSubBits; }
 
     // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
     // double precision is within a step or two of the truth for any coordinates we take.
@@ -211,7 +213,7 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
     if (rowBegin >= rowEnd) return;
-    const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
+    const i32 midRow = EdgeWalk::RowAtOrBelow(t.y[1]);
     EdgeWalk longEdge, shortEdge;
     longEdge.Start(t, 0, rowBegin);
     bool upper = rowBegin < midRow;
@@ -220,12 +222,11 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     p.flat = t.flat;
     p.dz = t.plane[1][kAttrZ], p.dq = t.plane[1][kAttrQ];
     p.du = t.plane[1][kAttrU], p.dv = t.plane[1][kAttrV];
-    // Colour planes in lane order (blue, green, red, alpha); the pixel loop clamps the
-    // stepped colours to 0..255.
-    const __m128 colour0 = _mm_load_ps(t.plane[0] + kAttrB), colourDx = _mm_load_ps(t.plane[1] + kAttrB),
-                 colourDy = _mm_load_ps(t.plane[2] + kAttrB);
+    // Colours in lane order (blue, green, red, alpha); the pixel loop clamps the stepped
+    // colours to 0..255.
     const __m128 fixedOne = _mm_set1_ps(65536.0f);
     if (kGouraud) {
+        const __m128 colourDx = _mm_load_ps(t.plane[1] + kAttrB);
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
         _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
@@ -247,19 +248,26 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         xl = std::max(xl, s.clipX0);
         xr = std::min(xr, s.clipX1);
         if (xl >= xr) continue;
-        const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
-        auto at = [&](int a) { return t.plane[0][a] + t.plane[1][a] * fx + t.plane[2][a] * fy; };
-        if (P.depth != Depth::None) p.z = at(kAttrZ), p.q = at(kAttrQ);
-        if (P.coords == TexCoords::Perspective) p.q = at(kAttrQ);
-        if (kTextured) p.u = at(kAttrU), p.v = at(kAttrV);
+        const __m128 fx = _mm_set1_ps(float(xl) - t.ox), fy = _mm_set1_ps(float(row) - t.oy);
+        // The attributes of a group of four at the span's start.
+        auto at = [&](int group) {
+            return _mm_add_ps(_mm_add_ps(_mm_load_ps(t.plane[0] + group), _mm_mul_ps(_mm_load_ps(t.plane[1] + group), fx)),
+                              _mm_mul_ps(_mm_load_ps(t.plane[2] + group), fy));
+        };
+        if (P.depth != Depth::None || kTextured) {
+            alignas(16) float zquv[4];
+            _mm_store_ps(zquv, at(kAttrZ));
+            if (P.depth != Depth::None) p.z = zquv[0], p.q = zquv[1];
+            if (P.coords == TexCoords::Perspective) p.q = zquv[1];
+            if (kTextured) p.u = zquv[2], p.v = zquv[3];
+        }
         if (kGouraud) {
-            const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
-                                        _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
+            const __m128 c = at(kAttrB);
             const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
             _mm_store_si128(reinterpret_cast<__m128i*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
         }
         if (fog) {
-            p.c[4] = ToColourFixed(at(kAttrFog));
+            p.c[4] = ToColourFixed(_mm_cvtss_f32(at(kAttrFog)));
             p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[1][kAttrFog]), xr - xl);
         }
         kernel.Span(p, xl, row, xr - xl);

@@ -204,14 +204,15 @@ const RasterState* SoftwareDevice3D::CurrentState() {
 }
 
 void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
-    const RasterState* s = CurrentState();
-    if (s->fill == D3DFILL_SOLID) {
+    // The snapshot is taken after NextSlot, which may draw the queue and drop the snapshots.
+    if (states_[D3DRENDERSTATE_FILLMODE] == D3DFILL_SOLID) {
         const size_t slot = NextSlot();
-        corners_[slot] = {CurrentState(), a, b, c};  // the state again: NextSlot may have drawn the queue
+        corners_[slot] = {CurrentState(), a, b, c};
         ++queued_;
         ++queuedTriangles_;
         return;
     }
+    const RasterState* s = CurrentState();
     if (TriangleCulled(*s, a, b, c)) return;
     if (s->fill == D3DFILL_WIREFRAME) {
         QueueLine(a, b);
