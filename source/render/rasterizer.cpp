@@ -368,7 +368,7 @@ bool Finite(const TLVertex& v) {
 struct AttributeGroups {
     __m128 zquv, colour, fog;
 };
-AttributeGroups VertexAttributes(const RasterState& s, const TLVertex& v) {
+[[gnu::always_inline]] inline AttributeGroups VertexAttributes(const RasterState& s, const TLVertex& v) {
     const bool persp = s.perspective && s.texels;
     const __m128i zero = _mm_setzero_si128();
     // The diffuse bytes in memory order are blue, green, red, alpha: the attributes' order.
@@ -490,18 +490,24 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
     const TLVertex* v[3] = {&a, &b, &c};
     i32 X[3], Y[3];
-    if (Culled(*s, Winding(a, b, c, X, Y))) return false;
+    const i64 winding = Winding(a, b, c, X, Y);
+    if (Culled(*s, winding)) return false;
+    // Sorted by y, the triangle is clockwise when the edge from the top to the bottom vertex
+    // is its left one; each swap of two vertices turns the winding round.
+    bool clockwise = winding > 0;
     int order[3] = {0, 1, 2};
     auto above = [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); };
-    if (above(order[1], order[0])) std::swap(order[0], order[1]);
-    if (above(order[2], order[1])) std::swap(order[1], order[2]);
-    if (above(order[1], order[0])) std::swap(order[0], order[1]);
+    auto sort = [&](int i, int j) {
+        if (above(order[j], order[i])) std::swap(order[i], order[j]), clockwise = !clockwise;
+    };
+    sort(0, 1);
+    sort(1, 2);
+    sort(0, 1);
     Primitive& t = *out;
     t.state = s;
     t.kind = PrimitiveKind::Triangle;
     for (int i = 0; i < 3; ++i) t.x[i] = X[order[i]], t.y[i] = Y[order[i]];
-    const i64 cross = i64(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - i64(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
-    t.longLeft = cross > 0;
+    t.longLeft = clockwise;
     t.rowBegin = std::max(EdgeWalk::RowAtOrBelow(t.y[0]), s->clipY0);
     t.rowEnd = std::min(EdgeWalk::RowAtOrBelow(t.y[2]), s->clipY1);
     if (t.rowBegin >= t.rowEnd) return false;
@@ -526,7 +532,7 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     const __m128 vDx2 = _mm_set1_ps(dx2), vDy2 = _mm_set1_ps(dy2);
     const AttributeGroups g0 = VertexAttributes(*s, *v[order[0]]), g1 = VertexAttributes(*s, *v[order[1]]),
                           g2 = VertexAttributes(*s, *v[order[2]]);
-    auto plane = [&](int lane, __m128 a0, __m128 a1, __m128 a2) {
+    auto plane = [&](int lane, __m128 a0, __m128 a1, __m128 a2) __attribute__((always_inline)) {
         const __m128 d1 = _mm_sub_ps(a1, a0), d2 = _mm_sub_ps(a2, a0);
         _mm_store_ps(t.plane[0] + lane, a0);
         _mm_store_ps(t.plane[1] + lane, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vDy2), _mm_mul_ps(d2, vDy1)), vInv));
