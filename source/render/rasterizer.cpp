@@ -320,7 +320,7 @@ struct PairLoop {
 void DrawOnePixel(const Primitive& l, int x, int y, float t) {
     const RasterState& s = *l.state;
     if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1) return;
-    auto at = [&](int a) { return l.plane[a][0] + (l.plane[a][1] - l.plane[a][0]) * t; };
+    auto at = [&](int a) { return l.plane[0][a] + (l.plane[1][a] - l.plane[0][a]) * t; };
     SpanSetup p{};
     p.flat = l.flat;
     p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
@@ -363,18 +363,24 @@ bool Finite(const TLVertex& v) {
     return std::fabs(v.sx) < kMaxCoord && std::fabs(v.sy) < kMaxCoord;  // false for NaN
 }
 
-// Per-vertex attribute values; u and v carry rhw when perspective applies.
-void VertexAttributes(const RasterState& s, const TLVertex& v, float out[kAttrCount]) {
+// Per-vertex attribute values, a group of four at a time; u and v carry rhw when perspective
+// applies.
+struct AttributeGroups {
+    __m128 zquv, colour, fog;
+};
+[[gnu::always_inline]] inline AttributeGroups VertexAttributes(const RasterState& s, const TLVertex& v) {
     const bool persp = s.perspective && s.texels;
-    out[kAttrZ] = v.sz;
-    out[kAttrQ] = v.rhw;
-    out[kAttrU] = persp ? v.tu * v.rhw : v.tu;
-    out[kAttrV] = persp ? v.tv * v.rhw : v.tv;
-    out[kAttrR] = float(v.diffuse >> 16 & 255);
-    out[kAttrG] = float(v.diffuse >> 8 & 255);
-    out[kAttrB] = float(v.diffuse & 255);
-    out[kAttrA] = float(v.diffuse >> 24);
-    out[kAttrFog] = float(v.specular >> 24);
+    const __m128i zero = _mm_setzero_si128();
+    // The diffuse bytes in memory order are blue, green, red, alpha: the attributes' order.
+    const __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v.diffuse)), zero), zero);
+    return {_mm_setr_ps(v.sz, v.rhw, persp ? v.tu * v.rhw : v.tu, persp ? v.tv * v.rhw : v.tv),
+            _mm_cvtepi32_ps(bytes), _mm_set_ss(float(v.specular >> 24))};
+}
+
+void StoreAttributes(const AttributeGroups& g, float out[kAttrLanes]) {
+    _mm_store_ps(out + kAttrZ, g.zquv);
+    _mm_store_ps(out + kAttrB, g.colour);
+    _mm_store_ps(out + kAttrFog, g.fog);
 }
 
 // Winding on the screen (y down) after snapping: positive is clockwise, 0 degenerate.
@@ -484,20 +490,26 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
     if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
     const TLVertex* v[3] = {&a, &b, &c};
     i32 X[3], Y[3];
-    if (Culled(*s, Winding(a, b, c, X, Y))) return false;
+    const i64 winding = Winding(a, b, c, X, Y);
+    if (Culled(*s, winding)) return false;
+    // Sorted by y, the triangle is clockwise when the edge from the top to the bottom vertex
+    // is its left one; each swap of two vertices turns the winding round.
+    bool clockwise = winding > 0;
     int order[3] = {0, 1, 2};
     auto above = [&](int i, int j) { return Y[i] < Y[j] || (Y[i] == Y[j] && i < j); };
-    if (above(order[1], order[0])) std::swap(order[0], order[1]);
-    if (above(order[2], order[1])) std::swap(order[1], order[2]);
-    if (above(order[1], order[0])) std::swap(order[0], order[1]);
+    auto sort = [&](int i, int j) {
+        if (above(order[j], order[i])) std::swap(order[i], order[j]), clockwise = !clockwise;
+    };
+    sort(0, 1);
+    sort(1, 2);
+    sort(0, 1);
     Primitive& t = *out;
     t.state = s;
     t.kind = PrimitiveKind::Triangle;
     for (int i = 0; i < 3; ++i) t.x[i] = X[order[i]], t.y[i] = Y[order[i]];
-    const i64 cross = i64(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - i64(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
-    t.longLeft = cross > 0;
-    t.rowBegin = std::max(i32(-EdgeWalk::FloorDiv(-t.y[0], kSub)), s->clipY0);
-    t.rowEnd = std::min(i32(-EdgeWalk::FloorDiv(-t.y[2], kSub)), s->clipY1);
+    t.longLeft = clockwise;
+    t.rowBegin = std::max(EdgeWalk::RowAtOrBelow(t.y[0]), s->clipY0);
+    t.rowEnd = std::min(EdgeWalk::RowAtOrBelow(t.y[2]), s->clipY1);
     if (t.rowBegin >= t.rowEnd) return false;
     const i32 minX = std::min({t.x[0], t.x[1], t.x[2]}), maxX = std::max({t.x[0], t.x[1], t.x[2]});
     if (maxX <= s->clipX0 * kSub - kSub || minX >= s->clipX1 * kSub) return false;
@@ -510,19 +522,25 @@ bool SetupTriangle(const RasterState* s, const TLVertex& a, const TLVertex& b, c
             t.edgeDen[k] = 1, t.edgeStep[k] = 0, t.edgeRemStep[k] = 0;  // flat edge: never walked
     }
     t.flat = a.diffuse;
-    float attr[3][kAttrCount];
-    for (int i = 0; i < 3; ++i) VertexAttributes(*s, *v[order[i]], attr[i]);
     const float x0 = float(t.x[0]) / kSub, y0 = float(t.y[0]) / kSub;
     const float dx1 = float(t.x[1]) / kSub - x0, dy1 = float(t.y[1]) / kSub - y0;
     const float dx2 = float(t.x[2]) / kSub - x0, dy2 = float(t.y[2]) / kSub - y0;
     const float inv = 1.0f / (dx1 * dy2 - dx2 * dy1);
     t.ox = x0, t.oy = y0;
-    for (int k = 0; k < kAttrCount; ++k) {
-        const float d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
-        t.plane[k][0] = attr[0][k];
-        t.plane[k][1] = (d1 * dy2 - d2 * dy1) * inv;
-        t.plane[k][2] = (d2 * dx1 - d1 * dx2) * inv;
-    }
+    // Each lane computes as a scalar would: the same operations in the same order.
+    const __m128 vInv = _mm_set1_ps(inv), vDx1 = _mm_set1_ps(dx1), vDy1 = _mm_set1_ps(dy1);
+    const __m128 vDx2 = _mm_set1_ps(dx2), vDy2 = _mm_set1_ps(dy2);
+    const AttributeGroups g0 = VertexAttributes(*s, *v[order[0]]), g1 = VertexAttributes(*s, *v[order[1]]),
+                          g2 = VertexAttributes(*s, *v[order[2]]);
+    auto plane = [&](int lane, __m128 a0, __m128 a1, __m128 a2) __attribute__((always_inline)) {
+        const __m128 d1 = _mm_sub_ps(a1, a0), d2 = _mm_sub_ps(a2, a0);
+        _mm_store_ps(t.plane[0] + lane, a0);
+        _mm_store_ps(t.plane[1] + lane, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vDy2), _mm_mul_ps(d2, vDy1)), vInv));
+        _mm_store_ps(t.plane[2] + lane, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vDx1), _mm_mul_ps(d1, vDx2)), vInv));
+    };
+    plane(kAttrZ, g0.zquv, g1.zquv, g2.zquv);
+    plane(kAttrB, g0.colour, g1.colour, g2.colour);
+    plane(kAttrFog, g0.fog, g1.fog, g2.fog);
     return true;
 }
 
@@ -532,10 +550,8 @@ bool SetupLine(const RasterState* s, const TLVertex& a, const TLVertex& b, Primi
     l.state = s;
     l.kind = PrimitiveKind::Line;
     l.lx0 = a.sx, l.ly0 = a.sy, l.lx1 = b.sx, l.ly1 = b.sy;
-    float fa[kAttrCount], fb[kAttrCount];
-    VertexAttributes(*s, a, fa);
-    VertexAttributes(*s, b, fb);
-    for (int k = 0; k < kAttrCount; ++k) l.plane[k][0] = fa[k], l.plane[k][1] = fb[k];
+    StoreAttributes(VertexAttributes(*s, a), l.plane[0]);
+    StoreAttributes(VertexAttributes(*s, b), l.plane[1]);
     l.flat = a.diffuse;
     l.rowBegin = std::max(std::min(RoundToInt(a.sy), RoundToInt(b.sy)), s->clipY0);
     l.rowEnd = std::min(std::max(RoundToInt(a.sy), RoundToInt(b.sy)) + 1, s->clipY1);
@@ -548,9 +564,9 @@ bool SetupPoint(const RasterState* s, const TLVertex& a, Primitive* out) {
     p.state = s;
     p.kind = PrimitiveKind::Point;
     p.lx0 = p.lx1 = a.sx, p.ly0 = p.ly1 = a.sy;
-    float fa[kAttrCount];
-    VertexAttributes(*s, a, fa);
-    for (int k = 0; k < kAttrCount; ++k) p.plane[k][0] = p.plane[k][1] = fa[k];
+    const AttributeGroups g = VertexAttributes(*s, a);
+    StoreAttributes(g, p.plane[0]);
+    StoreAttributes(g, p.plane[1]);
     p.flat = a.diffuse;
     p.rowBegin = RoundToInt(a.sy);
     p.rowEnd = p.rowBegin + 1;

@@ -14,6 +14,8 @@ struct TLVertex;
 // Interpolated attributes: depth, rhw, u (times rhw with perspective), v (likewise),
 // diffuse blue, green, red, alpha (the lane order of the pixel pipeline) and the fog factor.
 enum Attribute { kAttrZ, kAttrQ, kAttrU, kAttrV, kAttrB, kAttrG, kAttrR, kAttrA, kAttrFog, kAttrCount };
+// Attributes as stored: three groups of four, set up and read a vector at a time.
+constexpr int kAttrLanes = 12;
 
 // Constant vectors of a state (eight 16-bit lanes, blue, green, red, alpha twice).
 enum Lanes { kLaneUnpackMul, kLaneUnpackMask, kLaneUnpackScale, kLaneQuantMul, kLaneTruncate, kLanePackMul,
@@ -156,8 +158,9 @@ struct Primitive {
     std::int64_t edgeDen[3], edgeRemStep[3];
     i32 edgeStep[3];
     float ox, oy;         // triangle: origin of the planes (vertex 0)
-    float plane[kAttrCount][3];  // triangle: value at the origin, d/dx, d/dy;
-                                 // line and point: value at each end in [0], [1]
+    // Triangle: [0] the attributes at the origin, [1] d/dx, [2] d/dy; line and point: the
+    // attributes at each end in [0], [1].
+    alignas(16) float plane[3][kAttrLanes];
     float lx0, ly0, lx1, ly1;    // line and point: end points in pixels
     u32 flat;             // diffuse ARGB of the first vertex
 };

@@ -96,7 +96,9 @@ struct EdgeWalk {
     i64 den, rem, remStep;
     int x, xStep;
 
-    static i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+    // The first row whose centre is at or below y (1/16 pixel): ceil(y / 16), a shift as y
+    // is far from the int range's ends.
+    static i32 RowAtOrBelow(i32 y) { return (y + kSub - 1) >> kSubBits; }
 
     // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
     // double precision is within a step or two of the truth for any coordinates we take.
@@ -203,32 +205,29 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     constexpr bool kGouraud = P.shading == Shading::Gouraud, kTextured = P.texturing != Texturing::None;
     // Equal vertex colours need no stepping: the first vertex's colour is theirs.
     if constexpr (kGouraud) {
-        bool constant = true;
-        for (int k = kAttrB; k <= kAttrA; ++k) constant = constant && t.plane[k][1] == 0.0f && t.plane[k][2] == 0.0f;
+        const __m128 zero = _mm_setzero_ps();
+        const bool constant = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_load_ps(t.plane[1] + kAttrB), zero),
+                                                         _mm_cmpeq_ps(_mm_load_ps(t.plane[2] + kAttrB), zero))) == 15;
         if (constant) return DrawTriangleRows<Kernel, Flat(P)>(t, y0, y1);
     }
     const RasterState& s = *t.state;
     const int rowBegin = std::max(t.rowBegin, y0), rowEnd = std::min(t.rowEnd, y1);
     if (rowBegin >= rowEnd) return;
-    const i32 midRow = i32(EdgeWalk::FloorDiv(t.y[1] + kSub - 1, kSub));  // first row below v1
+    const i32 midRow = EdgeWalk::RowAtOrBelow(t.y[1]);
     EdgeWalk longEdge, shortEdge;
     longEdge.Start(t, 0, rowBegin);
     bool upper = rowBegin < midRow;
     shortEdge.Start(t, upper ? 1 : 2, rowBegin);
     SpanSetup p{};
     p.flat = t.flat;
-    // Four planes from `first` on, value at the origin (k = 0), d/dx or d/dy: depth, rhw and
-    // texture coordinates as the span's fields hold them, and the colours in lane order (blue,
-    // green, red, alpha; the pixel loop clamps the stepped colours to 0..255).
-    auto planes = [&](int first, int k) {
-        return _mm_setr_ps(t.plane[first][k], t.plane[first + 1][k], t.plane[first + 2][k], t.plane[first + 3][k]);
-    };
     static_assert(kAttrQ == kAttrZ + 1 && kAttrU == kAttrZ + 2 && kAttrV == kAttrZ + 3 && kAttrA == kAttrB + 3);
-    const __m128 values0 = planes(kAttrZ, 0), valuesDx = planes(kAttrZ, 1), valuesDy = planes(kAttrZ, 2);
-    _mm_store_ps(&p.dz, valuesDx);
-    const __m128 colour0 = planes(kAttrB, 0), colourDx = planes(kAttrB, 1), colourDy = planes(kAttrB, 2);
+    // Depth, rhw and texture coordinates as the span's fields hold them.
+    _mm_store_ps(&p.dz, _mm_load_ps(t.plane[1] + kAttrZ));
+    // Colours in lane order (blue, green, red, alpha); the pixel loop clamps the stepped
+    // colours to 0..255.
     const __m128 fixedOne = _mm_set1_ps(65536.0f);
     if (kGouraud) {
+        const __m128 colourDx = _mm_load_ps(t.plane[1] + kAttrB);
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
         _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
     }
@@ -250,19 +249,21 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
         xl = std::max(xl, s.clipX0);
         xr = std::min(xr, s.clipX1);
         if (xl >= xr) continue;
-        const float fx = float(xl) - t.ox, fy = float(row) - t.oy;
-        auto at = [&](int a) { return t.plane[a][0] + t.plane[a][1] * fx + t.plane[a][2] * fy; };
-        if (P.depth != Depth::None || kTextured)
-            _mm_store_ps(&p.z, _mm_add_ps(_mm_add_ps(values0, _mm_mul_ps(valuesDx, _mm_set1_ps(fx))), _mm_mul_ps(valuesDy, _mm_set1_ps(fy))));
+        const __m128 fx = _mm_set1_ps(float(xl) - t.ox), fy = _mm_set1_ps(float(row) - t.oy);
+        // The attributes of a group of four at the span's start.
+        auto at = [&](int group) {
+            return _mm_add_ps(_mm_add_ps(_mm_load_ps(t.plane[0] + group), _mm_mul_ps(_mm_load_ps(t.plane[1] + group), fx)),
+                              _mm_mul_ps(_mm_load_ps(t.plane[2] + group), fy));
+        };
+        if (P.depth != Depth::None || kTextured) _mm_store_ps(&p.z, at(kAttrZ));
         if (kGouraud) {
-            const __m128 c = _mm_add_ps(_mm_add_ps(colour0, _mm_mul_ps(colourDx, _mm_set1_ps(fx))),
-                                        _mm_mul_ps(colourDy, _mm_set1_ps(fy)));
+            const __m128 c = at(kAttrB);
             const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
             _mm_store_si128(reinterpret_cast<__m128i*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
         }
         if (fog) {
-            p.c[4] = ToColourFixed(at(kAttrFog));
-            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[kAttrFog][1]), xr - xl);
+            p.c[4] = ToColourFixed(_mm_cvtss_f32(at(kAttrFog)));
+            p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[1][kAttrFog]), xr - xl);
         }
         kernel.Span(p, xl, row, xr - xl);
     }

@@ -148,8 +148,7 @@ HRESULT SoftwareDevice3D::EndScene() {
 
 bool SoftwareDevice3D::Usable() const { return inScene_ && target_ && !target_->IsLost() && !(zBuffer_ && zBuffer_->IsLost()); }
 
-const RasterState* SoftwareDevice3D::CurrentState() {
-    if (!stateDirty_ && snapshotCount_ > 0) return snapshots_[snapshotCount_ - 1].get();
+const RasterState* SoftwareDevice3D::NewSnapshot() {
     if (snapshotCount_ == snapshots_.size()) snapshots_.push_back(std::make_unique<RasterState>());
     RasterState& s = *snapshots_[snapshotCount_++];
     s = RasterState{};
@@ -204,14 +203,15 @@ const RasterState* SoftwareDevice3D::CurrentState() {
 }
 
 void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
-    const RasterState* s = CurrentState();
-    if (s->fill == D3DFILL_SOLID) {
+    // The snapshot is taken after NextSlot, which may draw the queue and drop the snapshots.
+    if (states_[D3DRENDERSTATE_FILLMODE] == D3DFILL_SOLID) {
         const size_t slot = NextSlot();
-        corners_[slot] = {CurrentState(), a, b, c};  // the state again: NextSlot may have drawn the queue
+        corners_[slot] = {CurrentState(), a, b, c};
         ++queued_;
         ++queuedTriangles_;
         return;
     }
+    const RasterState* s = CurrentState();
     if (TriangleCulled(*s, a, b, c)) return;
     if (s->fill == D3DFILL_WIREFRAME) {
         QueueLine(a, b);
@@ -274,51 +274,59 @@ void SoftwareDevice3D::Assemble(PrimitiveType type, u32 count, Fetch vertex) {
 }
 
 namespace {
-// Vertex reader for both accepted formats.
-struct VertexReader {
+// Vertex readers for both accepted formats: the full vertices are read where they are, those
+// without the second texture coordinates copied out with them zeroed.
+struct FullVertices {
+    const TLVertex* base;
+    const TLVertex& operator()(u32 i) const { return base[i]; }
+};
+struct ShortVertices {
     const u8* base;
-    size_t stride;
     TLVertex operator()(u32 i) const {
         TLVertex v{};
-        if (stride == sizeof(TLVertex))
-            std::memcpy(&v, base + size_t(i) * stride, sizeof(TLVertex));
-        else
-            std::memcpy(&v, base + size_t(i) * stride, 8 * sizeof(float));
+        std::memcpy(&v, base + size_t(i) * 8 * sizeof(float), 8 * sizeof(float));
         return v;
     }
 };
+template <typename Reader>
+struct IndexedVertices {
+    Reader reader;
+    const u16* indices;
+    decltype(auto) operator()(u32 i) const { return reader(indices[i]); }
+};
 
-bool ReaderFor(u32 vertexFormat, const void* vertices, VertexReader* reader) {
-    if (!vertices) return false;
+bool ValidFormat(u32 vertexFormat, const void* vertices) {
+    return vertices && (vertexFormat == kVertexFormatTL2 || vertexFormat == kVertexFormatTL1);
+}
+
+// Calls use(reader) with the reader of a valid format.
+template <typename Use>
+void WithReader(u32 vertexFormat, const void* vertices, Use use) {
     if (vertexFormat == kVertexFormatTL2)
-        *reader = {static_cast<const u8*>(vertices), sizeof(TLVertex)};
-    else if (vertexFormat == kVertexFormatTL1)
-        *reader = {static_cast<const u8*>(vertices), 8 * sizeof(float)};
+        use(FullVertices{static_cast<const TLVertex*>(vertices)});
     else
-        return false;
-    return true;
+        use(ShortVertices{static_cast<const u8*>(vertices)});
 }
 
 bool ValidType(PrimitiveType type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
 }  // namespace
 
 HRESULT SoftwareDevice3D::DrawPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices, u32 count, u32) {
-    VertexReader reader;
-    if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader)) return DDERR_INVALIDPARAMS;
+    if (!ValidType(type) || !ValidFormat(vertexFormat, vertices)) return DDERR_INVALIDPARAMS;
     if (!Usable()) return target_ && target_->IsLost() ? DDERR_SURFACELOST : DDERR_GENERIC;
-    Assemble(type, count, reader);
+    WithReader(vertexFormat, vertices, [&](auto reader) { Assemble(type, count, reader); });
     return D3D_OK;
 }
 
 HRESULT SoftwareDevice3D::DrawIndexedPrimitive(PrimitiveType type, u32 vertexFormat, const void* vertices,
                                        u32 vertexCount, const u16* indices, u32 indexCount, u32) {
-    VertexReader reader;
-    if (!ValidType(type) || !ReaderFor(vertexFormat, vertices, &reader) || (indexCount && !indices))
+    if (!ValidType(type) || !ValidFormat(vertexFormat, vertices) || (indexCount && !indices))
         return DDERR_INVALIDPARAMS;
     for (u32 i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount) return DDERR_INVALIDPARAMS;
     if (!Usable()) return target_ && target_->IsLost() ? DDERR_SURFACELOST : DDERR_GENERIC;
-    Assemble(type, indexCount, [&](u32 i) { return reader(indices[i]); });
+    WithReader(vertexFormat, vertices,
+               [&](auto reader) { Assemble(type, indexCount, IndexedVertices<decltype(reader)>{reader, indices}); });
     return D3D_OK;
 }
 

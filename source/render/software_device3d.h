@@ -79,7 +79,11 @@ public:
 
 private:
     bool Usable() const;
-    const RasterState* CurrentState();
+    // The snapshot of the current state, taken anew after a change.
+    const RasterState* CurrentState() {
+        return stateDirty_ || snapshotCount_ == 0 ? NewSnapshot() : snapshots_[snapshotCount_ - 1].get();
+    }
+    const RasterState* NewSnapshot();
     void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
     // Makes room for one more slot and returns its index.
     size_t NextSlot();

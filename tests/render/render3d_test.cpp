@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -179,6 +180,38 @@ TEST_F(Raster, SmallTrianglesCoverPixelCentresByTheTopLeftRule) {
             for (int x = 0; x < Width(); ++x)
                 if (Count(x, y)) got.push_back({x, y});
         EXPECT_EQ(got, c.pixels) << c.name;
+    }
+}
+
+TEST_F(Raster, EveryOrderOfTheCornersCoversTheSamePixels) {
+    struct Case {
+        const char* name;
+        TLVertex a, b, c;
+    };
+    const Case cases[] = {
+        {"middle corner on the left", V(12.3f, 1.2f, kRed8), V(2.6f, 9.1f, kRed8), V(20.7f, 27.4f, kRed8)},
+        {"middle corner on the right", V(3.1f, 2.2f, kRed8), V(28.6f, 14.9f, kRed8), V(9.4f, 25.3f, kRed8)},
+        {"flat top", V(2.5f, 4, kRed8), V(26.25f, 4, kRed8), V(11.7f, 22.6f, kRed8)},
+        {"flat bottom", V(17.2f, 3.3f, kRed8), V(4, 21.5f, kRed8), V(29.5f, 21.5f, kRed8)},
+    };
+    auto coverage = [&] {
+        std::vector<int> counts;
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x) counts.push_back(Count(x, y));
+        return counts;
+    };
+    for (const Case& c : cases) {
+        std::vector<TLVertex> corners = {c.a, c.b, c.c};
+        std::sort(corners.begin(), corners.end(), [](const TLVertex& l, const TLVertex& r) { return l.sx < r.sx; });
+        CountCoverage();
+        Draw(D3DPT_TRIANGLELIST, corners);
+        const std::vector<int> first = coverage();
+        ASSERT_EQ(*std::max_element(first.begin(), first.end()), 1) << c.name;  // drawn, and each pixel once
+        while (std::next_permutation(corners.begin(), corners.end(), [](const TLVertex& l, const TLVertex& r) { return l.sx < r.sx; })) {
+            CountCoverage();
+            Draw(D3DPT_TRIANGLELIST, corners);
+            EXPECT_EQ(coverage(), first) << c.name << ", first corner at x " << corners[0].sx << ", second at x " << corners[1].sx;
+        }
     }
 }
 
