@@ -308,14 +308,13 @@ struct QuadLoop : WidePathTraits<P> {
         auto at = [](float start, float step, __m128 k) { return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step))); };
         const __m256 uv = _mm256_set_m128(_mm_set1_ps(p.v), _mm_set1_ps(p.u)), duv = _mm256_set_m128(_mm_set1_ps(p.dv), _mm_set1_ps(p.du));
 
-        // The pixels' indices in the span, twice.
-        W k2 = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-        for (int i = 0; i < count; i += 4, out += 4, k2 = _mm256_add_epi32(k2, _mm256_set1_epi32(4))) {
+        // The pixels' indices in the span, twice, as floats (exact: spans are far shorter than
+        // 2^24 pixels), stepped in the register that uses them.
+        __m256 kf2 = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
+        for (int i = 0; i < count; i += 4, out += 4, kf2 = _mm256_add_ps(kf2, _mm256_set1_ps(4.0f))) {
             const int n = std::min(4, count - i);
             int show = (1 << n) - 1;
-            const __m256 kf2 = _mm256_cvtepi32_ps(k2);
             const __m128 kf = _mm256_castps256_ps128(kf2);
-            const H k = _mm256_castsi256_si128(k2);
             H depth = _mm_setzero_si128(), storedDepth = depth;
             if (kDepth) {
                 depth = DepthQuad(wBuffer ? _mm_div_ps(_mm_set1_ps(s.wScale), at(p.q, p.dq, kf)) : at(p.z, p.dz, kf), z24);
@@ -353,7 +352,7 @@ struct QuadLoop : WidePathTraits<P> {
             if (fog) {
                 // Fog factor f per pixel (255 in the alpha lane, which keeps its value):
                 // (c * f + fog * (255 - f)) / 255, rounded once.
-                const H f = Twice16(_mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(p.c[4]), _mm_mullo_epi32(k, _mm_set1_epi32(p.dc[4]))), 16));
+                const H f = Twice16(_mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(p.c[4]), _mm_mullo_epi32(_mm_cvttps_epi32(kf), _mm_set1_epi32(p.dc[4]))), 16));
                 const W keep = _mm256_blend_epi16(_mm256_set_m128i(_mm_unpackhi_epi32(f, f), _mm_unpacklo_epi32(f, f)), full, 0x88);
                 c = DivRound255(_mm256_add_epi16(_mm256_mullo_epi16(c, keep), _mm256_mullo_epi16(fogColour, _mm256_sub_epi16(full, keep))));
             }
