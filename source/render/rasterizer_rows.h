@@ -102,7 +102,7 @@ struct EdgeWalk {
 
     // a = q * b + r with 0 <= r < b (b > 0), without a 64-bit division: the quotient in
     // double precision is within a step or two of the truth for any coordinates we take.
-    static void FloorDivMod(i64 a, i64 b, i64* q, i64* r) {
+    [[gnu::always_inline]] static void FloorDivMod(i64 a, i64 b, i64* q, i64* r) {
         i64 qq = i64(double(a) / double(b));
         i64 rr = a - qq * b;
         while (rr < 0) --qq, rr += b;
@@ -119,8 +119,9 @@ struct EdgeWalk {
         *xStep = i32(q), *remStep = r;
     }
 
-    // Starts the edge with edge index k of the triangle at `row`.
-    void Start(const Primitive& t, int k, int row) {
+    // Starts the edge with edge index k of the triangle at `row`. Inline: a call inside the
+    // row loop would make every vector value the loop keeps in registers go to the stack.
+    [[gnu::always_inline]] void Start(const Primitive& t, int k, int row) {
         const int a = k == 2 ? 1 : 0, b = k == 1 ? 1 : 2;
         const i64 dy = t.y[b] - t.y[a], dx = t.x[b] - t.x[a];
         den = t.edgeDen[k], xStep = t.edgeStep[k], remStep = t.edgeRemStep[k];
