@@ -98,7 +98,16 @@ public:
     bool Add(const FrameView& frame, long number, std::string* error) override {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06ld.png", number);
-        if (WritePng(frame, (std::filesystem::path(directory_) / name).string())) return true;
+        // Written beside its name and renamed when whole, so a run stopped mid-frame, or a
+        // full disk, never leaves a cut picture under a frame's name.
+        const std::filesystem::path path = std::filesystem::path(directory_) / name, part = path.string() + ".part";
+        std::error_code renamed;
+        if (WritePng(frame, part.string())) {
+            std::filesystem::rename(part, path, renamed);
+            if (!renamed) return true;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
         *error = std::string("cannot write ") + name + " in " + directory_;
         return false;
     }
