@@ -440,11 +440,16 @@ void PrepareState(RasterState* s) {
     const LoopFamily family = std::min(g_widestFamily, WidestLoopFamily());
     if (family != LoopFamily::Pairs && WideLoopsCover(path)) {
         const bool linear = path.texturing == Texturing::Linear;
-        const PixelLoops four = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
-        const PixelLoops loops = family == LoopFamily::Avx512 ? (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path)) : four;
+        if (family == LoopFamily::Avx512) {
+            const PixelLoops loops = linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path);
+            s->span = loops.span;
+            s->triangle = loops.triangle;
+            s->narrowTriangle = (linear ? PickNarrowLinearLoops(path) : PickNarrowPixelLoops(path)).triangle;
+            return;
+        }
+        const PixelLoops loops = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
         s->span = loops.span;
         s->triangle = loops.triangle;
-        if (family == LoopFamily::Avx512) s->narrowTriangle = four.triangle;
         return;
     }
     // The pair loops keep their specialised paths to the states without fog or dither and

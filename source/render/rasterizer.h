@@ -138,11 +138,14 @@ struct PixelLoops {
     TriangleFunction triangle;
 };
 // The wide pixel loops of a path they cover (the caller has checked the processor), four
-// pixels a step, without and with linear filtering (built apart), and likewise sixteen.
+// pixels a step, without and with linear filtering (built apart), and likewise sixteen; and
+// the four-pixel loops built for AVX-512, which draw that family's narrow triangles.
 PixelLoops PickWidePixelLoops(PixelPath path);
 PixelLoops PickWideLinearLoops(PixelPath path);
 PixelLoops PickSixteenPixelLoops(PixelPath path);
 PixelLoops PickSixteenLinearLoops(PixelPath path);
+PixelLoops PickNarrowPixelLoops(PixelPath path);
+PixelLoops PickNarrowLinearLoops(PixelPath path);
 
 enum class PrimitiveKind : u8 { Triangle, Line, Point };
 

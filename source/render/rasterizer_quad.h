@@ -9,22 +9,47 @@
 // each pixel where the pair loops do.
 //
 // The loops are many (one per path, see SharedWidePath), so two files instantiate them, each
-// for part of the paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp, the only
-// files that include this header. Each includes it once and ends with WIDE_LOOPS_END.
+// for part of the paths, and build in parallel: rasterizer_avx2.cpp and rasterizer_avx2_linear.cpp.
+// Two more build them for AVX-512 processors, where they draw the narrow triangles (whose
+// rows are too short for sixteen pixels a step): rasterizer_narrow.cpp and
+// rasterizer_narrow_linear.cpp define QUAD_LOOPS_AVX512 first, which gives the loops 32 vector
+// registers, so the state's constants stay in them, and mask registers for the span's ends and
+// the depth test. Each file includes this header once and ends with WIDE_LOOPS_END.
 #pragma once
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
 
+// GCC 12's AVX-512 intrinsics start some results from a deliberately uninitialized register,
+// which its own warnings then report.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include "render/rasterizer.h"
 #include "render/render3d.h"
 
-// Everything from here to the pop is built for AVX2, so the standard headers above, whose
-// inline functions other files share, come first and stay built for the baseline.
+// Everything from here to the pop is built for AVX2 (or AVX-512, which brings FMA with it:
+// products and sums are kept apart so that they round as in the other families), so the
+// standard headers above, whose inline functions other files share, come first and stay built
+// for the baseline.
+#if defined(QUAD_LOOPS_AVX512)
 #if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#pragma clang fp contract(off)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC optimize("fp-contract=off")
+#endif
+#elif defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
 #pragma GCC push_options
@@ -38,6 +63,12 @@ namespace {
 
 using W = __m256i;
 using H = __m128i;
+
+#if defined(QUAD_LOOPS_AVX512)
+constexpr bool kMaskRegisters = true;
+#else
+constexpr bool kMaskRegisters = false;
+#endif
 
 inline W Both(H h) { return _mm256_broadcastsi128_si256(h); }
 inline W Lanes(const RasterState& s, int k) { return Both(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
@@ -60,6 +91,11 @@ inline H Twice16(H x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
 template <typename T>
 [[gnu::always_inline]] inline H LoadQuad(const T* p, int n, int room) {
     static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    if constexpr (kMaskRegisters) {
+        // Only the span's values are read, whatever follows them.
+        const __mmask8 span = __mmask8((1u << n) - 1);
+        return sizeof(T) == 2 ? _mm_maskz_loadu_epi16(span, p) : _mm_maskz_loadu_epi32(span, p);
+    }
     if (room >= 4)
         return sizeof(T) == 2 ? _mm_loadl_epi64(reinterpret_cast<const H*>(p)) : _mm_loadu_si128(reinterpret_cast<const H*>(p));
     std::uint64_t value[2] = {};
@@ -69,6 +105,13 @@ template <typename T>
 // The low four values of v to the pixels of `mask` (bit j for p[j]); `old` as LoadQuad gave it.
 template <typename T>
 [[gnu::always_inline]] inline void StoreQuad(T* p, H old, H v, int mask, int room) {
+    if constexpr (kMaskRegisters) {
+        if (sizeof(T) == 2)
+            _mm_mask_storeu_epi16(p, __mmask8(mask), v);
+        else
+            _mm_mask_storeu_epi32(p, __mmask8(mask), v);
+        return;
+    }
     if (room < 4) {
         alignas(16) T values[16 / sizeof(T)];
         _mm_store_si128(reinterpret_cast<H*>(values), v);
@@ -322,7 +365,10 @@ struct QuadLoop : WidePathTraits<P> {
                 const H stored = kZ16 ? _mm_unpacklo_epi16(storedDepth, _mm_setzero_si128())
                                  : z24 ? _mm_srli_epi32(storedDepth, 8)
                                        : storedDepth;
-                show &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(depth, stored), stored)));
+                if constexpr (kMaskRegisters)
+                    show &= _mm_cmple_epu32_mask(depth, stored);
+                else
+                    show &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(depth, stored), stored)));
             }
             W c = flat;
             if (kGouraud) {
@@ -378,8 +424,14 @@ struct QuadLoop : WidePathTraits<P> {
                 cut = _mm256_mulhi_epu16(c, truncate);
             }
             const W sums = _mm256_madd_epi16(cut, packMul);
-            const W pixels = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
-            StoreQuad(out, four, _mm_shuffle_epi8(_mm256_castsi256_si128(pixels), lowHalves), show, colourRoom - i);
+            H pixels;
+            if constexpr (kMaskRegisters) {
+                pixels = _mm256_cvtepi64_epi16(_mm256_add_epi32(sums, _mm256_srli_epi64(sums, 32)));
+            } else {
+                const W pairs = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums, sums), 0x08);
+                pixels = _mm_shuffle_epi8(_mm256_castsi256_si128(pairs), lowHalves);
+            }
+            StoreQuad(out, four, pixels, show, colourRoom - i);
             if (kDepth && zWrite) {
                 const H written = kZ16  ? _mm_packus_epi32(depth, depth)
                                   : z24 ? _mm_or_si128(_mm_slli_epi32(depth, 8), _mm_and_si128(storedDepth, _mm_set1_epi32(255)))
@@ -394,7 +446,9 @@ struct QuadLoop : WidePathTraits<P> {
 }  // namespace render
 
 // Closes what this header opened: the includer's own instantiations come before it.
-#if defined(__clang__)
+#if defined(__clang__) && defined(QUAD_LOOPS_AVX512)
+#define WIDE_LOOPS_END _Pragma("clang attribute pop") _Pragma("clang fp contract(on)")
+#elif defined(__clang__)
 #define WIDE_LOOPS_END _Pragma("clang attribute pop")
 #else
 #define WIDE_LOOPS_END _Pragma("GCC pop_options")

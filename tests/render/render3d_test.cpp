@@ -924,10 +924,10 @@ std::ostream& operator<<(std::ostream& out, const LoopCase& c) {
                << c.zEnable << " zwrite " << c.zWrite << " fill " << c.fill;
 }
 
-// Target and depth buffer after a scene of random triangles crossing the target's edges, with
-// every span length, texture coordinates large enough to leave the fast conversion's range
-// and random fog factors, every third one opaque: half of them drawn with the depth written,
-// to have something to test against, half with the case's write state.
+// Target and depth buffer after a scene of random triangles crossing the target's edges, large
+// and narrow, with every span length, texture coordinates large enough to leave the fast
+// conversion's range and random fog factors, every third one opaque: half of them drawn with
+// the depth written, to have something to test against, half with the case's write state.
 std::vector<u8> DrawLoopScene(const LoopCase& c, LoopFamily family) {
     std::vector<u16> texels(64 * 32);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = u16(i * 2654435761u >> 9);
@@ -971,12 +971,16 @@ std::vector<u8> DrawLoopScene(const LoopCase& c, LoopFamily family) {
     for (int half = 0; half < 2; ++half) {
         device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, half == 0 || c.zWrite);
         std::vector<TLVertex> list;
-        for (int k = 0; k < 30; ++k) {
+        for (int k = 0; k < 60; ++k) {
             const float reach = k % 10 == 9 ? 2000.0f : 3.0f;
-            for (int i = 0; i < 3; ++i)
-                list.push_back(V(rnd() * 80 - 10, rnd() * 55 - 9, (k % 3 ? u32(rnd() * 255) : 255u) << 24 | u32(rnd() * 0xFFFFFF),
-                                 (rnd() * 2 - 1) * reach, (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f, 0.2f + rnd() * 2,
-                                 u32(rnd() * 255) << 24));
+            // From the 31st on, narrow ones, which the widest family draws four pixels a step.
+            const float size = k < 30 ? 0.0f : 2.0f + rnd() * 14.0f;
+            const float cx = rnd() * 70 - 5, cy = rnd() * 45 - 4;
+            for (int i = 0; i < 3; ++i) {
+                const float x = size ? cx + (rnd() - 0.5f) * size : rnd() * 80 - 10, y = size ? cy + (rnd() - 0.5f) * size : rnd() * 55 - 9;
+                list.push_back(V(x, y, (k % 3 ? u32(rnd() * 255) : 255u) << 24 | u32(rnd() * 0xFFFFFF), (rnd() * 2 - 1) * reach,
+                                 (rnd() * 2 - 1) * reach, rnd() * 1.2f - 0.1f, 0.2f + rnd() * 2, u32(rnd() * 255) << 24));
+            }
         }
         device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, list.data(), u32(list.size()));
     }
