@@ -131,14 +131,13 @@ struct EdgeWalk {
         x = int(-q);
         rem = r;  // x * den - num, 0 <= rem < den
     }
+    // Without a branch: whether the remainder wraps follows the edge's slope row by row, which
+    // the processor cannot predict.
     void Next() {
-        x += xStep;
-        if (rem >= remStep) {
-            rem -= remStep;
-        } else {
-            rem += den - remStep;
-            x += 1;
-        }
+        rem -= remStep;
+        const i64 wrap = rem >> 63;  // all ones when it went below zero
+        rem += den & wrap;
+        x += xStep - int(wrap);
     }
 };
 
