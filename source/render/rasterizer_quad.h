@@ -72,12 +72,10 @@ constexpr bool kMaskRegisters = false;
 
 inline W Both(H h) { return _mm256_broadcastsi128_si256(h); }
 inline W Lanes(const RasterState& s, int k) { return Both(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
-// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane
-// (as the pair loops do them).
-inline W DivRound255(W x) {
-    const W t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-}
+// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane,
+// as the pair loops do them. The pair loops divide as (t + (t >> 8)) >> 8 with t = x + 128;
+// (t * 257) >> 16 is the same for every t below 65536, in two instructions instead of four.
+inline W DivRound255(W x) { return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257)); }
 inline W MulRound(W a, W b) { return DivRound255(_mm256_mullo_epi16(a, b)); }
 inline W Mul8(W a, W b) { return _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_add_epi16(b, _mm256_set1_epi16(1))), 8); }
 // Each 32-bit lane x of four as (x | x << 16).

@@ -56,12 +56,10 @@ using H = __m128i;
 using Mask = __mmask16;
 
 inline Z Lanes(const RasterState& s, int k) { return _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const H*>(s.lanes[k]))); }
-// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane
-// (as the pair loops do them).
-inline Z DivRound255(Z x) {
-    const Z t = _mm512_add_epi16(x, _mm512_set1_epi16(128));
-    return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
-}
+// x / 255 rounded (x up to 255 * 255), a * b / 255 rounded, and (a * (b + 1)) >> 8, per lane,
+// as the pair loops do them. The pair loops divide as (t + (t >> 8)) >> 8 with t = x + 128;
+// (t * 257) >> 16 is the same for every t below 65536, in two instructions instead of four.
+inline Z DivRound255(Z x) { return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257)); }
 inline Z MulRound(Z a, Z b) { return DivRound255(_mm512_mullo_epi16(a, b)); }
 inline Z Mul8(Z a, Z b) { return _mm512_srli_epi16(_mm512_mullo_epi16(a, _mm512_add_epi16(b, _mm512_set1_epi16(1))), 8); }
 
