@@ -236,11 +236,12 @@ void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const
     }
 }
 
-size_t SoftwareDevice3D::NextSlot() {
+void SoftwareDevice3D::MakeRoom() {
     if (queued_ >= kMaxQueued) FinishWork();
     if (threads_ == 2 && queued_ - published_.load(std::memory_order_relaxed) >= kStreamBatch) Publish();
     if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
-    return queued_;
+    slotLimit_ = std::min(kMaxQueued, queue_.size());
+    if (threads_ == 2) slotLimit_ = std::min(slotLimit_, published_.load(std::memory_order_relaxed) + kStreamBatch);
 }
 
 void SoftwareDevice3D::QueueLine(const TLVertex& a, const TLVertex& b) {
@@ -550,6 +551,7 @@ void SoftwareDevice3D::FinishWork() {
     StopStream();
     if (queued_ > first_) DrawQueue();
     queued_ = first_ = 0;
+    slotLimit_ = 0;
     queuedTriangles_ = 0;
     snapshotCount_ = 0;
     stateDirty_ = true;
