@@ -248,31 +248,42 @@ int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, 
     MaterialLook look{};
     // A copy the compiler may keep in registers across the projector's calls.
     const _tScreenMapping shared = mapping ? *mapping : _tScreenMapping{};
+    // Projected faces of one material in a row go to the projector together: the drawer, the
+    // material and the device then take them in one call, not one each.
+    constexpr int kBatch = 64;
+    render::TLVertex batch[3 * kBatch];
+    int batched = 0;
+    cMaterial* batchMaterial = nullptr;
+    auto drawBatch = [&] {
+        const int triangles = batched;
+        batched = 0;
+        return triangles == 0 || projector.drawProjectedTriangles(batchMaterial, batch, triangles);
+    };
     for (size_t f = 0; f < faceCount; f++) {
         if (!mesh.faceVisible[f]) continue;
         const _tFace& face = mesh.faces[f];
         if (face.material != lookFor) look = LookOf(*face.material), lookFor = face.material;
         const bool flat = mesh.faceFlat[f] != 0;
         if (mapping && !flat) {
-            _tScreenPolygon& screen = projector.drawer->immediate;
+            if ((batched == kBatch || (batched > 0 && face.material != batchMaterial)) && !drawBatch()) return 0;
+            batchMaterial = face.material;
+            render::TLVertex* screen = batch + 3 * batched++;
             for (int k = 0; k < 3; k++) {
                 const size_t v = size_t(face.index[k]);
                 if (screenMaterial[v] == face.material) {
-                    screen.vertices[k] = screenVertices[v];
+                    screen[k] = screenVertices[v];
                     continue;
                 }
                 _tVertex camera;
                 LitVertex(mesh, v, look, mesh.vertexColor[v], camera);
                 render::TLVertex projected;
                 shared.project(camera, _tScreenMapping::kOnNoPlane, projected);
-                screen.vertices[k] = screenVertices[v] = projected;
+                screen[k] = screenVertices[v] = projected;
                 screenMaterial[v] = face.material;
             }
-            screen.count = 3;
-            screen.material = face.material;
-            if (!projector.drawProjected(screen)) return 0;
             continue;
         }
+        if (!drawBatch()) return 0;
         polygon.material = face.material;
         for (int k = 0; k < 3; k++) {
             const size_t v = size_t(face.index[k]);
@@ -280,5 +291,5 @@ int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, 
         }
         if (!projector.drawPolygon(polygon, clipFlags)) return 0;
     }
-    return 1;
+    return drawBatch();
 }
