@@ -128,9 +128,7 @@ int c3Ddrawer::submitTriangles(cMaterial* material, const render::TLVertex* vert
     drawnFlag = 1;
     lastQueued = transparent;
     if (!transparent) return material->drawTriangles(*this, vertices, triangles, culling == 0);
-    for (int t = 0; t < triangles; t++)
-        if (!enqueue(material, vertices + 3 * t, 3)) return 0;
-    return 1;
+    return enqueueTriangles(material, vertices, triangles);
 }
 
 int c3Ddrawer::enqueue(cMaterial* material, const render::TLVertex* vertices, i32 count) {
@@ -144,5 +142,22 @@ int c3Ddrawer::enqueue(cMaterial* material, const render::TLVertex* vertices, i3
     if (size_t(queueCount) == queue.size()) queue.emplace_back();
     queue[size_t(queueCount++)] = {material, count, first};
     std::copy_n(vertices, count, &queueVertices[first]);
+    return 1;
+}
+
+int c3Ddrawer::enqueueTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles) {
+    while (triangles > 0) {
+        if (queueCount >= queueCapacity && !flushTransparent()) return 0;
+        const i32 n = std::min(triangles, queueCapacity - queueCount);
+        const QueuedPolygon* last = queueCount > 0 ? &queue[size_t(queueCount - 1)] : nullptr;
+        const size_t first = last ? last->first + size_t(last->count) : 0;
+        if (queueVertices.size() < first + 3 * size_t(n)) queueVertices.resize(first + 3 * size_t(n));
+        if (queue.size() < size_t(queueCount + n)) queue.resize(size_t(queueCount + n));
+        for (i32 t = 0; t < n; t++) queue[size_t(queueCount + t)] = {material, 3, first + 3 * size_t(t)};
+        std::copy_n(vertices, 3 * n, &queueVertices[first]);
+        queueCount += n;
+        vertices += 3 * n;
+        triangles -= n;
+    }
     return 1;
 }

@@ -72,6 +72,9 @@ public:
 private:
     // Appends a polygon to the queue, flushing a full one first; 0 when that fails.
     int enqueue(cMaterial* material, const render::TLVertex* vertices, i32 count);
+    // The same for triangles, three vertices each one after the other, as many at once as
+    // the queue has room for.
+    int enqueueTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles);
 };
 
 // Makes the next material apply set shade mode, cull mode, blend and texture again. Run at
