@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "base/parallel.h"
@@ -31,21 +32,28 @@ const VertexLoops* WidestLoops() {
 }
 const VertexLoops* g_loops = WidestLoops();
 
-// Calls light(face) for every visible flat face, passing over runs of faces without one
-// a block at a time: few faces are flat, if any.
+// Whether any of the count values (an even number) is not 0, taken two at a time.
+bool AnyNonZero(const i32* values, size_t count) {
+    u64 any = 0;
+    for (size_t i = 0; i < count; i += 2) {
+        u64 pair;
+        std::memcpy(&pair, values + i, sizeof pair);
+        any |= pair;
+    }
+    return any != 0;
+}
+
+// Calls light(face) for every visible flat face, passing over blocks of faces without a flat
+// or without a visible one: few faces are flat, if any.
 template <typename Light>
 void ForVisibleFlatFaces(c3Dmesh& mesh, Light light) {
     const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
     constexpr size_t kBlock = 64;
     for (size_t block = 0; block < faceCount; block += kBlock) {
         const size_t end = std::min(faceCount, block + kBlock);
-        if (end - block == kBlock) {
-            const i32* visible = &mesh.faceVisible[block];
-            const i32* flat = &mesh.faceFlat[block];
-            i32 any = 0;
-            for (size_t i = 0; i < kBlock; i++) any |= i32(visible[i] != 0) & i32(flat[i] != 0);
-            if (!any) continue;
-        }
+        if (end - block == kBlock &&
+            (!AnyNonZero(&mesh.faceFlat[block], kBlock) || !AnyNonZero(&mesh.faceVisible[block], kBlock)))
+            continue;
         for (size_t f = block; f < end; f++)
             if (mesh.faceVisible[f] && mesh.faceFlat[f]) light(mesh.faces[f]);
     }
