@@ -30,6 +30,18 @@ u32 DepthWord(SurfaceFormat format, float z, u32 stencil) {
     default: return u32(double(z) * 4294967295.0);
     }
 }
+
+// fill_n of 16 or 32-bit values: the compiler stores them one at a time, this 16 bytes at a
+// time (a frame's clear is a store for every pixel and depth word).
+template <typename T>
+void FillRow(T* row, size_t count, T value) {
+    constexpr size_t kLanes = 16 / sizeof(T);
+    T block[kLanes];
+    std::fill_n(block, kLanes, value);
+    size_t x = 0;
+    for (; x + kLanes <= count; x += kLanes) std::memcpy(row + x, block, sizeof block);
+    std::fill_n(row + x, count - x, value);
+}
 }  // namespace
 
 std::unique_ptr<Device3D> CreateSoftwareDevice3D(int threads) { return std::make_unique<SoftwareDevice3D>(threads); }
@@ -224,11 +236,12 @@ void SoftwareDevice3D::QueueTriangle(const TLVertex& a, const TLVertex& b, const
     }
 }
 
-size_t SoftwareDevice3D::NextSlot() {
+void SoftwareDevice3D::MakeRoom() {
     if (queued_ >= kMaxQueued) FinishWork();
     if (threads_ == 2 && queued_ - published_.load(std::memory_order_relaxed) >= kStreamBatch) Publish();
     if (queued_ == queue_.size()) queue_.emplace_back(), corners_.emplace_back(), rows_.emplace_back();
-    return queued_;
+    slotLimit_ = std::min(kMaxQueued, queue_.size());
+    if (threads_ == 2) slotLimit_ = std::min(slotLimit_, published_.load(std::memory_order_relaxed) + kStreamBatch);
 }
 
 void SoftwareDevice3D::QueueLine(const TLVertex& a, const TLVertex& b) {
@@ -374,17 +387,17 @@ void SoftwareDevice3D::ClearRows(int y0, int y1) const {
     for (int y = y0; y < y1; ++y) {
         if (clear_.colour) {
             u8* row = target_->Memory() + size_t(y) * size_t(target_->Pitch());
-            std::fill_n(reinterpret_cast<u16*>(row) + c.left, width, clear_.pixel);
+            FillRow(reinterpret_cast<u16*>(row) + c.left, width, clear_.pixel);
         }
         if (!clear_.depth) continue;
         u8* row = zBuffer_->Memory() + size_t(y) * size_t(zBuffer_->Pitch());
         if (zBuffer_->Format() == SurfaceFormat::Z16) {
-            std::fill_n(reinterpret_cast<u16*>(row) + c.left, width, u16(clear_.depthWord));
+            FillRow(reinterpret_cast<u16*>(row) + c.left, width, u16(clear_.depthWord));
         } else if (clear_.depthKeep) {
             u32* words = reinterpret_cast<u32*>(row) + c.left;
             for (size_t x = 0; x < width; ++x) words[x] = (words[x] & clear_.depthKeep) | clear_.depthWord;
         } else {
-            std::fill_n(reinterpret_cast<u32*>(row) + c.left, width, clear_.depthWord);
+            FillRow(reinterpret_cast<u32*>(row) + c.left, width, clear_.depthWord);
         }
     }
 }
@@ -538,6 +551,7 @@ void SoftwareDevice3D::FinishWork() {
     StopStream();
     if (queued_ > first_) DrawQueue();
     queued_ = first_ = 0;
+    slotLimit_ = 0;
     queuedTriangles_ = 0;
     snapshotCount_ = 0;
     stateDirty_ = true;

@@ -85,8 +85,15 @@ private:
     }
     const RasterState* NewSnapshot();
     void QueueTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
-    // Makes room for one more slot and returns its index.
-    size_t NextSlot();
+    // Makes room for one more slot and returns its index. Inlined: below the slot limit no
+    // triangle needs more than one check.
+    size_t NextSlot() {
+        if (queued_ >= slotLimit_) MakeRoom();
+        return queued_;
+    }
+    // Draws a full queue, hands the worker a batch and grows the slots, as due, and sets the
+    // slot limit anew.
+    void MakeRoom();
     void QueueLine(const TLVertex& a, const TLVertex& b);
     void QueuePoint(const TLVertex& a);
     template <typename Fetch>
@@ -126,6 +133,9 @@ private:
     std::vector<Primitive> queue_;  // slots, reused from flush to flush
     size_t queued_ = 0;             // slots in use
     size_t first_ = 0;              // slots before it were drawn by the worker as they came
+    // Below this many slots in use, queueing one more needs no drawing, no batch for the
+    // worker and no new slot; 0 after anything that may lower it.
+    size_t slotLimit_ = 0;
     // Triangles by slot, set up when drawn (by either thread): their state and corners. The
     // main thread writes only these while queueing, never the primitives the worker sets up.
     // A null state marks a line or point, set up as it was queued.

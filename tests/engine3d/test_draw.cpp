@@ -160,6 +160,28 @@ TEST_F(Drawing, AFullQueueIsFlushedInOrderAndNoPolygonIsLost) {
     EXPECT_EQ(draws, (Texts{"draw fan 3", "draw fan 4", "draw fan 5", "draw fan 6", "draw fan 7"}));
 }
 
+// Triangles handed over together fill the queue as far as it has room, the rest after the
+// flush of the full queue; each run of one material is drawn as one triangle list.
+TEST_F(Drawing, TrianglesTogetherFillAFullQueueInOrder) {
+    cMaterial glass, ice;
+    glass.transparent = ice.transparent = 1;
+    c3Ddrawer drawer(5);
+    std::vector<render::TLVertex> vertices(24);
+    for (size_t i = 0; i < vertices.size(); i++) vertices[i].sx = float(i);
+    ASSERT_EQ(drawer.submitTriangles(&glass, vertices.data(), 7, true), 1);
+    ASSERT_EQ(drawer.submitTriangles(&ice, vertices.data() + 21, 1, true), 1);
+    ASSERT_EQ(drawer.flushTransparent(), 1);
+    Texts draws;
+    std::vector<float> order;
+    for (const auto& call : device.draws()) {
+        draws.push_back(call.text);
+        for (const render::TLVertex& v : call.vertices) order.push_back(v.sx);
+    }
+    EXPECT_EQ(draws, (Texts{"draw list 15", "draw list 6", "draw fan 3"}));
+    ASSERT_EQ(order.size(), vertices.size());
+    for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(order[i], float(i));
+}
+
 TEST_F(Drawing, StatesAreSetOnlyWhenTheyChange) {
     NamedTexture wood(device, "wood");
     cMaterial a, b, c;

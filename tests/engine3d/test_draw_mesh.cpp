@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "base/parallel.h"
@@ -431,5 +432,78 @@ TEST_F(MeshDrawing, ALargeMeshDrawsTheSameOnOneThreadAndOnTwo) {
                     << c.name << " call " << i << " vertex " << k;
         }
         EXPECT_EQ(vertices, 3 * faces.size()) << c.name;
+    }
+}
+
+// Smooth faces of one material in a row reach the device in one triangle list, in face order;
+// another material, a flat face or a material drawn in passes (a reflection) ends the run, as
+// each such face is drawn alone with its passes. The vertices are those of faces drawn one by
+// one: each face given a material of its own, alike in everything else.
+TEST_F(MeshDrawing, FacesOfOneMaterialInARowReachTheDeviceTogether) {
+    // Five triangles side by side facing the eye.
+    std::vector<_tVector> points;
+    std::vector<std::array<i32, 3>> faces;
+    for (int i = 0; i < 5; i++) {
+        const float x = float(2 * i - 5);
+        points.insert(points.end(), {{x, 0, 5}, {x, 1, 5}, {x + 1, 0.25f * float(i), 5}});
+        faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    _tTexture chrome;
+    chrome.handle = Surface::Create(4, 4, SurfaceFormat::Rgb565);
+    const struct {
+        const char* name;
+        const char* materials;  // each face's material by letter
+        bool transparent;
+        std::vector<std::string> draws;
+    } cases[] = {
+        {"one material", "AAAAA", false, {"draw list 15"}},
+        {"another material between", "AABAA", false, {"draw list 6", "draw fan 3", "draw list 6"}},
+        {"a flat face between", "AAFAA", false, {"draw list 6", "draw fan 3", "draw list 6"}},
+        {"a reflection, face by face", "RRAAR", false,
+         {"draw fan 3", "draw fan 3", "draw fan 3", "draw fan 3", "draw list 6", "draw fan 3", "draw fan 3"}},
+        {"transparent, from the queue", "AAAAB", true, {"draw list 12", "draw fan 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drawn = [&](bool alone) {
+            MeshScene scene(points, faces);
+            std::map<char, cMaterial*> shared;
+            for (int f = 0; f < 5; f++) {
+                const char letter = c.materials[f];
+                cMaterial*& material = shared[letter];
+                if (!material || alone) {
+                    scene.file.materials.push_back(std::make_unique<cMaterial>());
+                    material = scene.file.materials.back().get();
+                    material->drawColor[0] = letter == 'B' ? 40.0f : 200.0f;
+                    material->transparent = c.transparent;
+                    if (letter == 'F') material->shading = kShadingFlat;
+                    if (letter == 'R') {
+                        material->environmentMap = std::make_unique<cMap>();
+                        material->environmentMap->texture = &chrome;
+                    }
+                }
+                scene.mesh->faces[size_t(f)].material = material;
+            }
+            scene.Prepare();
+            ResetStateCache();
+            device.calls.clear();
+            EXPECT_EQ(scene.mesh->draw(&projector), 1);
+            EXPECT_EQ(drawer.flushTransparent(), 1);
+            return device.draws();
+        };
+        const std::vector<drawtest::Call> together = drawn(false), alone = drawn(true);
+        std::vector<std::string> texts;
+        std::vector<TLVertex> vertices[2];
+        for (const drawtest::Call& call : together) {
+            texts.push_back(call.text);
+            vertices[0].insert(vertices[0].end(), call.vertices.begin(), call.vertices.end());
+        }
+        EXPECT_EQ(texts, c.draws);
+        for (const drawtest::Call& call : alone) {
+            EXPECT_EQ(call.text, "draw fan 3");
+            vertices[1].insert(vertices[1].end(), call.vertices.begin(), call.vertices.end());
+        }
+        ASSERT_EQ(vertices[0].size(), vertices[1].size());
+        EXPECT_EQ(std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(TLVertex)), 0);
     }
 }

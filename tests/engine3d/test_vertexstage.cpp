@@ -168,3 +168,37 @@ TEST(VertexStage, AParticleCentreProjectsAsTheScreenMappingProjectsAMeshVertex) 
         EXPECT_TRUE(SameBits(centre.rhw, screen.rhw)) << c.p.z;
     }
 }
+
+// The lights pass over blocks of faces without a visible flat one: a lone visible flat face
+// anywhere in a block, among visible smooth faces or among flat faces out of sight, is lit
+// and no other face is.
+TEST(VertexStage, LightsReachALoneVisibleFlatFaceWhereverItLies) {
+    constexpr size_t kFaces = 200;
+    std::vector<_tVector> points;
+    std::vector<std::array<i32, 3>> faces;
+    for (size_t f = 0; f < kFaces; f++) {
+        const float x = float(f);
+        points.insert(points.end(), {{x, 0, 5}, {x, 1, 5}, {x + 1, 0, 5}});
+        faces.push_back({i32(3 * f), i32(3 * f + 1), i32(3 * f + 2)});
+    }
+    cMaterial material;
+    c3Dmesh mesh;
+    Build(mesh, points, faces, &material);
+    for (bool othersVisible : {true, false})
+        for (size_t lone : {size_t(0), size_t(1), size_t(62), size_t(63), size_t(64), size_t(127), size_t(128), size_t(199)}) {
+            SCOPED_TRACE(testing::Message() << "face " << lone << (othersVisible ? " among smooth ones" : " among hidden ones"));
+            for (size_t f = 0; f < kFaces; f++) {
+                mesh.faceVisible[f] = othersVisible;
+                mesh.faceFlat[f] = !othersVisible;
+                mesh.faces[f].light = {0, 0, 0};
+            }
+            mesh.faceVisible[lone] = mesh.faceFlat[lone] = 1;
+            AddAmbientLight(mesh, {1, 2, 3});
+            _tPointLight light{};
+            light.position = {0, 0, -10};
+            light.colour = {1, 1, 1};
+            AddPointLight(mesh, light);
+            for (size_t f = 0; f < kFaces; f++) ASSERT_EQ(mesh.faces[f].light.y > 0, f == lone) << "face " << f;
+            EXPECT_GT(mesh.faces[lone].light.y, 2.0f) << "the point light too";
+        }
+}

@@ -656,6 +656,37 @@ TEST_F(Raster, LargeClearsChangeTheSameWordsOnOneThreadAndOnTwo) {
         }
 }
 
+// Rows are cleared in blocks of words with the rest one by one: rectangles starting at any
+// word and narrower, as wide as, and wider than a block change exactly their own words.
+TEST_F(Raster, ClearsChangeExactlyTheRectangleInEveryDepthFormat) {
+    constexpr int kW = 40, kH = 3;
+    const struct {
+        int left, right;
+    } spans[] = {{0, 1}, {3, 4}, {1, 8}, {0, 8}, {5, 13}, {7, 16}, {1, 18}, {3, 37}, {0, 40}};
+    for (SurfaceFormat depthFormat : {SurfaceFormat::Z16, SurfaceFormat::Z24S8, SurfaceFormat::Z32})
+        for (const auto& span : spans) {
+            Make(kW, kH, SurfaceFormat::Rgb565, depthFormat);
+            const int depthBytes = depthFormat == SurfaceFormat::Z16 ? 2 : 4;
+            std::memset(target->Memory(), 0x11, size_t(target->Pitch()) * kH);
+            std::memset(zbuffer->Memory(), 0x22, size_t(zbuffer->Pitch()) * kH);
+            const Rect rect{span.left, 1, span.right, 2};
+            ASSERT_EQ(device->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF00FF00, 0.5f, 0x5A),
+                      D3D_OK);
+            const u32 cleared = depthFormat == SurfaceFormat::Z16     ? 0x7FFFu
+                                : depthFormat == SurfaceFormat::Z24S8 ? 0x7FFFFF5Au
+                                                                      : 0x7FFFFFFFu;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool inside = y == 1 && x >= span.left && x < span.right;
+                    u32 z = 0;
+                    std::memcpy(&z, zbuffer->Memory() + y * zbuffer->Pitch() + x * depthBytes, size_t(depthBytes));
+                    ASSERT_EQ(z, inside ? cleared : depthFormat == SurfaceFormat::Z16 ? 0x2222u : 0x22222222u)
+                        << ::testing::PrintToString(depthFormat) << " " << span.left << ".." << span.right << " at " << x << "," << y;
+                    ASSERT_EQ(Pixel(x, y), inside ? 0x07E0 : 0x1111) << span.left << ".." << span.right << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST_F(Raster, ViewportClipsTriangles) {
     Viewport vp;
     vp.x = 4, vp.y = 5, vp.width = 10, vp.height = 6;

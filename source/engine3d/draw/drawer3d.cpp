@@ -92,12 +92,23 @@ int c3Ddrawer::flushTransparent() {
     int ok = Set(device, D3DRENDERSTATE_ZWRITEENABLE, 0) && Set(device, D3DRENDERSTATE_ZENABLE, DepthMode());
     // Not the immediate record: a full queue is flushed while that may wait to be queued.
     _tScreenPolygon polygon;
-    for (i32 i = 0; ok && i < queueCount; i++) {
+    for (i32 i = 0; ok && i < queueCount;) {
         const QueuedPolygon& queued = queue[size_t(i)];
+        if (queued.count == 3) {
+            // A run of triangles of one material lies one after the other in queueVertices.
+            i32 run = 1;
+            while (i + run < queueCount && queue[size_t(i + run)].count == 3 &&
+                   queue[size_t(i + run)].material == queued.material)
+                run++;
+            ok = queued.material->drawTriangles(*this, &queueVertices[queued.first], run, culling == 0);
+            i += run;
+            continue;
+        }
         polygon.count = queued.count;
         polygon.material = queued.material;
         std::copy_n(&queueVertices[queued.first], queued.count, polygon.vertices);
         ok = polygon.material->drawPolygon(*this, polygon, culling == 0);
+        i++;
     }
     queueCount = 0;
     return Set(device, D3DRENDERSTATE_ZWRITEENABLE, 1) && ok;
@@ -107,19 +118,46 @@ int c3Ddrawer::submit(const _tScreenPolygon& polygon, bool transparent) {
     if (!polygon.material || polygon.count <= 0) return 1;
     drawnFlag = 1;
     lastQueued = transparent;
-    if (transparent) {
-        if (queueCount >= queueCapacity && !flushTransparent()) return 0;
-        // The queue grows to what the scene needs: most views queue few polygons or none.
-        const QueuedPolygon* last = queueCount > 0 ? &queue[size_t(queueCount - 1)] : nullptr;
-        const size_t first = last ? last->first + size_t(last->count) : 0;
-        // Drawing takes no more vertices than a polygon record holds.
-        const i32 count = std::min(polygon.count, kMaxPolygonVertices);
-        if (queueVertices.size() < first + size_t(count)) queueVertices.resize(first + size_t(count));
-        if (size_t(queueCount) == queue.size()) queue.emplace_back();
-        queue[size_t(queueCount++)] = {polygon.material, count, first};
-        std::copy_n(polygon.vertices, count, &queueVertices[first]);
-        return 1;
-    }
+    if (transparent) return enqueue(polygon.material, polygon.vertices, polygon.count);
     if (&polygon != &immediate) CopyPolygon(polygon, immediate);
     return immediate.material->drawPolygon(*this, immediate, culling == 0);
+}
+
+int c3Ddrawer::submitTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles, bool transparent) {
+    if (!material || triangles <= 0) return 1;
+    drawnFlag = 1;
+    lastQueued = transparent;
+    if (!transparent) return material->drawTriangles(*this, vertices, triangles, culling == 0);
+    return enqueueTriangles(material, vertices, triangles);
+}
+
+int c3Ddrawer::enqueue(cMaterial* material, const render::TLVertex* vertices, i32 count) {
+    if (queueCount >= queueCapacity && !flushTransparent()) return 0;
+    // The queue grows to what the scene needs: most views queue few polygons or none.
+    const QueuedPolygon* last = queueCount > 0 ? &queue[size_t(queueCount - 1)] : nullptr;
+    const size_t first = last ? last->first + size_t(last->count) : 0;
+    // Drawing takes no more vertices than a polygon record holds.
+    count = std::min(count, kMaxPolygonVertices);
+    if (queueVertices.size() < first + size_t(count)) queueVertices.resize(first + size_t(count));
+    if (size_t(queueCount) == queue.size()) queue.emplace_back();
+    queue[size_t(queueCount++)] = {material, count, first};
+    std::copy_n(vertices, count, &queueVertices[first]);
+    return 1;
+}
+
+int c3Ddrawer::enqueueTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles) {
+    while (triangles > 0) {
+        if (queueCount >= queueCapacity && !flushTransparent()) return 0;
+        const i32 n = std::min(triangles, queueCapacity - queueCount);
+        const QueuedPolygon* last = queueCount > 0 ? &queue[size_t(queueCount - 1)] : nullptr;
+        const size_t first = last ? last->first + size_t(last->count) : 0;
+        if (queueVertices.size() < first + 3 * size_t(n)) queueVertices.resize(first + 3 * size_t(n));
+        if (queue.size() < size_t(queueCount + n)) queue.resize(size_t(queueCount + n));
+        for (i32 t = 0; t < n; t++) queue[size_t(queueCount + t)] = {material, 3, first + 3 * size_t(t)};
+        std::copy_n(vertices, 3 * n, &queueVertices[first]);
+        queueCount += n;
+        vertices += 3 * n;
+        triangles -= n;
+    }
+    return 1;
 }

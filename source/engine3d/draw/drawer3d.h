@@ -32,6 +32,9 @@ public:
     // fails. Polygons without a material are not drawn. Passing the immediate record itself
     // saves a copy.
     int submit(const _tScreenPolygon& polygon, bool transparent);
+    // Triangles of the material, three vertices each one after the other, as submit would
+    // each: the opaque ones reach the device in one call.
+    int submitTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles, bool transparent);
     // The depth test the frame uses: w-buffer when the player allows it, else z-buffer.
     static u32 DepthMode();
 
@@ -65,6 +68,13 @@ public:
     i32 fogEnabled = 0;
     // The culling subcommand's last value: 0 also turns the device's culling off.
     i32 culling = 1;
+
+private:
+    // Appends a polygon to the queue, flushing a full one first; 0 when that fails.
+    int enqueue(cMaterial* material, const render::TLVertex* vertices, i32 count);
+    // The same for triangles, three vertices each one after the other, as many at once as
+    // the queue has room for.
+    int enqueueTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles);
 };
 
 // Makes the next material apply set shade mode, cull mode, blend and texture again. Run at

@@ -226,3 +226,26 @@ int cMaterial::drawPolygon(const c3Ddrawer& drawer, _tScreenPolygon& polygon, in
     }
     return Draw(device, v, count);
 }
+
+int cMaterial::drawTriangles(const c3Ddrawer& drawer, const render::TLVertex* vertices, int triangles, int noCull) {
+    if (triangles <= 0) return 1;
+    // A texture mixed with the colour and a reflection take passes of their own, each
+    // triangle's before the next triangle's: those go one by one.
+    const float amount = textureMap ? textureMap->amount : 1.0f;
+    const bool passes = (textureHandle() && amount > 0 && amount < 1) ||
+                        (environmentMap && environmentMap->texture && environmentMap->texture->handle);
+    if (triangles == 1 || passes) {
+        _tScreenPolygon polygon;
+        polygon.count = 3;
+        polygon.material = this;
+        for (int t = 0; t < triangles; t++) {
+            std::copy_n(vertices + 3 * t, 3, polygon.vertices);
+            if (!drawPolygon(drawer, polygon, noCull)) return 0;
+        }
+        return 1;
+    }
+    Device3D* device = drawer.device;
+    if (!device || !apply(drawer, noCull)) return 0;
+    return device->DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormatTL2, vertices, u32(3 * triangles),
+                                 kDrawWait | kDrawNoExtents) == D3D_OK;
+}

@@ -13,6 +13,7 @@ struct _tScreenPolygon;
 struct _tTexture;
 namespace render {
 class Surface;
+struct TLVertex;
 }
 
 class cMap {
@@ -70,6 +71,9 @@ public:
     // Draws the projected polygon in one, two or three passes (amount, environment map);
     // noCull as for apply.
     virtual int drawPolygon(const c3Ddrawer& drawer, _tScreenPolygon& polygon, int noCull);
+    // Draws triangles of three vertices each, one after the other, as drawPolygon draws each
+    // (the vertices are not changed); noCull as for apply.
+    int drawTriangles(const c3Ddrawer& drawer, const render::TLVertex* vertices, int triangles, int noCull);
     // The maps' values at the time, then the colours the drawer uses and the transparent flag.
     virtual void update(float time);
     virtual std::unique_ptr<cMaterial> clone() const;

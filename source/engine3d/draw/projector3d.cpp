@@ -86,6 +86,12 @@ int c3Dprojector::drawProjected(_tScreenPolygon& polygon) {
     return drawer->submit(polygon, alpha != 1.0f || polygon.material->transparent);
 }
 
+int c3Dprojector::drawProjectedTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles) {
+    if (!drawer || !drawer->device) return 0;
+    if (!material || triangles <= 0) return 1;
+    return drawer->submitTriangles(material, vertices, triangles, alpha != 1.0f || material->transparent);
+}
+
 int c3Dprojector::drawPolygon(_tPolygon& polygon, int clipFlags) {
     if (!drawer || !drawer->device) return 0;
     const int count = polygon.count;

@@ -83,6 +83,8 @@ public:
     // Hands a polygon projected with screenMapping() that needs no clipping to the drawer, as
     // drawPolygon would.
     int drawProjected(_tScreenPolygon& polygon);
+    // The same for triangles of one material, three vertices each one after the other.
+    int drawProjectedTriangles(cMaterial* material, const render::TLVertex* vertices, int triangles);
     virtual void clearLines();
     // Brings the lines into camera space with viewMatrix.
     virtual void prepareLines();

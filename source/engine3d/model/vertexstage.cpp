@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "base/parallel.h"
@@ -31,21 +32,28 @@ const VertexLoops* WidestLoops() {
 }
 const VertexLoops* g_loops = WidestLoops();
 
-// Calls light(face) for every visible flat face, passing over runs of faces without one
-// a block at a time: few faces are flat, if any.
+// Whether any of the count values (an even number) is not 0, taken two at a time.
+bool AnyNonZero(const i32* values, size_t count) {
+    u64 any = 0;
+    for (size_t i = 0; i < count; i += 2) {
+        u64 pair;
+        std::memcpy(&pair, values + i, sizeof pair);
+        any |= pair;
+    }
+    return any != 0;
+}
+
+// Calls light(face) for every visible flat face, passing over blocks of faces without a flat
+// or without a visible one: few faces are flat, if any.
 template <typename Light>
 void ForVisibleFlatFaces(c3Dmesh& mesh, Light light) {
     const size_t faceCount = std::min({mesh.faces.size(), mesh.faceVisible.size(), mesh.faceFlat.size()});
     constexpr size_t kBlock = 64;
     for (size_t block = 0; block < faceCount; block += kBlock) {
         const size_t end = std::min(faceCount, block + kBlock);
-        if (end - block == kBlock) {
-            const i32* visible = &mesh.faceVisible[block];
-            const i32* flat = &mesh.faceFlat[block];
-            i32 any = 0;
-            for (size_t i = 0; i < kBlock; i++) any |= i32(visible[i] != 0) & i32(flat[i] != 0);
-            if (!any) continue;
-        }
+        if (end - block == kBlock &&
+            (!AnyNonZero(&mesh.faceFlat[block], kBlock) || !AnyNonZero(&mesh.faceVisible[block], kBlock)))
+            continue;
         for (size_t f = block; f < end; f++)
             if (mesh.faceVisible[f] && mesh.faceFlat[f]) light(mesh.faces[f]);
     }
@@ -248,31 +256,42 @@ int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, 
     MaterialLook look{};
     // A copy the compiler may keep in registers across the projector's calls.
     const _tScreenMapping shared = mapping ? *mapping : _tScreenMapping{};
+    // Projected faces of one material in a row go to the projector together: the drawer, the
+    // material and the device then take them in one call, not one each.
+    constexpr int kBatch = 64;
+    render::TLVertex batch[3 * kBatch];
+    int batched = 0;
+    cMaterial* batchMaterial = nullptr;
+    auto drawBatch = [&] {
+        const int triangles = batched;
+        batched = 0;
+        return triangles == 0 || projector.drawProjectedTriangles(batchMaterial, batch, triangles);
+    };
     for (size_t f = 0; f < faceCount; f++) {
         if (!mesh.faceVisible[f]) continue;
         const _tFace& face = mesh.faces[f];
         if (face.material != lookFor) look = LookOf(*face.material), lookFor = face.material;
         const bool flat = mesh.faceFlat[f] != 0;
         if (mapping && !flat) {
-            _tScreenPolygon& screen = projector.drawer->immediate;
+            if ((batched == kBatch || (batched > 0 && face.material != batchMaterial)) && !drawBatch()) return 0;
+            batchMaterial = face.material;
+            render::TLVertex* screen = batch + 3 * batched++;
             for (int k = 0; k < 3; k++) {
                 const size_t v = size_t(face.index[k]);
                 if (screenMaterial[v] == face.material) {
-                    screen.vertices[k] = screenVertices[v];
+                    screen[k] = screenVertices[v];
                     continue;
                 }
                 _tVertex camera;
                 LitVertex(mesh, v, look, mesh.vertexColor[v], camera);
                 render::TLVertex projected;
                 shared.project(camera, _tScreenMapping::kOnNoPlane, projected);
-                screen.vertices[k] = screenVertices[v] = projected;
+                screen[k] = screenVertices[v] = projected;
                 screenMaterial[v] = face.material;
             }
-            screen.count = 3;
-            screen.material = face.material;
-            if (!projector.drawProjected(screen)) return 0;
             continue;
         }
+        if (!drawBatch()) return 0;
         polygon.material = face.material;
         for (int k = 0; k < 3; k++) {
             const size_t v = size_t(face.index[k]);
@@ -280,5 +299,5 @@ int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, 
         }
         if (!projector.drawPolygon(polygon, clipFlags)) return 0;
     }
-    return 1;
+    return drawBatch();
 }

@@ -102,8 +102,9 @@ void ProjectVertices(const c3Dmesh& mesh, size_t count, const cMaterial* only, c
 
 // One triangle per visible face among the first faceCount to the projector. With a mapping
 // (nothing needs clipping), a smooth face takes its vertices from screenVertices where they
-// were projected for its material, projecting and keeping the others; without one, every face
-// is lit and handed over to be clipped by clipFlags. 0 when drawing fails.
+// were projected for its material, projecting and keeping the others, and such faces of one
+// material in a row are handed over together; without one, every face is lit and handed over
+// to be clipped by clipFlags. 0 when drawing fails.
 int SubmitFaces(const c3Dmesh& mesh, size_t faceCount, c3Dprojector& projector, int clipFlags,
                 const _tScreenMapping* mapping, std::vector<render::TLVertex>& screenVertices,
                 std::vector<const cMaterial*>& screenMaterial);
