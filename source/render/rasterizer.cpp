@@ -441,10 +441,11 @@ void PrepareState(RasterState* s) {
     if (family != LoopFamily::Pairs && WideLoopsCover(path)) {
         const bool linear = path.texturing == Texturing::Linear;
         if (family == LoopFamily::Avx512) {
-            const PixelLoops loops = linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path);
-            s->span = loops.span;
-            s->triangle = loops.triangle;
-            s->narrowTriangle = (linear ? PickNarrowLinearLoops(path) : PickNarrowPixelLoops(path)).triangle;
+            // Lines and points draw a pixel at a time: the four-pixel loop sets up less.
+            const PixelLoops narrow = linear ? PickNarrowLinearLoops(path) : PickNarrowPixelLoops(path);
+            s->span = narrow.span;
+            s->triangle = (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path)).triangle;
+            s->narrowTriangle = narrow.triangle;
             return;
         }
         const PixelLoops loops = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
