@@ -313,20 +313,55 @@ struct PairLoop {
     const RasterState& s;
     explicit PairLoop(const RasterState& state) : s(state) {}
     void Span(const SpanSetup& p, int x, int y, int count) const { DrawSpan<P>(s, p, x, y, count); }
-    static void Draw(const RasterState& s, const SpanSetup& p, int x, int y, int count) { PairLoop(s).Span(p, x, y, count); }
+    static void Draw(const RasterState& s, const LinePixel* pixels, int count) {
+        const PairLoop loop(s);
+        for (int i = 0; i < count; ++i) loop.Span(pixels[i].setup, pixels[i].x, pixels[i].y, 1);
+    }
 };
 
-// One pixel of a line or a point, with attributes at parameter t between the two ends.
-void DrawOnePixel(const Primitive& l, int x, int y, float t) {
-    const RasterState& s = *l.state;
-    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1) return;
-    auto at = [&](int a) { return l.plane[0][a] + (l.plane[1][a] - l.plane[0][a]) * t; };
-    SpanSetup p{};
-    p.flat = l.flat;
-    p.z = at(kAttrZ), p.q = at(kAttrQ), p.u = at(kAttrU), p.v = at(kAttrV);
-    for (int k = 0; k < 5; ++k) p.c[k] = ToColourFixed(at(kAttrB + k));
-    s.span(s, p, x, y, 1);
-}
+// Pixels of a line or a point, handed to the state's loop a batch at a time.
+class PixelBatch {
+public:
+    explicit PixelBatch(const Primitive& l) : l_(l), s_(*l.state) {}
+    ~PixelBatch() { Flush(); }
+    PixelBatch(const PixelBatch&) = delete;
+    PixelBatch& operator=(const PixelBatch&) = delete;
+
+    // The pixel at (x, y), with the attributes at parameter t between the line's two ends.
+    void Add(int x, int y, float t) {
+        if (x < s_.clipX0 || x >= s_.clipX1 || y < s_.clipY0 || y >= s_.clipY1) return;
+        // Four attributes at a time, each lane as ToColourFixed would do it for the colours.
+        const __m128 vt = _mm_set1_ps(t);
+        auto at = [&](int group) {
+            const __m128 a = _mm_load_ps(l_.plane[0] + group);
+            return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(l_.plane[1] + group), a), vt));
+        };
+        LinePixel& pixel = pixels_[count_];
+        SpanSetup& p = pixel.setup;
+        p.flat = l_.flat;
+        _mm_store_ps(&p.z, at(kAttrZ));
+        // No steps along a span of one pixel.
+        _mm_store_ps(&p.dz, _mm_setzero_ps());
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_setzero_si128());
+        p.dc[4] = 0, p.dfu = p.dfv = 0;
+        const __m128 colour = _mm_min_ps(_mm_max_ps(at(kAttrB), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_set1_ps(65536.0f))));
+        p.c[4] = ToColourFixed(_mm_cvtss_f32(at(kAttrFog)));
+        pixel.x = x, pixel.y = y;
+        if (++count_ == kSize) Flush();
+    }
+
+private:
+    static constexpr int kSize = 32;
+    void Flush() {
+        if (count_) s_.pixels(s_, pixels_, count_);
+        count_ = 0;
+    }
+    const Primitive& l_;
+    const RasterState& s_;
+    LinePixel pixels_[kSize];
+    int count_ = 0;
+};
 
 inline int RoundToInt(float v) { return FloorToInt(v + 0.5f, 1.0e9f); }
 
@@ -344,17 +379,18 @@ void WalkRun(int c0, int c1, int lo, int hi, Visit visit) {
 void DrawLineRows(const Primitive& l, int y0, int y1) {
     const RasterState& s = *l.state;
     const float dx = l.lx1 - l.lx0, dy = l.ly1 - l.ly0;
+    PixelBatch batch(l);
     if (std::fabs(dx) >= std::fabs(dy)) {
         if (dx == 0.0f) return;
         WalkRun(RoundToInt(l.lx0), RoundToInt(l.lx1), s.clipX0, s.clipX1, [&](int c) {
             const float t = std::min(std::max((float(c) - l.lx0) / dx, 0.0f), 1.0f);
             const int row = RoundToInt(l.ly0 + dy * t);
-            if (row >= y0 && row < y1) DrawOnePixel(l, c, row, t);
+            if (row >= y0 && row < y1) batch.Add(c, row, t);
         });
     } else {
         WalkRun(RoundToInt(l.ly0), RoundToInt(l.ly1), std::max(y0, s.clipY0), std::min(y1, s.clipY1), [&](int c) {
             const float t = std::min(std::max((float(c) - l.ly0) / dy, 0.0f), 1.0f);
-            DrawOnePixel(l, RoundToInt(l.lx0 + dx * t), c, t);
+            batch.Add(RoundToInt(l.lx0 + dx * t), c, t);
         });
     }
 }
@@ -443,13 +479,13 @@ void PrepareState(RasterState* s) {
         if (family == LoopFamily::Avx512) {
             // Lines and points draw a pixel at a time: the four-pixel loop sets up less.
             const PixelLoops narrow = linear ? PickNarrowLinearLoops(path) : PickNarrowPixelLoops(path);
-            s->span = narrow.span;
+            s->pixels = narrow.pixels;
             s->triangle = (linear ? PickSixteenLinearLoops(path) : PickSixteenPixelLoops(path)).triangle;
             s->narrowTriangle = narrow.triangle;
             return;
         }
         const PixelLoops loops = linear ? PickWideLinearLoops(path) : PickWidePixelLoops(path);
-        s->span = loops.span;
+        s->pixels = loops.pixels;
         s->triangle = loops.triangle;
         return;
     }
@@ -459,7 +495,7 @@ void PrepareState(RasterState* s) {
         path.depth = Depth::FromState;
     path.dither = Dither::Off;
     const PixelLoops loops = PickPixelLoops<PairLoop, PairLoopsCover>(path);
-    s->span = loops.span;
+    s->pixels = loops.pixels;
     s->triangle = loops.triangle;
 }
 
@@ -589,7 +625,7 @@ void DrawPrimitiveRows(const Primitive& p, int y0, int y1) {
         break;
     }
     case PrimitiveKind::Line: DrawLineRows(p, y0, y1); break;
-    case PrimitiveKind::Point: DrawOnePixel(p, RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
+    case PrimitiveKind::Point: PixelBatch(p).Add(RoundToInt(p.lx0), p.rowBegin, 0.0f); break;
     }
 }
 

@@ -35,7 +35,13 @@ struct SpanSetup {
 
 struct RasterState;
 struct Primitive;
-using SpanFunction = void (*)(const RasterState& state, const SpanSetup& setup, int x, int y, int count);
+// A pixel of a line or a point: a span of one.
+struct LinePixel {
+    SpanSetup setup;
+    int x, y;
+};
+// Draws pixels of lines and points, a batch at a time: the loop's set-up is done once a batch.
+using PixelsFunction = void (*)(const RasterState& state, const LinePixel* pixels, int count);
 using TriangleFunction = void (*)(const Primitive& triangle, int y0, int y1);
 
 // Everything a pixel depends on, fixed when the primitive is queued.
@@ -65,7 +71,7 @@ struct RasterState {
     bool dither = false;
     bool perspective = true;
     alignas(16) u16 lanes[kLaneCount][8] = {};  // filled by PrepareState
-    SpanFunction span = nullptr;                // chosen by PrepareState: lines and points
+    PixelsFunction pixels = nullptr;            // chosen by PrepareState: lines and points
     TriangleFunction triangle = nullptr;        // and triangles
     // Where set, the triangles narrower than kNarrowTriangle pixels: over short rows the loops
     // of sixteen pixels a step lose to those of four.
@@ -132,9 +138,9 @@ LoopFamily WidestLoopFamily();
 // and benchmarks compare the families.
 void LimitLoopFamily(LoopFamily widest);
 
-// The loops drawing a state's spans (lines and points) and triangles.
+// The loops drawing a state's lines and points, and triangles.
 struct PixelLoops {
-    SpanFunction span;
+    PixelsFunction pixels;
     TriangleFunction triangle;
 };
 // The wide pixel loops of a path they cover (the caller has checked the processor), four
