@@ -21,17 +21,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// GCC 12's AVX-512 intrinsics start some results from a deliberately uninitialized register,
-// which its own warnings then report.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "render/wide_intrinsics.h"
 
 #include "render/rasterizer.h"
 #include "render/render3d.h"
