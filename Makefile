@@ -8,8 +8,10 @@ FUZZ_SECONDS ?= 30
 setup:
 	@bash tools/setup.sh
 
+# Line tables only (-g1) in place of full debug information: the same code, a third less compile
+# time for the wide pixel loops, and profiles and reports still name every file and line.
 build: setup
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DZELT_WERROR=ON >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_COMPILER=g++ -DZELT_WERROR=ON >/dev/null
 	@cmake --build build -j $(JOBS) -- --no-print-directory
 
 build-asan: setup
