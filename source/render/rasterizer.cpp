@@ -313,10 +313,6 @@ struct PairLoop {
     const RasterState& s;
     explicit PairLoop(const RasterState& state) : s(state) {}
     void Span(const SpanSetup& p, int x, int y, int count) const { DrawSpan<P>(s, p, x, y, count); }
-    static void Draw(const RasterState& s, const LinePixel* pixels, int count) {
-        const PairLoop loop(s);
-        for (int i = 0; i < count; ++i) loop.Span(pixels[i].setup, pixels[i].x, pixels[i].y, 1);
-    }
 };
 
 // Pixels of a line or a point, handed to the state's loop a batch at a time.
@@ -330,7 +326,7 @@ public:
     // The pixel at (x, y), with the attributes at parameter t between the line's two ends.
     void Add(int x, int y, float t) {
         if (x < s_.clipX0 || x >= s_.clipX1 || y < s_.clipY0 || y >= s_.clipY1) return;
-        // Four attributes at a time, each lane as ToColourFixed would do it for the colours.
+        // Four attributes at a time.
         const __m128 vt = _mm_set1_ps(t);
         auto at = [&](int group) {
             const __m128 a = _mm_load_ps(l_.plane[0] + group);
@@ -344,8 +340,7 @@ public:
         _mm_store_ps(&p.dz, _mm_setzero_ps());
         _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_setzero_si128());
         p.dc[4] = 0, p.dfu = p.dfv = 0;
-        const __m128 colour = _mm_min_ps(_mm_max_ps(at(kAttrB), _mm_setzero_ps()), _mm_set1_ps(255.0f));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(colour, _mm_set1_ps(65536.0f))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.c), ToColourFixed4(at(kAttrB)));
         p.c[4] = ToColourFixed(_mm_cvtss_f32(at(kAttrFog)));
         pixel.x = x, pixel.y = y;
         if (++count_ == kSize) Flush();

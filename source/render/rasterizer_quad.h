@@ -303,10 +303,6 @@ struct QuadLoop : WidePathTraits<P> {
         const H highLanes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(high), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
         return _mm_or_si128(_mm256_cvttpd_epi32(v), _mm_and_si128(highLanes, _mm_set1_epi32(INT32_MIN)));
     }
-    static void Draw(const RasterState& s, const LinePixel* pixels, int count) {
-        const QuadLoop loop(s);
-        for (int i = 0; i < count; ++i) loop.Span(pixels[i].setup, pixels[i].x, pixels[i].y, 1);
-    }
 
     [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);

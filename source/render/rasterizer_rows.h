@@ -147,6 +147,12 @@ inline i32 ToColourFixed(float value) {
     return i32(value * 65536.0f);
 }
 
+// ToColourFixed of four values.
+inline __m128i ToColourFixed4(__m128 values) {
+    const __m128 limited = _mm_min_ps(_mm_max_ps(values, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(limited, _mm_set1_ps(65536.0f)));
+}
+
 // A fixed-point colour step that keeps the channel inside 0..255 over the span.
 inline i32 LimitStep(i32 start, i32 step, int count) {
     if (count < 2) return step;
@@ -225,11 +231,10 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
     _mm_store_ps(&p.dz, _mm_load_ps(t.plane[1] + kAttrZ));
     // Colours in lane order (blue, green, red, alpha); the pixel loop clamps the stepped
     // colours to 0..255.
-    const __m128 fixedOne = _mm_set1_ps(65536.0f);
     if (kGouraud) {
         const __m128 colourDx = _mm_load_ps(t.plane[1] + kAttrB);
         const __m128 step = _mm_min_ps(_mm_max_ps(colourDx, _mm_set1_ps(-16383.0f)), _mm_set1_ps(16383.0f));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, fixedOne)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(p.dc), _mm_cvttps_epi32(_mm_mul_ps(step, _mm_set1_ps(65536.0f))));
     }
     const bool fog = s.fog;
     // Fixed-point texel coordinates stepped exactly along the span.
@@ -256,17 +261,21 @@ void DrawTriangleRows(const Primitive& t, int y0, int y1) {
                               _mm_mul_ps(_mm_load_ps(t.plane[2] + group), fy));
         };
         if (P.depth != Depth::None || kTextured) _mm_store_ps(&p.z, at(kAttrZ));
-        if (kGouraud) {
-            const __m128 c = at(kAttrB);
-            const __m128 limited = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-            _mm_store_si128(reinterpret_cast<__m128i*>(p.c), _mm_cvttps_epi32(_mm_mul_ps(limited, fixedOne)));
-        }
+        if (kGouraud) _mm_store_si128(reinterpret_cast<__m128i*>(p.c), ToColourFixed4(at(kAttrB)));
         if (fog) {
             p.c[4] = ToColourFixed(_mm_cvtss_f32(at(kAttrFog)));
             p.dc[4] = LimitStep(p.c[4], ToColourStep(t.plane[1][kAttrFog]), xr - xl);
         }
         kernel.Span(p, xl, row, xr - xl);
     }
+}
+
+// Draws pixels of lines and points with a Kernel<P> built from the state once for them all,
+// each pixel a span of one.
+template <template <PixelPath> class Kernel, PixelPath P>
+void DrawLinePixels(const RasterState& s, const LinePixel* pixels, int count) {
+    const Kernel<P> kernel(s);
+    for (int i = 0; i < count; ++i) kernel.Span(pixels[i].setup, pixels[i].x, pixels[i].y, 1);
 }
 
 // --- The one dispatch from a path to the loops drawing it --------------------------------
@@ -306,13 +315,13 @@ constexpr bool Canonical(PixelPath p) {
     return p.texturing != Texturing::None || (p.coords == TexCoords::Affine && p.address == TexAddress::Any);
 }
 
-// A family of loops: Kernel<P> has a constructor from the state, Span(setup, x, y, count) and
-// a static Draw of the same for lines and points; Covers says for which paths it is built.
+// A family of loops: Kernel<P> has a constructor from the state and Span(setup, x, y, count);
+// Covers says for which paths it is built.
 template <template <PixelPath> class Kernel, bool (*Covers)(PixelPath), int N>
 constexpr PixelLoops LoopsNumbered() {
     constexpr PixelPath p = PathNumbered(N);
     if constexpr (Canonical(p) && Covers(p))
-        return {&Kernel<p>::Draw, &DrawTriangleRows<Kernel, p>};
+        return {&DrawLinePixels<Kernel, p>, &DrawTriangleRows<Kernel, p>};
     else
         return {nullptr, nullptr};
 }

@@ -250,10 +250,6 @@ struct SixteenLoop : WidePathTraits<P> {
         if (z24) return _mm512_cvttps_epi32(_mm512_mul_ps(d, _mm512_set1_ps(16777215.0f)));
         return Join(Depth32(_mm512_castps512_ps256(d)), Depth32(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(d), 1))));
     }
-    static void Draw(const RasterState& s, const LinePixel* pixels, int count) {
-        const SixteenLoop loop(s);
-        for (int i = 0; i < count; ++i) loop.Span(pixels[i].setup, pixels[i].x, pixels[i].y, 1);
-    }
 
     [[gnu::always_inline]] void Span(const SpanSetup& p, int x, int y, int count) const {
         u16* out = s.colour + size_t(y) * size_t(s.colourPitch) + size_t(x);
